@@ -1,0 +1,24 @@
+#pragma once
+// The HTML log gamelog.html in the working directory and the engine clock that stamps its rows.
+// The file grows across runs; every row is written, flushed and closed before its writer returns.
+// Text arguments that come from files or typed input are passed through Html() first.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+void LogBegin();
+void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Milliseconds of the engine clock: the high-resolution counter, or the millisecond tick in safe
+// mode (the setting is read on every call).
+uint64_t EngineTimeMs();
+
+// Text escaped for an HTML cell (&, <, >, ").
+std::string Html(std::string_view text);
+
+// Test hooks: forget that the log was started and take a new time reference, as at program start.
+void ResetLogForTests();

@@ -1,0 +1,7 @@
+#include "game/core/log.h"
+
+int main()
+{
+    LogBegin();
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The run's settings: the SetupRecord read from setup.dat, one block for the whole run that every
+// subsystem reads on use (the console rewrites single fields), and the two capability flags of
+// the render device that live beside it and are never stored.
+
+#include "common/setup_record.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct DeviceCapabilityFlags {
+    uint8_t multitexture = 0;
+    uint8_t addsigned2x = 0;
+};
+
+SetupRecord& Setup();
+DeviceCapabilityFlags& Capabilities();
+
+// Reads setup.dat into Setup(), starting the settings program while the file is missing or
+// shorter than the record. False when the settings program cannot be started (logged).
+bool LoadSetupFile(const std::string& setupProgram);
+
+using BestScores = std::array<uint16_t, 10>;
+
+// Reads up to ten best scores from scores.dat; a missing file leaves all entries 0.
+void LoadScores(BestScores& scores);
+// Stores `finalScore` for level `level` (1-10) when it beats the entry (saturated at 65535), then
+// rewrites scores.dat. False when the file could not be written (the table is kept).
+bool SaveBestScore(BestScores& scores, int level, int32_t finalScore);
