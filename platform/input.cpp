@@ -90,39 +90,60 @@ const std::array<uint8_t, SDL_NUM_SCANCODES>& KeyMap()
 
 SdlInputSource::~SdlInputSource() { UnacquireMouse(); }
 
+// Like a foreground device: losing the focus unacquires it; the first read after that reports the
+// loss, later ones report that the device is not acquired, and acquiring fails until the window
+// has the focus again.
+DeviceRead SdlInputSource::LostOrNotAcquired(DeviceState& device)
+{
+    if (device.lostPending) {
+        device.lostPending = false;
+        return DeviceRead::InputLost;
+    }
+    return DeviceRead::NotAcquired;
+}
+
+void SdlInputSource::TrackFocus(DeviceState& device)
+{
+    if (device.acquired && !window_.focused()) {
+        device.acquired = false;
+        device.lostPending = true;
+    }
+}
+
 bool SdlInputSource::AcquireKeyboard()
 {
-    keyboardAcquired_ = window_.focused();
-    return keyboardAcquired_;
+    keyboard_.lostPending = false;
+    keyboard_.acquired = window_.focused();
+    return keyboard_.acquired;
 }
 
 bool SdlInputSource::AcquireMouse()
 {
+    mouse_.lostPending = false;
     if (!window_.focused())
         return false;
-    if (!mouseAcquired_) {
+    if (!mouse_.acquired) {
         SDL_SetRelativeMouseMode(SDL_TRUE);
-        SDL_GetRelativeMouseState(nullptr, nullptr); // start counting motion from now
+        SDL_GetRelativeMouseState(nullptr, nullptr); // count motion from now on
         window_.TakeWheel();
-        mouseAcquired_ = true;
+        mouse_.acquired = true;
     }
     return true;
 }
 
 void SdlInputSource::UnacquireMouse()
 {
-    if (mouseAcquired_) {
+    if (mouse_.acquired) {
         SDL_SetRelativeMouseMode(SDL_FALSE);
-        mouseAcquired_ = false;
+        mouse_.acquired = false;
     }
 }
 
 DeviceRead SdlInputSource::ReadKeyboard(uint8_t keys[256])
 {
-    if (!window_.focused())
-        keyboardAcquired_ = false;
-    if (!keyboardAcquired_)
-        return window_.focused() ? DeviceRead::NotAcquired : DeviceRead::InputLost;
+    TrackFocus(keyboard_);
+    if (!keyboard_.acquired)
+        return LostOrNotAcquired(keyboard_);
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
     std::memset(keys, 0, 256);
@@ -136,10 +157,12 @@ DeviceRead SdlInputSource::ReadKeyboard(uint8_t keys[256])
 
 DeviceRead SdlInputSource::ReadMouse(MouseSnapshot& mouse)
 {
-    if (!window_.focused())
+    if (mouse_.acquired && !window_.focused()) {
         UnacquireMouse();
-    if (!mouseAcquired_)
-        return window_.focused() ? DeviceRead::NotAcquired : DeviceRead::InputLost;
+        mouse_.lostPending = true;
+    }
+    if (!mouse_.acquired)
+        return LostOrNotAcquired(mouse_);
     int x = 0, y = 0;
     Uint32 buttons = SDL_GetRelativeMouseState(&x, &y);
     mouse.dx = x;

@@ -42,15 +42,22 @@ public:
     bool HasMouse() const override { return true; }
     bool AcquireKeyboard() override;
     bool AcquireMouse() override;
-    void UnacquireKeyboard() override { keyboardAcquired_ = false; }
+    void UnacquireKeyboard() override { keyboard_.acquired = false; }
     void UnacquireMouse() override;
     DeviceRead ReadKeyboard(uint8_t keys[256]) override;
     DeviceRead ReadMouse(MouseSnapshot& mouse) override;
 
 private:
+    struct DeviceState {
+        bool acquired = false;
+        bool lostPending = false;
+    };
+    DeviceRead LostOrNotAcquired(DeviceState& device);
+    void TrackFocus(DeviceState& device);
+
     Window& window_;
-    bool keyboardAcquired_ = false;
-    bool mouseAcquired_ = false;
+    DeviceState keyboard_;
+    DeviceState mouse_;
 };
 
 // One poll of scripted input: keys and buttons held, motion, and optional read failures.

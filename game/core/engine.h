@@ -1,0 +1,145 @@
+#pragma once
+// The one Engine of a run: the screen-mode state machine, the player's state, the frame clock and
+// everything that the subsystems own. Every subsystem reaches it by reference.
+
+#include "game/core/engine_object.h"
+#include "game/core/settings.h"
+#include "game/input/input_devices.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+class Window;
+class InputSource;
+} // namespace platform
+
+// Screen modes: the value of gameMode modulo 20. gameMode / 20 is the phase.
+enum GameModeId : uint8_t {
+    kModePlay = 0,
+    kModeDialogue = 2,
+    kModeMainMenu = 3,
+    kModeEnd = 4,
+    kModeLevelSelect = 5,
+    kModeScoreScreen = 6,
+    kModeShop = 7,
+};
+
+inline constexpr uint8_t kPhaseSteady = 0;
+inline constexpr uint8_t kPhaseFadingIn = 1;
+inline constexpr uint8_t kPhaseFadingOut = 2;
+inline constexpr uint32_t kFadeMs = 500;
+
+inline uint8_t ModeOf(uint8_t gameMode) { return gameMode % 20; }
+inline uint8_t PhaseOf(uint8_t gameMode) { return gameMode / 20; }
+
+// What the Engine is started with: the window (none in tests), the source of keyboard and mouse
+// input, and the settings program started while setup.dat is missing or short.
+struct EngineServices {
+    platform::Window* window = nullptr;
+    platform::InputSource* input = nullptr;
+    std::string setupProgram;
+};
+
+// Frames, milliseconds and polygons of the current second.
+struct FrameStatistics {
+    uint32_t milliseconds = 0;
+    uint32_t frames = 0;
+    uint32_t levelPolygons = 0;
+    uint32_t objectPolygons = 0;
+    uint16_t seconds = 0;
+    uint32_t lastFps = 0;
+    // Polygons drawn by the last frame (set by the frame renderer).
+    uint32_t mapPolygons = 0;
+    uint32_t framePolygonsOfObjects = 0;
+};
+
+inline constexpr int kConsoleLines = 10;
+inline constexpr int kConsoleLineBytes = 50;
+
+struct ConsoleState {
+    bool open = false;
+    char lines[kConsoleLines][kConsoleLineBytes] = {};
+    int nextLine = 0;
+    char input[kConsoleLineBytes] = {};
+};
+
+inline constexpr int kMessageBytes = 72;
+
+class Engine : public EngineObject {
+public:
+    explicit Engine(const EngineServices& services);
+    ~Engine() override;
+
+    // False when the settings could not be obtained; the program then ends without a loop.
+    bool settingsLoaded = false;
+
+    EngineServices services;
+
+    // Main loop and screen modes.
+    bool deviceActive = false;
+    bool quitRequested = false;
+    uint8_t gameMode = kModeMainMenu + 20 * kPhaseFadingIn;
+    uint8_t nextMode = 0;
+    uint32_t modeTimeMs = 0;
+    int32_t frameMs = 0;
+    uint64_t lastFrameTime = 0;
+    FrameStatistics stats;
+
+    // Level and score.
+    int32_t levelNumber = 5;
+    int32_t levelPart = 1;
+    int32_t score = 0;
+    int32_t scoreAtPartStart = 0;
+    uint32_t levelTimeMs = 0;
+    uint32_t levelTimeAtPartStart = 0;
+    // levelTimeMs before this frame's step (60000 after an hour's wrap), for the footsteps.
+    uint32_t levelTimeBeforeFrameMs = 0;
+    int32_t parTimeSec = 120;
+    uint8_t health = 100;
+    uint8_t startHealth = 0;
+    BestScores bestScores{};
+
+    // Menus.
+    int16_t menuChoice = 0;
+    int32_t cursorX = 0;
+    int32_t cursorY = 0;
+
+    // The player.
+    double playerX = 0, playerY = 0, playerZ = 0;
+    double previousPosition[3] = {0, 0, 0};
+    double yaw = 0, pitch = 0;
+    double forwardSpeed = 0;
+    double strafeSpeed = 0;
+    double verticalSpeed = 0;
+    double eyeOffsetY = 0;
+    uint32_t walkTimeMs = 0;
+    float eyeHeight = 90.0f;
+    float playerRadius = 15.0f;
+    struct SpawnPoint {
+        float x = 0, y = 0, z = 0, yaw = 0, pitch = 0;
+    } spawn;
+
+    // Weapons and the shop (filled by the shop and the weapon table).
+    uint8_t currentWeapon = 0;
+    bool bonusBought[11] = {};
+
+    // HUD timers and the message line.
+    uint32_t shotTimeMs = 0;
+    uint32_t hurtTimeMs = 0;
+    uint32_t messageTimeMs = 5000;
+    char message[kMessageBytes] = {};
+
+    ConsoleState console;
+
+    // Sine and cosine of i * 0.01 radians, i = 0 ... 629.
+    std::array<float, 630> sinTable{};
+    std::array<float, 630> cosTable{};
+
+    std::unique_ptr<InputDevices> input;
+};
+
+// Creates the subsystems of a run in their order; false ends the program before the loop.
+bool InitEngine(Engine& engine);

@@ -1,0 +1,242 @@
+#include "game/core/game_loop.h"
+
+#include "game/core/engine.h"
+#include "game/core/log.h"
+#include "game/core/game_start.h"
+#include "game/gameplay/level_music.h"
+#include "game/gameplay/player_update.h"
+#include "game/objects/level_objects.h"
+#include "game/render/display_mode.h"
+#include "game/render/frame.h"
+#include "game/render/hud.h"
+#include "game/ui/console.h"
+#include "game/ui/menu.h"
+#include "platform/clock.h"
+#include "platform/key_codes.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr uint32_t kHourMs = 3'600'000;
+constexpr uint32_t kWrappedTimeMs = 60'000;
+constexpr uint32_t kFlashLimitMs = 30'000;
+
+void PumpMessages(Engine& engine)
+{
+    if (engine.services.window && engine.services.window->Pump().quit)
+        engine.quitRequested = true;
+}
+
+void MeasureFrame(Engine& engine)
+{
+    uint64_t now = EngineTimeMs();
+    engine.frameMs = static_cast<int32_t>(static_cast<uint32_t>(now - engine.lastFrameTime));
+    engine.lastFrameTime += static_cast<uint32_t>(engine.frameMs);
+    engine.stats.milliseconds += static_cast<uint32_t>(engine.frameMs);
+    engine.modeTimeMs += static_cast<uint32_t>(engine.frameMs);
+    ++engine.stats.frames;
+}
+
+void AdvanceFades(Engine& engine)
+{
+    if (engine.modeTimeMs <= kFadeMs)
+        return;
+    if (PhaseOf(engine.gameMode) == kPhaseFadingIn)
+        engine.gameMode -= 20;
+    else if (PhaseOf(engine.gameMode) == kPhaseFadingOut)
+        CompleteModeTransition(engine);
+}
+
+void CountStatistics(Engine& engine)
+{
+    FrameStatistics& s = engine.stats;
+    s.levelPolygons += s.mapPolygons;
+    s.objectPolygons += s.framePolygonsOfObjects;
+    if (s.milliseconds < 1000)
+        return;
+    s.milliseconds -= 1000;
+    ++s.seconds;
+    s.lastFps = s.frames;
+    int frames = static_cast<int>(s.frames);
+    int level = frames ? static_cast<int>(s.levelPolygons) / frames : 0;
+    int objects = frames ? static_cast<int>(s.objectPolygons) / frames : 0;
+    LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;%3d sec, %3d fps, prum. %5d + %5d poly", s.seconds, frames, level, objects);
+    if (s.seconds % 5 == 0)
+        AddConsoleLine(engine, "%3d sec, %3d fps, prum. %d + %d poly", s.seconds, frames, level, objects);
+    s.frames = 0;
+    s.levelPolygons = 0;
+    s.objectPolygons = 0;
+}
+
+void PollDevices(Engine& engine)
+{
+    if (engine.input->PollInput())
+        return;
+    LogWarning("Chyba pri cteni z klavesnice/mysky!");
+    platform::SleepMs(500);
+    engine.frameMs = 0;
+    engine.lastFrameTime = EngineTimeMs();
+}
+
+void SwitchWindowed(Engine& engine)
+{
+    Setup().windowed = Setup().windowed ? 0 : 1;
+    if (Setup().windowed)
+        LogInfo("Prepnuti do okna!");
+    else
+        LogInfo("Prepnuti na celou obrazovku!");
+    ApplyDisplaySettings(engine);
+}
+
+void SelectWeapon(Engine& engine, uint8_t weapon, const char* missingMessage)
+{
+    bool owned = engine.bonusBought[weapon + 1] || Setup().allWeapons;
+    if (owned)
+        engine.currentWeapon = weapon;
+    else
+        ShowMessage(engine, missingMessage, false);
+}
+
+void HandleGlobalKeys(Engine& engine)
+{
+    const InputDevices& in = *engine.input;
+    if ((in.KeyDown(dik::kLMenu) || in.KeyDown(dik::kRMenu)) && in.KeyDown(dik::kReturn))
+        SwitchWindowed(engine);
+    if (!engine.console.open) {
+        if (in.KeyPressed(dik::kM))
+            PlayLevelMusic(engine, false);
+        if (in.KeyPressed(dik::k1))
+            engine.currentWeapon = 0;
+        if (in.KeyPressed(dik::k2))
+            SelectWeapon(engine, 1, "Nemas plamenomet.");
+        if (in.KeyPressed(dik::k3))
+            SelectWeapon(engine, 2, "Nemas samopal.");
+        if (in.KeyPressed(dik::k4))
+            SelectWeapon(engine, 3, "Nemas brokovnici.");
+        if (in.KeyPressed(dik::k5))
+            SelectWeapon(engine, 4, "Nemas raketomet.");
+    }
+}
+
+// An hour of level or message time wraps to a minute, so the 32-bit counters never overflow.
+void AdvanceHourTimer(uint32_t& timer, int32_t frameMs)
+{
+    if (timer < kHourMs)
+        timer += static_cast<uint32_t>(frameMs);
+    else
+        timer = kWrappedTimeMs + static_cast<uint32_t>(frameMs);
+}
+
+void AdvancePlayTimers(Engine& engine)
+{
+    uint32_t ms = static_cast<uint32_t>(engine.frameMs);
+    if (engine.shotTimeMs > 0 && engine.shotTimeMs < kFlashLimitMs)
+        engine.shotTimeMs += ms;
+    if (engine.hurtTimeMs > 0 && engine.hurtTimeMs < kFlashLimitMs)
+        engine.hurtTimeMs += ms;
+    engine.levelTimeBeforeFrameMs = engine.levelTimeMs < kHourMs ? engine.levelTimeMs : kWrappedTimeMs;
+    AdvanceHourTimer(engine.levelTimeMs, engine.frameMs);
+    AdvanceHourTimer(engine.messageTimeMs, engine.frameMs);
+    engine.walkTimeMs += ms;
+}
+
+// Moves a speed toward 0 by `step`; it stops once it comes within `dead` of 0.
+void DampSpeed(double& speed, float step)
+{
+    constexpr double dead = 0.01;
+    if (speed <= dead && speed >= -dead) {
+        speed = 0;
+    } else if (speed > 0) {
+        speed -= step;
+        if (speed < dead)
+            speed = 0;
+    } else {
+        speed += step;
+        if (speed > -dead)
+            speed = 0;
+    }
+}
+
+void RunPlayingPass(Engine& engine)
+{
+    AdvancePlayTimers(engine);
+    RestartLevelMusicIfEnded(engine);
+    engine.previousPosition[0] = engine.playerX;
+    engine.previousPosition[1] = engine.playerY;
+    engine.previousPosition[2] = engine.playerZ;
+    DampSpeed(engine.forwardSpeed, static_cast<float>(engine.frameMs) * 0.006666667f);
+    DampSpeed(engine.strafeSpeed, static_cast<float>(engine.frameMs) * 0.0033333334f);
+    if (engine.input->KeyPressed(dik::kGrave))
+        engine.console.open = !engine.console.open;
+    if (engine.console.open)
+        UpdateConsole(engine);
+    if (ModeOf(engine.gameMode) == kModePlay)
+        UpdateGame(engine);
+    if (engine.health == 0 && PhaseOf(engine.gameMode) != kPhaseFadingOut) {
+        // Dying while the part still fades in drops the fade-in (adding 40 to a fading-in mode
+        // would make a phase that no fade ever ends).
+        engine.gameMode = static_cast<uint8_t>(ModeOf(engine.gameMode) + 20 * kPhaseFadingOut);
+        engine.nextMode = kModePlay + 20 * kPhaseFadingIn;
+        engine.modeTimeMs = 0;
+    }
+}
+
+void FinishPass(Engine& engine)
+{
+    RenderFrame(engine);
+    platform::SleepMs(Setup().safeMode ? 5 : 0);
+}
+
+} // namespace
+
+void BeginGameLoop(Engine& engine)
+{
+    engine.deviceActive = true;
+    engine.quitRequested = false;
+    engine.input->PollInput();
+    engine.input->PollInput();
+    engine.lastFrameTime = EngineTimeMs();
+    LogInfo("Zaciname GameLoop.");
+}
+
+bool RunLoopPass(Engine& engine)
+{
+    PumpMessages(engine);
+    if (!engine.deviceActive) {
+        platform::SleepMs(200);
+        FinishPass(engine);
+        return !engine.quitRequested;
+    }
+    MeasureFrame(engine);
+    AdvanceFades(engine);
+    CountStatistics(engine);
+    PollDevices(engine);
+    HandleGlobalKeys(engine);
+
+    uint8_t mode = ModeOf(engine.gameMode);
+    if (mode == kModeMainMenu || mode == kModeLevelSelect || mode == kModeScoreScreen || mode == kModeShop) {
+        UpdateMenu(engine);
+        return !engine.quitRequested;
+    }
+    if (engine.gameMode == kModeEnd) {
+        LogDetail("A to je konec.");
+        return false;
+    }
+    RunPlayingPass(engine);
+    FinishPass(engine);
+    return !engine.quitRequested;
+}
+
+void RunGameLoop(Engine& engine)
+{
+    BeginGameLoop(engine);
+    while (RunLoopPass(engine)) {
+    }
+}
+
+void RequestModeChange(Engine& engine, uint8_t mode)
+{
+    engine.nextMode = mode;
+    engine.gameMode = static_cast<uint8_t>(ModeOf(engine.gameMode) + 20 * kPhaseFadingOut);
+    engine.modeTimeMs = 0;
+}

@@ -1,0 +1,76 @@
+#include "game/core/engine.h"
+#include "game/core/game_loop.h"
+#include "game/core/game_start.h"
+#include "game/core/level_resources.h"
+#include "game/core/log.h"
+#include "game/gameplay/weapons.h"
+#include "game/objects/level_objects.h"
+#include "game/render/display_mode.h"
+#include "game/render/frame.h"
+#include "game/ui/menu.h"
+
+namespace {
+
+bool SoundOn() { return Setup().soundVolume != 0 && Setup().soundVolume != 255; }
+
+// The final score of a finished level: level bonus, time bonus and life bonus.
+void CountFinalScore(Engine& engine)
+{
+    engine.score += engine.levelNumber * 200;
+    uint32_t par = static_cast<uint32_t>(engine.parTimeSec);
+    if (engine.levelTimeMs < par * 1000u) {
+        uint32_t bonus = (par * 2'000'000u - engine.levelTimeMs * 2000u) / (par * 1000u) + 100u;
+        engine.score = static_cast<int32_t>(static_cast<uint32_t>(engine.score) + bonus);
+    }
+    engine.score += 2 * (static_cast<int32_t>(engine.startHealth) - static_cast<int32_t>(engine.health));
+    if (!SaveBestScore(engine.bestScores, engine.levelNumber, engine.score))
+        LogError("Nepodarilo se zapsat scores.dat");
+}
+
+} // namespace
+
+void CompleteModeTransition(Engine& engine)
+{
+    uint8_t mode = ModeOf(engine.gameMode);
+    engine.modeTimeMs = kFadeMs;
+    if (SoundOn())
+        StopWeaponSound(engine);
+    RenderFrame(engine);
+
+    if (mode == kModeMainMenu) {
+        LogInfo("Novy rezim %d", engine.gameMode);
+        DiscardManagedResources(engine);
+    }
+    if (mode == kModeShop && engine.nextMode == kModePlay) {
+        LogInfo("Novy rezim %d", engine.gameMode);
+        if (engine.menuChoice != engine.levelNumber || engine.levelPart != 1)
+            UnloadLevel(engine);
+        FreeObjects(engine);
+        engine.levelPart = 1;
+        DiscardManagedResources(engine);
+        StartGame(engine);
+    }
+    if (mode == kModePlay && engine.nextMode % 20 == 0) {
+        LogInfo("Novy rezim %d", engine.gameMode);
+        FreeObjects(engine);
+        StartGame(engine);
+    }
+    if (engine.nextMode == kModeLevelSelect || engine.nextMode == kModeScoreScreen) {
+        DeleteMap(engine);
+        FreeObjects(engine);
+        DiscardManagedResources(engine);
+    }
+    if (engine.nextMode == kModeMainMenu) {
+        if (mode == kModePlay) {
+            engine.cursorX = Setup().screenWidth / 2;
+            engine.cursorY = Setup().screenHeight / 2;
+        }
+        DiscardManagedResources(engine);
+        SetupMainMenu(engine);
+    }
+    if (mode == kModeScoreScreen && engine.nextMode == kModeLevelSelect)
+        CountFinalScore(engine);
+
+    engine.gameMode = engine.nextMode;
+    engine.modeTimeMs = 0;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class Engine;
+
+// Starts the level's own track (ownTrack) or another, randomly chosen one.
+void PlayLevelMusic(Engine& engine, bool ownTrack);
+// During play: a track that has ended starts again from its beginning.
+void RestartLevelMusicIfEnded(Engine& engine);

@@ -1,0 +1,6 @@
+#include "game/gameplay/weapons.h"
+
+#include "game/core/engine.h"
+
+// Weapon sounds arrive with the weapon table; no weapon has a sound to stop before that.
+void StopWeaponSound(Engine&) {}

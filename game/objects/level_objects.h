@@ -1,0 +1,6 @@
+#pragma once
+
+class Engine;
+
+// Releases the level's placed objects and their models.
+void FreeObjects(Engine& engine);

@@ -1,0 +1,6 @@
+#pragma once
+
+class Engine;
+
+// Draws and presents one frame of play.
+void RenderFrame(Engine& engine);

@@ -1,0 +1,8 @@
+#pragma once
+
+class Engine;
+
+// Adds a printf-formatted line to the console's ring of ten lines (cut to 49 characters).
+void AddConsoleLine(Engine& engine, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Reads the keys typed into the open console and runs a finished command line.
+void UpdateConsole(Engine& engine);

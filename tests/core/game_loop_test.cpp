@@ -1,0 +1,251 @@
+#include "game/core/engine.h"
+#include "game/core/game_loop.h"
+#include "platform/clock.h"
+#include "platform/key_codes.h"
+#include "tests/support/engine_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using platform::ScriptedFrame;
+
+struct GameLoopTest : ::testing::Test {
+    EngineHarness h;
+    Engine& e = *h.engine;
+
+    void StartPlaying()
+    {
+        e.gameMode = kModePlay;
+        e.startHealth = 100;
+        e.health = 100;
+    }
+};
+
+TEST_F(GameLoopTest, MainMenuFadesInForHalfASecond)
+{
+    EXPECT_EQ(e.gameMode, 23);
+    for (int i = 0; i < 5; ++i)
+        h.Step(100);
+    EXPECT_EQ(e.gameMode, 23) << "500 ms is still fading in";
+    h.Step(1);
+    EXPECT_EQ(e.gameMode, kModeMainMenu);
+}
+
+TEST_F(GameLoopTest, LeavingTheMenuFadesOutThenEndsTheLoop)
+{
+    h.Step(600);
+    ASSERT_EQ(e.gameMode, kModeMainMenu);
+    EXPECT_TRUE(h.Step(10, ScriptedFrame{}.Key(dik::kEscape)));
+    EXPECT_EQ(e.gameMode, 43);
+    EXPECT_EQ(e.nextMode, kModeEnd);
+    h.Step(501);
+    EXPECT_EQ(e.gameMode, kModeEnd);
+    EXPECT_FALSE(h.Step(10));
+    EXPECT_NE(h.Log().find("A to je konec."), std::string::npos);
+}
+
+TEST_F(GameLoopTest, DeathRestartsThePartOnceAfterTheFade)
+{
+    StartPlaying();
+    e.health = 0;
+    h.Step(16);
+    EXPECT_EQ(e.gameMode, 40);
+    EXPECT_EQ(e.nextMode, 20);
+    EXPECT_EQ(e.modeTimeMs, 0u);
+    h.Step(300);
+    EXPECT_EQ(e.gameMode, 40) << "dying during the fade-out starts no second transition";
+    EXPECT_EQ(e.modeTimeMs, 300u);
+    h.Step(250);
+    EXPECT_EQ(e.gameMode, 20) << "the part restarts fading in";
+    EXPECT_EQ(e.health, 100);
+    EXPECT_NE(h.Log().find("Novy rezim 40"), std::string::npos);
+    EXPECT_NE(h.Log().find("Inicializace hry OK."), std::string::npos);
+}
+
+TEST_F(GameLoopTest, DeathDuringTheFadeInStillRestarts)
+{
+    StartPlaying();
+    e.gameMode = kModePlay + 20;
+    e.health = 0;
+    h.Step(16);
+    EXPECT_EQ(e.gameMode, 40);
+    h.Step(501);
+    EXPECT_EQ(e.gameMode, 20);
+}
+
+TEST_F(GameLoopTest, AltEnterFlipsTheWindowOnEveryPassWhileHeld)
+{
+    StartPlaying();
+    uint8_t start = ::Setup().windowed;
+    for (int pass = 1; pass <= 3; ++pass) {
+        h.Step(16, ScriptedFrame{}.Key(dik::kRMenu).Key(dik::kReturn));
+        EXPECT_EQ(::Setup().windowed, pass % 2 ? !start : start) << "pass " << pass;
+    }
+    h.Step(16, ScriptedFrame{}.Key(dik::kReturn));
+    EXPECT_EQ(::Setup().windowed, !start);
+    EXPECT_NE(h.Log().find("Prepnuti na celou obrazovku!"), std::string::npos);
+    EXPECT_NE(h.Log().find("Prepnuti do okna!"), std::string::npos);
+}
+
+TEST_F(GameLoopTest, WeaponKeysNeedTheWeaponUnlessAllWeaponsIsOn)
+{
+    struct Case {
+        uint8_t key;
+        uint8_t weapon;
+        const char* missing;
+    };
+    const Case cases[] = {{dik::k2, 1, "Nemas plamenomet."},
+                          {dik::k3, 2, "Nemas samopal."},
+                          {dik::k4, 3, "Nemas brokovnici."},
+                          {dik::k5, 4, "Nemas raketomet."}};
+    StartPlaying();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        e.currentWeapon = 0;
+        ::Setup().allWeapons = 0;
+        h.Step(16, ScriptedFrame{}.Key(c.key));
+        EXPECT_EQ(e.currentWeapon, 0);
+        EXPECT_STREQ(e.message, c.missing);
+        EXPECT_EQ(e.messageTimeMs, 16u) << "a long message starts at 0 and ages with this frame";
+        EXPECT_NE(h.Log().find(std::string("Message: ") + c.missing), std::string::npos);
+
+        h.Step(16);
+        ::Setup().allWeapons = 1;
+        h.Step(16, ScriptedFrame{}.Key(c.key));
+        EXPECT_EQ(e.currentWeapon, c.weapon);
+
+        h.Step(16);
+        ::Setup().allWeapons = 0;
+        e.currentWeapon = 0;
+        e.bonusBought[c.weapon + 1] = true;
+        h.Step(16, ScriptedFrame{}.Key(c.key));
+        EXPECT_EQ(e.currentWeapon, c.weapon);
+        h.Step(16, ScriptedFrame{}.Key(dik::k1));
+        EXPECT_EQ(e.currentWeapon, 0);
+    }
+    e.console.open = true;
+    h.Step(16, ScriptedFrame{}.Key(dik::k3));
+    EXPECT_EQ(e.currentWeapon, 0) << "weapon keys are typing while the console is open";
+}
+
+TEST_F(GameLoopTest, PlayTimersAdvanceAndWrapAfterAnHour)
+{
+    StartPlaying();
+    e.levelTimeMs = 3'599'990;
+    e.messageTimeMs = 3'600'000;
+    e.shotTimeMs = 0;
+    e.hurtTimeMs = 29'999;
+    h.Step(20);
+    EXPECT_EQ(e.levelTimeMs, 3'600'010u);
+    EXPECT_EQ(e.messageTimeMs, 60'020u);
+    EXPECT_EQ(e.shotTimeMs, 0u) << "an idle flash timer stays 0";
+    EXPECT_EQ(e.hurtTimeMs, 30'019u);
+    h.Step(20);
+    EXPECT_EQ(e.levelTimeMs, 60'020u);
+    EXPECT_EQ(e.levelTimeBeforeFrameMs, 60'000u);
+    EXPECT_EQ(e.hurtTimeMs, 30'019u) << "stops at 30 s";
+    e.shotTimeMs = 1;
+    h.Step(5000);
+    EXPECT_EQ(e.shotTimeMs, 5001u) << "a long frame is applied as it is";
+}
+
+TEST_F(GameLoopTest, SpeedsAreDampedTowardZero)
+{
+    struct Case {
+        double forward, strafe;
+        uint32_t frameMs;
+        double expectedForward, expectedStrafe;
+    };
+    const Case cases[] = {
+        {0.5, 0.3, 30, 0.5 - 30 * 0.006666667f, 0.3 - 30 * 0.0033333334f},
+        {-0.5, -0.3, 30, -0.5 + 30 * 0.006666667f, -0.3 + 30 * 0.0033333334f},
+        {0.01, -0.01, 30, 0, 0},
+        {0.05, 0.05, 30, 0, 0},     // would cross zero: stops
+        {0.2, 0.11, 15, 0.2 - 15 * 0.006666667f, 0.11 - 15 * 0.0033333334f},
+        {-0.0151, -0.0151, 1, 0, -0.0151 + 0.0033333334f}, // forward ends within 0.01 of 0
+    };
+    StartPlaying();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.forward << " / " << c.strafe);
+        e.forwardSpeed = c.forward;
+        e.strafeSpeed = c.strafe;
+        h.Step(c.frameMs);
+        EXPECT_DOUBLE_EQ(e.forwardSpeed, c.expectedForward);
+        EXPECT_DOUBLE_EQ(e.strafeSpeed, c.expectedStrafe);
+    }
+}
+
+TEST_F(GameLoopTest, FailedInputPollDiscardsTheLostTime)
+{
+    StartPlaying();
+    ScriptedFrame broken;
+    broken.keyboardResult = platform::DeviceRead::Failed;
+    e.levelTimeMs = 0;
+    h.Step(40, broken);
+    EXPECT_EQ(e.frameMs, 0);
+    EXPECT_EQ(e.levelTimeMs, 0u);
+    EXPECT_NE(h.Log().find("Warning: Chyba pri cteni z klavesnice/mysky!"), std::string::npos);
+    h.Step(10);
+    EXPECT_EQ(e.frameMs, 10) << "the 500 ms wait does not reach the game";
+}
+
+TEST_F(GameLoopTest, StatisticsEverySecondAndOnTheConsoleEveryFifth)
+{
+    StartPlaying();
+    for (int i = 0; i < 50; ++i)
+        h.Step(100);
+    EXPECT_EQ(e.stats.seconds, 5);
+    EXPECT_EQ(e.stats.lastFps, 10u);
+    EXPECT_NE(h.Log().find("&nbsp;&nbsp;&nbsp;&nbsp;  1 sec,  10 fps, prum.     0 +     0 poly"), std::string::npos);
+    EXPECT_STREQ(e.console.lines[0], "  5 sec,  10 fps, prum. 0 + 0 poly");
+    EXPECT_EQ(e.console.nextLine, 1);
+}
+
+TEST_F(GameLoopTest, LeavingTheScoreScreenForLevelSelectionCountsAndSavesTheScore)
+{
+    e.gameMode = kModeScoreScreen + 40;
+    e.nextMode = kModeLevelSelect;
+    e.levelNumber = 2;
+    e.parTimeSec = 120;
+    e.levelTimeMs = 60'000;
+    e.startHealth = 100;
+    e.health = 80;
+    e.score = 1000;
+    h.Step(501);
+    EXPECT_EQ(e.gameMode, kModeLevelSelect);
+    // 1000 + level 400 + time (240e6 - 120e6) / 120e3 + 100 + life 2 * 20
+    EXPECT_EQ(e.score, 2540);
+    EXPECT_EQ(e.bestScores[1], 2540);
+    std::vector<uint8_t> file = ReadBinaryFile("scores.dat");
+    ASSERT_EQ(file.size(), 20u);
+    EXPECT_EQ(file[2] | (file[3] << 8), 2540);
+}
+
+TEST_F(GameLoopTest, LeavingTheScoreScreenForTheMenuSavesNothing)
+{
+    e.gameMode = kModeScoreScreen + 40;
+    e.nextMode = kModeMainMenu;
+    e.score = 1000;
+    h.Step(501);
+    EXPECT_EQ(e.gameMode, kModeMainMenu);
+    EXPECT_EQ(e.score, 1000);
+    EXPECT_FALSE(std::filesystem::exists("scores.dat"));
+}
+
+TEST_F(GameLoopTest, TimeBonusEndsAtTheParTime)
+{
+    e.gameMode = kModeScoreScreen + 40;
+    e.nextMode = kModeLevelSelect;
+    e.levelNumber = 1;
+    e.parTimeSec = 100;
+    e.levelTimeMs = 100'000;
+    e.startHealth = e.health = 50;
+    e.score = 0;
+    h.Step(501);
+    EXPECT_EQ(e.score, 200);
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// An Engine in a fresh data folder, driven by scripted input and a manual clock: each Step()
+// advances the clock by a frame and runs one pass of the main loop.
+
+#include "game/core/engine.h"
+#include "platform/input.h"
+#include "tests/support/temp_dir.h"
+
+#include <memory>
+
+struct EngineHarness {
+    // Writes setup.dat from `settings` (logging high by default), constructs and initialises.
+    explicit EngineHarness(SetupRecord settings = HarnessSettings());
+    ~EngineHarness();
+
+    static SetupRecord HarnessSettings();
+
+    // Runs one loop pass `frameMs` after the previous one with `frame` as the keyboard/mouse.
+    bool Step(uint32_t frameMs, const platform::ScriptedFrame& frame = {});
+    std::string Log() const;
+
+    TempWorkingDir dir;
+    platform::ScriptedInputSource input;
+    std::unique_ptr<Engine> engine;
+};
