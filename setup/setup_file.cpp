@@ -1,0 +1,44 @@
+#include "setup/setup_file.h"
+
+#include "common/atomic_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+bool ReadSetupFile(const std::string& path, SetupFileContents& contents)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return false;
+    // Never more than the 48 bytes we know, whatever the file's size.
+    std::array<uint8_t, kSetupFileSize> image{};
+    std::size_t got = std::fread(image.data(), 1, image.size(), file.get());
+    OverlaySetupRecordBytes(contents.record, image.data(), got);
+    for (std::size_t i = 0; i < contents.presetChoice.size(); ++i) {
+        if (kSetupRecordSize + i < got)
+            contents.presetChoice[i] = image[kSetupRecordSize + i];
+    }
+    return true;
+}
+
+bool WriteSetupFile(const std::string& path, const SetupFileContents& contents)
+{
+    SetupRecord record = contents.record;
+    record.reserved[0] = 0;
+    record.reserved[1] = 0;
+    std::array<uint8_t, kSetupFileSize> image{};
+    auto bytes = SetupRecordBytes(record);
+    std::copy(bytes.begin(), bytes.end(), image.begin());
+    for (std::size_t i = 0; i < contents.presetChoice.size(); ++i)
+        image[kSetupRecordSize + i] = contents.presetChoice[i] != 0 ? 1 : 0;
+    return WriteFileAtomically(path, image.data(), image.size());
+}
