@@ -1,0 +1,513 @@
+#include "platform/gfx/device_state.h"
+
+#include <cstring>
+
+namespace platform::gfx {
+
+// ---- resources --------------------------------------------------------------------------------
+
+TrackedResource::TrackedResource(TrackerPtr tracker, Pool pool, const void* self)
+    : tracker_(std::move(tracker)), pool_(pool), self_(self)
+{
+    if (pool_ == Pool::Default) ++tracker_->defaultPoolCount;
+}
+
+TrackedResource::~TrackedResource()
+{
+    if (pool_ == Pool::Default && tracker_->defaultPoolCount > 0) --tracker_->defaultPoolCount;
+    if (tracker_->device) tracker_->device->OnResourceReleased(self_);
+}
+
+Result BufferLockState::Begin(uint32_t lockOffset, uint32_t lockSize, uint32_t lockFlags)
+{
+    if (locked) return Result::InvalidCall;
+    if (lockOffset > length) return Result::InvalidCall;
+    if (lockSize == 0) lockSize = length - lockOffset;
+    if (lockSize == 0 || lockSize > length - lockOffset) return Result::InvalidCall;
+    if ((lockFlags & LockReadOnly) && (lockFlags & (LockDiscard | LockNoOverwrite))) return Result::InvalidCall;
+    locked = true;
+    offset = lockOffset;
+    size = lockSize;
+    flags = lockFlags;
+    return Result::Ok;
+}
+
+Result BufferLockState::End()
+{
+    if (!locked) return Result::InvalidCall;
+    locked = false;
+    return Result::Ok;
+}
+
+void TextureShadow::Allocate(const Texture::Desc& d)
+{
+    desc = d;
+    pitch = d.width * BytesPerTexel(d.format);
+    texels.assign(static_cast<size_t>(pitch) * d.height, 0);
+}
+
+Result TextureShadow::BeginLock(uint32_t level, LockedRect* out, uint32_t flags)
+{
+    if (level != 0 || out == nullptr || locked) return Result::InvalidCall;
+    locked = true;
+    lockFlags = flags;
+    out->pitch = static_cast<int32_t>(pitch);
+    out->bits = texels.data();
+    return Result::Ok;
+}
+
+Result TextureShadow::EndLock(uint32_t level, bool* upload)
+{
+    if (level != 0 || !locked) return Result::InvalidCall;
+    locked = false;
+    *upload = (lockFlags & LockReadOnly) == 0;
+    return Result::Ok;
+}
+
+// ---- defaults and tables ----------------------------------------------------------------------
+
+void SetDefaultState(DeviceStateBlock* s, const PresentParameters& params)
+{
+    auto rs = [s](RenderState st, uint32_t v) { s->rs[static_cast<uint32_t>(st)] = v; };
+    rs(RenderState::ZEnable, params.enableAutoDepthStencil ? ZbTrue : ZbFalse);
+    rs(RenderState::FillMode, FillSolid);
+    rs(RenderState::ZWriteEnable, 1);
+    rs(RenderState::AlphaBlendEnable, 0);
+    rs(RenderState::SrcBlend, BlendOne);
+    rs(RenderState::DestBlend, BlendZero);
+    rs(RenderState::CullMode, CullCcw);
+    rs(RenderState::ZFunc, CmpLessEqual);
+    rs(RenderState::Lighting, 1);
+    rs(RenderState::TextureFactor, 0xFFFFFFFFu);
+    rs(RenderState::MultisampleAntialias, 1);
+    for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
+        auto& t = s->tss[stage];
+        t[static_cast<uint32_t>(StageState::ColorOp)] = stage == 0 ? TopModulate : TopDisable;
+        t[static_cast<uint32_t>(StageState::ColorArg1)] = TaTexture;
+        t[static_cast<uint32_t>(StageState::ColorArg2)] = TaCurrent;
+        t[static_cast<uint32_t>(StageState::AlphaOp)] = stage == 0 ? TopSelectArg1 : TopDisable;
+        t[static_cast<uint32_t>(StageState::AlphaArg1)] = TaTexture;
+        t[static_cast<uint32_t>(StageState::AlphaArg2)] = TaCurrent;
+        t[static_cast<uint32_t>(StageState::TexCoordIndex)] = stage;
+        t[static_cast<uint32_t>(StageState::MagFilter)] = TexfPoint;
+        t[static_cast<uint32_t>(StageState::MinFilter)] = TexfPoint;
+        t[static_cast<uint32_t>(StageState::MipFilter)] = TexfNone;
+        s->textures[stage] = nullptr;
+    }
+    for (auto& m : s->transforms) m = Matrix{};
+    s->viewport = Viewport{0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f};
+    s->stream = nullptr;
+    s->stride = 0;
+    s->indices = nullptr;
+    s->baseVertex = 0;
+    s->fvf = 0;
+}
+
+Caps StandardCaps(uint32_t maxTextureSize)
+{
+    using namespace caps;
+    Caps c;
+    c.deviceType = DeviceType::Hal;
+    c.caps2 = kCanManageResource;
+    c.presentationIntervals = kIntervalOne | kIntervalImmediate;
+    c.devCaps = kHwRasterization | kHwTransformAndLight | kTextureVideoMemory | kTlVertexSystemMemory |
+                kTlVertexVideoMemory;
+    c.primitiveMiscCaps = kClipTlVerts;
+    const uint32_t blends = kBlendZero | kBlendOne | kBlendSrcColor | kBlendInvSrcColor | kBlendSrcAlpha |
+                            kBlendInvSrcAlpha;
+    c.srcBlendCaps = blends;
+    c.destBlendCaps = blends;
+    c.shadeCaps = kColorGouraudRgb | kAlphaGouraudBlend;
+    c.textureCaps = kTextureAlpha | kTextureMipMap;
+    c.textureFilterCaps = kMinFPoint | kMinFLinear | kMagFPoint | kMagFLinear | kMipFPoint | kMipFLinear;
+    c.textureOpCaps = kOpDisable | kOpSelectArg1 | kOpSelectArg2 | kOpModulate | kOpModulate2x | kOpModulate4x |
+                      kOpAdd | kOpAddSigned | kOpAddSigned2x;
+    c.vertexProcessingCaps = 0;
+    c.maxTextureWidth = maxTextureSize;
+    c.maxTextureHeight = maxTextureSize;
+    c.maxTextureRepeat = maxTextureSize;
+    c.maxTextureAspectRatio = maxTextureSize;
+    c.maxTextureBlendStages = kMaxTextureStages;
+    c.maxSimultaneousTextures = kPipelineStages;
+    c.maxUserClipPlanes = 0;
+    c.maxPrimitiveCount = 0xFFFFF;
+    c.maxVertexIndex = 0xFFFF;
+    return c;
+}
+
+namespace {
+struct ModeSize {
+    uint32_t w, h;
+};
+constexpr ModeSize kModeSizes[] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}};
+constexpr Format kModeFormats[] = {Format::R5G6B5, Format::X8R8G8B8};
+
+bool IsDisplayFormat(Format f)
+{
+    return f == Format::X8R8G8B8 || f == Format::A8R8G8B8 || f == Format::R5G6B5 || f == Format::X1R5G5B5 ||
+           f == Format::R8G8B8 || f == Format::X4R4G4B4;
+}
+bool IsTextureFormat(Format f) { return f == Format::R5G6B5 || f == Format::X8R8G8B8 || f == Format::A8R8G8B8; }
+bool IsDepthFormat(Format f) { return f == Format::D16 || f == Format::D24X8 || f == Format::D32; }
+} // namespace
+
+uint32_t StandardModeCount() { return std::size(kModeSizes) * std::size(kModeFormats); }
+
+bool StandardMode(uint32_t index, DisplayMode* mode)
+{
+    if (index >= StandardModeCount() || mode == nullptr) return false;
+    const ModeSize& size = kModeSizes[index / std::size(kModeFormats)];
+    *mode = DisplayMode{size.w, size.h, 60, kModeFormats[index % std::size(kModeFormats)]};
+    return true;
+}
+
+Result StandardCheckDeviceFormat(Format adapterFormat, uint32_t usage, ResourceType type, Format checkFormat)
+{
+    if (!IsDisplayFormat(adapterFormat)) return Result::NotAvailable;
+    if (usage & UsageDepthStencil)
+        return (type == ResourceType::Surface && IsDepthFormat(checkFormat)) ? Result::Ok : Result::NotAvailable;
+    if (type == ResourceType::Texture || type == ResourceType::Surface)
+        return IsTextureFormat(checkFormat) ? Result::Ok : Result::NotAvailable;
+    return Result::NotAvailable;
+}
+
+Result NormalizePresentParameters(PresentParameters* p, uint32_t fallbackWidth, uint32_t fallbackHeight,
+                                  uint32_t maxSize)
+{
+    if (p->backBufferWidth == 0) p->backBufferWidth = fallbackWidth;
+    if (p->backBufferHeight == 0) p->backBufferHeight = fallbackHeight;
+    if (p->backBufferWidth == 0 || p->backBufferHeight == 0 || p->backBufferWidth > maxSize ||
+        p->backBufferHeight > maxSize)
+        return Result::InvalidCall;
+    if (p->backBufferFormat == Format::Unknown) p->backBufferFormat = Format::X8R8G8B8;
+    if (!IsDisplayFormat(p->backBufferFormat)) return Result::InvalidCall;
+    if (p->multiSampleType != MultiSampleNone && p->multiSampleType != MultiSample2 &&
+        p->multiSampleType != MultiSample4)
+        return Result::InvalidCall;
+    if (p->enableAutoDepthStencil && !IsDepthFormat(p->autoDepthStencilFormat)) return Result::InvalidCall;
+    if (p->presentationInterval != PresentIntervalDefault && p->presentationInterval != PresentIntervalOne &&
+        p->presentationInterval != PresentIntervalImmediate)
+        return Result::InvalidCall;
+    if (p->backBufferCount == 0) p->backBufferCount = 1;
+    return Result::Ok;
+}
+
+// ---- device -----------------------------------------------------------------------------------
+
+DeviceBase::DeviceBase(TrackerPtr tracker, const Caps& caps, const PresentParameters& params)
+    : tracker_(std::move(tracker)), caps_(caps), params_(params)
+{
+    tracker_->device = this;
+    SetDefaultState(&state_, params_);
+}
+
+DeviceBase::~DeviceBase() { tracker_->device = nullptr; }
+
+bool DeviceBase::lostNow()
+{
+    if (forcedLoss_ || PlatformLost()) {
+        needsReset_ = true;
+        return true;
+    }
+    return false;
+}
+
+Result DeviceBase::TestCooperativeLevel()
+{
+    if (lostNow()) return Result::DeviceLost;
+    return needsReset_ ? Result::DeviceNotReset : Result::Ok;
+}
+
+Result DeviceBase::Reset(const PresentParameters& requested)
+{
+    if (lostNow()) return Result::DeviceLost;
+    PresentParameters params = requested;
+    Result r = NormalizePresentParameters(&params, params_.backBufferWidth, params_.backBufferHeight,
+                                          caps_.maxTextureWidth);
+    if (r == Result::Ok && tracker_->defaultPoolCount > 0) r = Result::InvalidCall;
+    if (r == Result::Ok) r = ApplyPresentParameters(params);
+    if (r != Result::Ok) {
+        needsReset_ = true;
+        return r;
+    }
+    params_ = params;
+    SetDefaultState(&state_, params_);
+    dirty_ = DirtyAll;
+    needsReset_ = false;
+    inScene_ = false;
+    return Result::Ok;
+}
+
+void DeviceBase::SetForcedLoss(bool lost)
+{
+    forcedLoss_ = lost;
+    if (lost) needsReset_ = true;
+}
+
+Result DeviceBase::GetDeviceCaps(Caps* caps) const
+{
+    if (caps == nullptr) return Result::InvalidCall;
+    *caps = caps_;
+    return Result::Ok;
+}
+
+Result DeviceBase::GetDisplayMode(DisplayMode* mode) const
+{
+    if (mode == nullptr) return Result::InvalidCall;
+    *mode = DisplayMode{params_.backBufferWidth, params_.backBufferHeight, 60, params_.backBufferFormat};
+    return Result::Ok;
+}
+
+Result DeviceBase::BeginScene()
+{
+    if (inScene_) return Result::InvalidCall;
+    inScene_ = true;
+    return Result::Ok;
+}
+
+Result DeviceBase::EndScene()
+{
+    if (!inScene_) return Result::InvalidCall;
+    inScene_ = false;
+    return Result::Ok;
+}
+
+Result DeviceBase::Clear(uint32_t flags, Color color, float z, uint32_t)
+{
+    if (flags == 0 || (flags & ~(ClearTarget | ClearZBuffer | ClearStencil)) != 0) return Result::InvalidCall;
+    if ((flags & ClearStencil) != 0) return Result::InvalidCall;  // no stencil formats are offered
+    if ((flags & ClearZBuffer) != 0 && !params_.enableAutoDepthStencil) return Result::InvalidCall;
+    if (!(z >= 0.0f && z <= 1.0f)) return Result::InvalidCall;
+    if (drawingBlocked()) return Result::Ok;
+    DoClear(flags, color, z);
+    return Result::Ok;
+}
+
+Result DeviceBase::Present()
+{
+    if (lostNow() || needsReset_) return Result::DeviceLost;
+    return DoPresent();
+}
+
+Result DeviceBase::FinishFrame()
+{
+    if (!drawingBlocked()) DoFinish();
+    return Result::Ok;
+}
+
+Result DeviceBase::GetFrontBuffer(ImageSurface* dest)
+{
+    if (dest == nullptr) return Result::InvalidCall;
+    if (lostNow() || needsReset_) return Result::DeviceLost;
+    return DoGetFrontBuffer(dest);
+}
+
+namespace {
+bool ValidRenderStateValue(RenderState s, uint32_t v)
+{
+    switch (s) {
+    case RenderState::ZEnable: return v <= ZbTrue;
+    case RenderState::FillMode: return v >= FillPoint && v <= FillSolid;
+    case RenderState::SrcBlend:
+    case RenderState::DestBlend: return v >= BlendZero && v <= BlendInvSrcAlpha;
+    case RenderState::CullMode: return v >= CullNone && v <= CullCcw;
+    case RenderState::ZFunc: return v >= CmpNever && v <= CmpAlways;
+    default: return true;
+    }
+}
+
+bool ValidStageValue(StageState s, uint32_t v)
+{
+    switch (s) {
+    case StageState::ColorOp:
+    case StageState::AlphaOp: return v >= TopDisable && v <= TopAddSigned2x;
+    case StageState::ColorArg1:
+    case StageState::ColorArg2:
+    case StageState::AlphaArg1:
+    case StageState::AlphaArg2: return v <= TaTFactor;
+    case StageState::TexCoordIndex: return v < kMaxTextureStages;
+    case StageState::MagFilter:
+    case StageState::MinFilter:
+    case StageState::MipFilter: return v <= TexfLinear;
+    default: return false;
+    }
+}
+} // namespace
+
+Result DeviceBase::SetRenderState(RenderState s, uint32_t value)
+{
+    const uint32_t i = static_cast<uint32_t>(s);
+    if (i >= kRenderStateCount || !ValidRenderStateValue(s, value)) return Result::InvalidCall;
+    if (state_.rs[i] == value) return Result::Ok;
+    state_.rs[i] = value;
+    if (s == RenderState::TextureFactor) dirty_ |= DirtyFactor;
+    else if (s != RenderState::Lighting) dirty_ |= DirtyRaster;
+    return Result::Ok;
+}
+
+uint32_t DeviceBase::GetRenderState(RenderState s) const
+{
+    const uint32_t i = static_cast<uint32_t>(s);
+    return i < kRenderStateCount ? state_.rs[i] : 0;
+}
+
+Result DeviceBase::SetTextureStageState(uint32_t stage, StageState s, uint32_t value)
+{
+    const uint32_t i = static_cast<uint32_t>(s);
+    if (stage >= kMaxTextureStages || i >= kStageStateCount || !ValidStageValue(s, value)) return Result::InvalidCall;
+    if (state_.tss[stage][i] == value) return Result::Ok;
+    state_.tss[stage][i] = value;
+    if (stage < kPipelineStages) {
+        const bool filter = s == StageState::MagFilter || s == StageState::MinFilter || s == StageState::MipFilter;
+        dirty_ |= filter ? DirtySamplers : DirtyProgram;
+    }
+    return Result::Ok;
+}
+
+uint32_t DeviceBase::GetTextureStageState(uint32_t stage, StageState s) const
+{
+    const uint32_t i = static_cast<uint32_t>(s);
+    return (stage < kMaxTextureStages && i < kStageStateCount) ? state_.tss[stage][i] : 0;
+}
+
+Result DeviceBase::SetTexture(uint32_t stage, Texture* texture)
+{
+    if (stage >= kMaxTextureStages) return Result::InvalidCall;
+    Texture*& slot = state_.textures[stage];
+    if (slot == texture) return Result::Ok;
+    if (stage < kPipelineStages) {
+        if ((slot == nullptr) != (texture == nullptr)) dirty_ |= DirtyProgram;
+        dirty_ |= DirtyTextures;
+    }
+    slot = texture;
+    return Result::Ok;
+}
+
+Texture* DeviceBase::GetTexture(uint32_t stage) const
+{
+    return stage < kMaxTextureStages ? state_.textures[stage] : nullptr;
+}
+
+Result DeviceBase::SetTransform(TransformState s, const Matrix& matrix)
+{
+    const uint32_t i = static_cast<uint32_t>(s);
+    if (i >= kTransformStateCount) return Result::InvalidCall;
+    if (std::memcmp(&state_.transforms[i], &matrix, sizeof(Matrix)) == 0) return Result::Ok;
+    state_.transforms[i] = matrix;
+    dirty_ |= DirtyMatrix;
+    return Result::Ok;
+}
+
+Result DeviceBase::GetTransform(TransformState s, Matrix* matrix) const
+{
+    const uint32_t i = static_cast<uint32_t>(s);
+    if (i >= kTransformStateCount || matrix == nullptr) return Result::InvalidCall;
+    *matrix = state_.transforms[i];
+    return Result::Ok;
+}
+
+Result DeviceBase::SetViewport(const Viewport& v)
+{
+    if (v.width == 0 || v.height == 0 || v.x > params_.backBufferWidth || v.y > params_.backBufferHeight ||
+        v.width > params_.backBufferWidth - v.x || v.height > params_.backBufferHeight - v.y)
+        return Result::InvalidCall;
+    if (!(v.minZ >= 0.0f && v.minZ <= 1.0f && v.maxZ >= 0.0f && v.maxZ <= 1.0f)) return Result::InvalidCall;
+    const Viewport& c = state_.viewport;
+    if (c.x == v.x && c.y == v.y && c.width == v.width && c.height == v.height && c.minZ == v.minZ &&
+        c.maxZ == v.maxZ)
+        return Result::Ok;
+    state_.viewport = v;
+    dirty_ |= DirtyViewport;
+    return Result::Ok;
+}
+
+Result DeviceBase::GetViewport(Viewport* v) const
+{
+    if (v == nullptr) return Result::InvalidCall;
+    *v = state_.viewport;
+    return Result::Ok;
+}
+
+Result DeviceBase::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride)
+{
+    if (stream != 0 || (buffer != nullptr && stride == 0)) return Result::InvalidCall;
+    if (state_.stream == buffer && state_.stride == stride) return Result::Ok;
+    state_.stream = buffer;
+    state_.stride = stride;
+    dirty_ |= DirtyStream;
+    return Result::Ok;
+}
+
+Result DeviceBase::SetIndices(IndexBuffer* buffer, uint32_t baseVertexIndex)
+{
+    if (state_.indices == buffer && state_.baseVertex == baseVertexIndex) return Result::Ok;
+    if (state_.indices != buffer) dirty_ |= DirtyIndices;
+    state_.indices = buffer;
+    state_.baseVertex = baseVertexIndex;
+    return Result::Ok;
+}
+
+Result DeviceBase::SetVertexFormat(uint32_t fvf)
+{
+    if (FvfVertexSize(fvf) == 0) return Result::InvalidCall;
+    if (state_.fvf == fvf) return Result::Ok;
+    state_.fvf = fvf;
+    dirty_ |= DirtyStream | DirtyProgram;
+    return Result::Ok;
+}
+
+Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
+{
+    const uint32_t count = VerticesForPrimitives(type, primitiveCount);
+    if (primitiveCount == 0) return Result::Ok;
+    if (count == 0 || state_.stream == nullptr || state_.fvf == 0 || state_.stride < FvfVertexSize(state_.fvf))
+        return Result::InvalidCall;
+    const uint64_t end = (static_cast<uint64_t>(startVertex) + count) * state_.stride;
+    const uint64_t last = end - state_.stride + FvfVertexSize(state_.fvf);
+    if (last > state_.stream->desc().length) return Result::InvalidCall;
+    if (drawingBlocked()) return Result::Ok;
+    DoDraw(type, startVertex, count);
+    return Result::Ok;
+}
+
+Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
+                                        uint32_t startIndex, uint32_t primitiveCount)
+{
+    const uint32_t count = VerticesForPrimitives(type, primitiveCount);
+    if (primitiveCount == 0) return Result::Ok;
+    if (count == 0 || numVertices == 0 || state_.stream == nullptr || state_.indices == nullptr ||
+        state_.fvf == 0 || state_.stride < FvfVertexSize(state_.fvf))
+        return Result::InvalidCall;
+    if ((static_cast<uint64_t>(startIndex) + count) * 2 > state_.indices->desc().length) return Result::InvalidCall;
+    const uint64_t vertexEnd = static_cast<uint64_t>(state_.baseVertex) + minIndex + numVertices;
+    if ((vertexEnd - 1) * state_.stride + FvfVertexSize(state_.fvf) > state_.stream->desc().length)
+        return Result::InvalidCall;
+    if (drawingBlocked()) return Result::Ok;
+    DoDrawIndexed(type, startIndex, count);
+    return Result::Ok;
+}
+
+void DeviceBase::OnResourceReleased(const void* resource)
+{
+    for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
+        if (state_.textures[stage] == resource) SetTexture(stage, nullptr);
+    }
+    if (state_.stream == resource) SetStreamSource(0, nullptr, 0);
+    if (state_.indices == resource) SetIndices(nullptr, state_.baseVertex);
+    ForgetResource(resource);
+}
+
+Result DeviceBase::CheckBufferArgs(uint32_t length, Pool) const
+{
+    return length == 0 ? Result::InvalidCall : Result::Ok;
+}
+
+Result DeviceBase::CheckTextureArgs(uint32_t width, uint32_t height, Format format, Pool) const
+{
+    if (width == 0 || height == 0 || width > caps_.maxTextureWidth || height > caps_.maxTextureHeight)
+        return Result::InvalidCall;
+    if (!IsTextureFormat(format)) return Result::InvalidCall;
+    return Result::Ok;
+}
+
+} // namespace platform::gfx

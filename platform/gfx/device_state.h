@@ -1,0 +1,191 @@
+#pragma once
+// What both backends share: the state block with its defaults and change tracking, the lost /
+// not-reset state machine, the argument checks of draws and locks, and the bookkeeping of live
+// resources (default-pool count, unbinding a resource that is released while bound).
+// Internal to platform/gfx.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/render_device.h"
+
+namespace platform::gfx {
+
+class DeviceBase;
+
+// Shared by a device and the resources it created: lets a resource report its release even when
+// it outlives the device, and tells the GL resources whether the context still exists.
+struct ResourceTracker {
+    DeviceBase* device = nullptr;  // null once the device is gone
+    bool contextAlive = true;
+    uint32_t defaultPoolCount = 0;
+};
+using TrackerPtr = std::shared_ptr<ResourceTracker>;
+
+// Registers a resource with its tracker for its lifetime.
+class TrackedResource {
+public:
+    TrackedResource(TrackerPtr tracker, Pool pool, const void* self);
+    ~TrackedResource();
+    TrackedResource(const TrackedResource&) = delete;
+    TrackedResource& operator=(const TrackedResource&) = delete;
+    const TrackerPtr& tracker() const { return tracker_; }
+    bool contextAlive() const { return tracker_->contextAlive; }
+
+private:
+    TrackerPtr tracker_;
+    Pool pool_;
+    const void* self_;
+};
+
+// Lock bookkeeping of one buffer.
+struct BufferLockState {
+    uint32_t length = 0;
+    bool locked = false;
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    uint32_t flags = 0;
+
+    // Checks a lock request (size 0 = to the end) and records it.
+    Result Begin(uint32_t offset, uint32_t size, uint32_t flags);
+    Result End();
+};
+
+// Level 0 of a texture in system memory, in the texture's format.
+struct TextureShadow {
+    Texture::Desc desc;
+    uint32_t pitch = 0;
+    std::vector<uint8_t> texels;
+    bool locked = false;
+    uint32_t lockFlags = 0;
+
+    void Allocate(const Texture::Desc& d);
+    Result BeginLock(uint32_t level, LockedRect* locked, uint32_t flags);
+    // Ok when the lock ends; *upload tells whether the texels may have changed.
+    Result EndLock(uint32_t level, bool* upload);
+};
+
+// Which groups of state changed since the backend last applied them.
+enum DirtyBits : uint32_t {
+    DirtyRaster = 1u << 0,    // blend, depth, cull, fill, multisampling
+    DirtyProgram = 1u << 1,   // stage operations, arguments, coordinate indices, vertex format, texture presence
+    DirtyTextures = 1u << 2,  // texture bindings
+    DirtySamplers = 1u << 3,  // filters
+    DirtyMatrix = 1u << 4,
+    DirtyFactor = 1u << 5,
+    DirtyViewport = 1u << 6,
+    DirtyStream = 1u << 7,    // vertex buffer, stride or format
+    DirtyIndices = 1u << 8,
+    DirtyAll = 0x1FF,
+};
+
+struct DeviceStateBlock {
+    std::array<uint32_t, kRenderStateCount> rs{};
+    std::array<std::array<uint32_t, kStageStateCount>, kMaxTextureStages> tss{};
+    std::array<Texture*, kMaxTextureStages> textures{};
+    std::array<Matrix, kTransformStateCount> transforms{};
+    Viewport viewport;
+    VertexBuffer* stream = nullptr;
+    uint32_t stride = 0;
+    IndexBuffer* indices = nullptr;
+    uint32_t baseVertex = 0;
+    uint32_t fvf = 0;
+
+    uint32_t get(RenderState s) const { return rs[static_cast<uint32_t>(s)]; }
+    uint32_t get(uint32_t stage, StageState s) const { return tss[stage][static_cast<uint32_t>(s)]; }
+};
+
+// The defaults a new or reset device starts with.
+void SetDefaultState(DeviceStateBlock* state, const PresentParameters& params);
+
+// Device logic common to the backends. A backend implements the hooks below and the resource
+// factories; everything else is here.
+class DeviceBase : public Device {
+public:
+    DeviceBase(TrackerPtr tracker, const Caps& caps, const PresentParameters& params);
+    ~DeviceBase() override;
+
+    Result TestCooperativeLevel() override;
+    Result Reset(const PresentParameters& params) override;
+    const PresentParameters& presentParameters() const override { return params_; }
+    void SetForcedLoss(bool lost) override;
+    Result GetDeviceCaps(Caps* caps) const override;
+    Result GetDisplayMode(DisplayMode* mode) const override;
+
+    Result BeginScene() override;
+    Result EndScene() override;
+    Result Clear(uint32_t flags, Color color, float z, uint32_t stencil) override;
+    Result Present() override;
+    Result FinishFrame() override;
+    Result GetFrontBuffer(ImageSurface* dest) override;
+    Result EvictManagedResources() override { return Result::Ok; }
+
+    Result SetRenderState(RenderState state, uint32_t value) override;
+    uint32_t GetRenderState(RenderState state) const override;
+    Result SetTextureStageState(uint32_t stage, StageState state, uint32_t value) override;
+    uint32_t GetTextureStageState(uint32_t stage, StageState state) const override;
+    Result SetTexture(uint32_t stage, Texture* texture) override;
+    Texture* GetTexture(uint32_t stage) const override;
+    Result SetTransform(TransformState state, const Matrix& matrix) override;
+    Result GetTransform(TransformState state, Matrix* matrix) const override;
+    Result SetViewport(const Viewport& viewport) override;
+    Result GetViewport(Viewport* viewport) const override;
+
+    Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override;
+    Result SetIndices(IndexBuffer* buffer, uint32_t baseVertexIndex) override;
+    Result SetVertexFormat(uint32_t fvf) override;
+    Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+    Result DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                                uint32_t primitiveCount) override;
+
+    uint32_t defaultPoolResourceCount() const override { return tracker_->defaultPoolCount; }
+
+    // Called by TrackedResource: a released resource is unbound everywhere.
+    void OnResourceReleased(const void* resource);
+
+protected:
+    // True while the platform holds the device lost (full-screen window minimised).
+    virtual bool PlatformLost() const = 0;
+    // Applies new presentation parameters (frame buffers, window mode, interval).
+    virtual Result ApplyPresentParameters(const PresentParameters& params) = 0;
+    virtual void DoClear(uint32_t flags, Color color, float z) = 0;
+    virtual Result DoPresent() = 0;
+    virtual void DoFinish() = 0;
+    virtual Result DoGetFrontBuffer(ImageSurface* dest) = 0;
+    virtual void DoDraw(PrimitiveType type, uint32_t startVertex, uint32_t vertexCount) = 0;
+    virtual void DoDrawIndexed(PrimitiveType type, uint32_t startIndex, uint32_t indexCount) = 0;
+    // A resource is being released: drop any cached reference to it.
+    virtual void ForgetResource(const void*) {}
+
+    // Checks the arguments of a resource creation.
+    Result CheckBufferArgs(uint32_t length, Pool pool) const;
+    Result CheckTextureArgs(uint32_t width, uint32_t height, Format format, Pool pool) const;
+
+    bool drawingBlocked() const { return needsReset_ || forcedLoss_ || PlatformLost(); }
+
+    TrackerPtr tracker_;
+    Caps caps_;
+    PresentParameters params_;
+    DeviceStateBlock state_;
+    uint32_t dirty_ = DirtyAll;
+
+private:
+    bool lostNow();
+    bool forcedLoss_ = false;
+    bool needsReset_ = false;
+    bool inScene_ = false;
+};
+
+// Caps of a capable device with the given texture size limit (shared by both backends).
+Caps StandardCaps(uint32_t maxTextureSize);
+// The virtual list of full-screen modes.
+uint32_t StandardModeCount();
+bool StandardMode(uint32_t index, DisplayMode* mode);
+Result StandardCheckDeviceFormat(Format adapterFormat, uint32_t usage, ResourceType type, Format checkFormat);
+// Checks presentation parameters against the limits; fills a zero size from the fallback.
+Result NormalizePresentParameters(PresentParameters* params, uint32_t fallbackWidth, uint32_t fallbackHeight,
+                                  uint32_t maxSize);
+
+}  // namespace platform::gfx

@@ -1,0 +1,199 @@
+#include "platform/gfx/gl_internal.h"
+
+namespace platform::gfx {
+namespace {
+
+GLenum UsageHint(uint32_t usage) { return (usage & UsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW; }
+
+// A GL buffer object with the lock semantics of the device. Shared by vertex and index buffers.
+class GlBufferStore {
+public:
+    GlBufferStore(uint32_t length, uint32_t usage) : usage_(usage)
+    {
+        lock_.length = length;
+        glGenBuffers(1, &name_);
+        glBindBuffer(kLockBufferTarget, name_);
+        glBufferData(kLockBufferTarget, length, nullptr, UsageHint(usage));
+    }
+    void Destroy(bool contextAlive)
+    {
+        if (contextAlive && name_) glDeleteBuffers(1, &name_);
+        name_ = 0;
+    }
+    bool valid() const { return name_ != 0; }
+    GLuint name() const { return name_; }
+
+    Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
+    {
+        if (data == nullptr) return Result::InvalidCall;
+        Result r = lock_.Begin(offset, size, flags);
+        if (r != Result::Ok) return r;
+        glBindBuffer(kLockBufferTarget, name_);
+        GLbitfield access = 0;
+        if (flags & LockReadOnly) {
+            access = GL_MAP_READ_BIT;
+        } else if (flags & LockDiscard) {
+            // Orphan: the draws already issued keep the old storage, the new one needs no wait.
+            glBufferData(kLockBufferTarget, lock_.length, nullptr, UsageHint(usage_));
+            access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        } else if (flags & LockNoOverwrite) {
+            access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        } else {
+            access = GL_MAP_WRITE_BIT | ((usage_ & UsageWriteOnly) ? 0 : GL_MAP_READ_BIT);
+        }
+        void* p = glMapBufferRange(kLockBufferTarget, lock_.offset, lock_.size, access);
+        if (p == nullptr) {
+            lock_.End();
+            return Result::DriverError;
+        }
+        *data = p;
+        return Result::Ok;
+    }
+
+    Result Unlock()
+    {
+        if (lock_.End() != Result::Ok) return Result::InvalidCall;
+        glBindBuffer(kLockBufferTarget, name_);
+        return glUnmapBuffer(kLockBufferTarget) == GL_TRUE ? Result::Ok : Result::DriverError;
+    }
+
+private:
+    GLuint name_ = 0;
+    uint32_t usage_;
+    BufferLockState lock_;
+};
+
+} // namespace
+
+class GlVertexBuffer final : public VertexBuffer {
+public:
+    GlVertexBuffer(const TrackerPtr& tracker, const Desc& desc)
+        : desc_(desc), tracked_(tracker, desc.pool, this), store_(desc.length, desc.usage)
+    {
+    }
+    ~GlVertexBuffer() override { store_.Destroy(tracked_.contextAlive()); }
+    Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override
+    {
+        return store_.Lock(offset, size, data, flags);
+    }
+    Result Unlock() override { return store_.Unlock(); }
+    const Desc& desc() const override { return desc_; }
+    GLuint name() const { return store_.name(); }
+
+private:
+    Desc desc_;
+    TrackedResource tracked_;
+    GlBufferStore store_;
+};
+
+class GlIndexBuffer final : public IndexBuffer {
+public:
+    GlIndexBuffer(const TrackerPtr& tracker, const Desc& desc)
+        : desc_(desc), tracked_(tracker, desc.pool, this), store_(desc.length, desc.usage)
+    {
+    }
+    ~GlIndexBuffer() override { store_.Destroy(tracked_.contextAlive()); }
+    Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override
+    {
+        return store_.Lock(offset, size, data, flags);
+    }
+    Result Unlock() override { return store_.Unlock(); }
+    const Desc& desc() const override { return desc_; }
+    GLuint name() const { return store_.name(); }
+
+private:
+    Desc desc_;
+    TrackedResource tracked_;
+    GlBufferStore store_;
+};
+
+class GlTexture final : public Texture {
+public:
+    GlTexture(const TrackerPtr& tracker, const Desc& desc) : tracked_(tracker, desc.pool, this)
+    {
+        shadow_.Allocate(desc);
+        glGenTextures(1, &name_);
+        glActiveTexture(kUploadTextureUnit);
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(desc.levels) - 1);
+        // X8R8G8B8 keeps whatever is in its unused byte; it must read as opaque.
+        if (desc.format == Format::X8R8G8B8) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        Upload(true);
+    }
+    ~GlTexture() override
+    {
+        if (tracked_.contextAlive() && name_) glDeleteTextures(1, &name_);
+    }
+    Result LockRect(uint32_t level, LockedRect* locked, uint32_t flags) override
+    {
+        return shadow_.BeginLock(level, locked, flags);
+    }
+    Result UnlockRect(uint32_t level) override
+    {
+        bool upload = false;
+        Result r = shadow_.EndLock(level, &upload);
+        if (r == Result::Ok && upload) Upload(false);
+        return r;
+    }
+    const Desc& desc() const override { return shadow_.desc; }
+    GLuint name() const { return name_; }
+
+private:
+    void Upload(bool allocate)
+    {
+        const Desc& d = shadow_.desc;
+        GLenum format = GL_BGRA, type = GL_UNSIGNED_INT_8_8_8_8_REV;
+        if (d.format == Format::R5G6B5) {
+            format = GL_RGB;
+            type = GL_UNSIGNED_SHORT_5_6_5;
+        }
+        glActiveTexture(kUploadTextureUnit);
+        glBindTexture(GL_TEXTURE_2D, name_);
+        if (allocate)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, d.width, d.height, 0, format, type, shadow_.texels.data());
+        else
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.width, d.height, format, type, shadow_.texels.data());
+        if (d.levels > 1) glGenerateMipmap(GL_TEXTURE_2D);
+    }
+
+    TrackedResource tracked_;
+    TextureShadow shadow_;
+    GLuint name_ = 0;
+};
+
+GLuint GlName(const VertexBuffer* b) { return b ? static_cast<const GlVertexBuffer*>(b)->name() : 0; }
+GLuint GlName(const IndexBuffer* b) { return b ? static_cast<const GlIndexBuffer*>(b)->name() : 0; }
+GLuint GlName(const Texture* t) { return t ? static_cast<const GlTexture*>(t)->name() : 0; }
+
+Result CreateGlVertexBuffer(const TrackerPtr& tracker, const VertexBuffer::Desc& desc, VertexBufferPtr* out)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    auto buffer = std::make_unique<GlVertexBuffer>(tracker, desc);
+    if (glGetError() == GL_OUT_OF_MEMORY) return Result::OutOfMemory;
+    *out = std::move(buffer);
+    return Result::Ok;
+}
+
+Result CreateGlIndexBuffer(const TrackerPtr& tracker, const IndexBuffer::Desc& desc, IndexBufferPtr* out)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    auto buffer = std::make_unique<GlIndexBuffer>(tracker, desc);
+    if (glGetError() == GL_OUT_OF_MEMORY) return Result::OutOfMemory;
+    *out = std::move(buffer);
+    return Result::Ok;
+}
+
+Result CreateGlTexture(const TrackerPtr& tracker, const Texture::Desc& desc, TexturePtr* out)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    auto texture = std::make_unique<GlTexture>(tracker, desc);
+    if (glGetError() == GL_OUT_OF_MEMORY) return Result::OutOfMemory;
+    *out = std::move(texture);
+    return Result::Ok;
+}
+
+} // namespace platform::gfx
