@@ -1,0 +1,294 @@
+#include "game/world/bsp_tree.h"
+
+#include "common/atomic_file.h"
+#include "common/byte_reader.h"
+#include "common/random.h"
+#include "game/core/log.h"
+#include "game/world/lights.h"
+#include "platform/files.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr int kFindLeafSteps = 100;
+constexpr int kImprovePasses = 80;
+constexpr int kImproveDraws = 100;
+
+bool ReadNode(ByteReader& r, BspNode& node)
+{
+    r.Read(node.frontIsLeaf);
+    r.Skip(3);
+    r.Read(node.front);
+    r.Read(node.back);
+    r.Read(node.plane.a);
+    r.Read(node.plane.b);
+    r.Read(node.plane.c);
+    return r.Read(node.plane.d);
+}
+
+bool ReadBox(ByteReader& r, LeafBox& box)
+{
+    r.Read(box.min.x);
+    r.Read(box.min.y);
+    r.Read(box.min.z);
+    r.Read(box.max.x);
+    r.Read(box.max.y);
+    return r.Read(box.max.z);
+}
+
+// Walks the tree from the root once: every child index in range, no node reached twice (so no
+// cycle and no shared subtree), no path deeper than kMaxTreeDepth. Unreachable nodes are ignored.
+const char* TreeFault(const std::vector<BspNode>& nodes, uint32_t leafCount)
+{
+    if (nodes.empty())
+        return nullptr;
+    const int32_t count = int32_t(nodes.size());
+    std::vector<uint8_t> reached(nodes.size(), 0);
+    std::vector<std::pair<int32_t, int>> stack{{0, 1}};
+    reached[0] = 1;
+    while (!stack.empty()) {
+        auto [index, depth] = stack.back();
+        stack.pop_back();
+        if (depth > kMaxTreeDepth)
+            return "strom je prilis hluboky";
+        const BspNode& node = nodes[std::size_t(index)];
+        int32_t children[2] = {-1, node.back};
+        if (node.frontIsLeaf) {
+            if (node.front < 0 || uint32_t(node.front) >= leafCount)
+                return "index listu mimo rozsah";
+        } else {
+            children[0] = node.front;
+            if (node.front < 0 || node.front >= count)
+                return "index uzlu mimo rozsah";
+        }
+        if (node.back < -1 || node.back >= count)
+            return "index uzlu mimo rozsah";
+        for (int32_t child : children) {
+            if (child < 0)
+                continue;
+            if (reached[std::size_t(child)])
+                return "strom obsahuje cyklus nebo sdileny uzel";
+            reached[std::size_t(child)] = 1;
+            stack.push_back({child, depth + 1});
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+BspTree::BspTree(int32_t levelNumber, int32_t levelPart) { Load(levelNumber, levelPart); }
+
+BspTree::~BspTree()
+{
+    LogInfo("Uvolnuju BSP strom...");
+    Clear();
+    LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;BSP strom uvolnen.");
+}
+
+void BspTree::Clear()
+{
+    nodes_.clear();
+    boxes_.clear();
+    pvs_.clear();
+    leafCount_ = 0;
+}
+
+void BspTree::Load(int32_t levelNumber, int32_t levelPart)
+{
+    LogInfo("Laduju BSP strom...");
+    const std::string name = MapFileName(levelNumber, levelPart, "bsptree");
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(platform::GamePath(name), bytes)) {
+        LogError("Chyba - nelze otevrit soubor %s, mapa bude bez BSP stromu.", Html(name).c_str());
+        LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;BSP strom naladovan... Pocet nodes: %d leaves: %d", 0, 0);
+        return;
+    }
+    ByteReader r(bytes);
+    const int32_t fileNodes = r.Get<int32_t>();
+    const uint32_t fileLeaves = r.Get<uint32_t>();
+    const char* fault = nullptr;
+    if (!r.ok())
+        fault = "soubor je kratsi nez hlavicka";
+    else if (fileNodes < 0 || fileLeaves > kMaxLeaves)
+        fault = "neplatny pocet uzlu nebo listu";
+    else if (!r.CanHold(uint64_t(fileNodes), kBspNodeBytes) ||
+             (r.remaining() - std::size_t(fileNodes) * kBspNodeBytes) / kLeafBoxBytes < fileLeaves)
+        fault = "soubor je kratsi nez udava hlavicka";
+    if (!fault) {
+        LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Alokace pameti (%0.3f KB) probehla uspesne.",
+                ((double(fileLeaves) + 28.0) * double(fileLeaves) + 28.0 * double(fileNodes)) / 1024.0);
+        std::vector<BspNode> nodes(static_cast<std::size_t>(fileNodes));
+        std::vector<LeafBox> boxes(fileLeaves);
+        for (BspNode& node : nodes)
+            ReadNode(r, node);
+        for (LeafBox& box : boxes)
+            ReadBox(r, box);
+        Assign(std::move(nodes), std::move(boxes), &fault);
+    }
+    if (fault) {
+        LogError("Chyba - poskozeny soubor %s (%s), mapa bude bez BSP stromu.", Html(name).c_str(), fault);
+        Clear();
+    } else {
+        LoadPvs(levelNumber, levelPart);
+    }
+    LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;BSP strom naladovan... Pocet nodes: %d leaves: %d", nodeCount(), leafCount_);
+}
+
+void BspTree::LoadPvs(int32_t levelNumber, int32_t levelPart)
+{
+    LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Nahravam PVS...");
+    const std::string name = MapFileName(levelNumber, levelPart, "visibleset");
+    if (!platform::CanOpenForReading(name)) {
+        LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Chybi soubor PVS.");
+        SetPvsBytes({});
+        return;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(platform::GamePath(name), bytes))
+        bytes.clear(); // unreadable bytes count as visible, like those past the end
+    LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Nacitam ze souboru PVS...");
+    SetPvsBytes(bytes);
+    LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;PVS nactena.");
+}
+
+bool BspTree::Assign(std::vector<BspNode> nodes, std::vector<LeafBox> boxes, const char** fault)
+{
+    const char* problem = boxes.size() > kMaxLeaves ? "prilis mnoho listu" : TreeFault(nodes, uint32_t(boxes.size()));
+    if (fault)
+        *fault = problem;
+    if (problem) {
+        Clear();
+        return false;
+    }
+    nodes_ = std::move(nodes);
+    boxes_ = std::move(boxes);
+    leafCount_ = uint32_t(boxes_.size());
+    pvs_.assign(std::size_t(leafCount_) * leafCount_, 1);
+    return true;
+}
+
+void BspTree::SetPvsBytes(std::span<const uint8_t> bytes)
+{
+    const std::size_t n = std::min(bytes.size(), pvs_.size());
+    std::copy(bytes.begin(), bytes.begin() + std::ptrdiff_t(n), pvs_.begin());
+    std::fill(pvs_.begin() + std::ptrdiff_t(n), pvs_.end(), uint8_t(1));
+}
+
+void BspTree::SetLeafSees(int32_t from, int32_t to, bool visible)
+{
+    if (from < 0 || to < 0 || uint32_t(from) >= leafCount_ || uint32_t(to) >= leafCount_)
+        return;
+    pvs_[std::size_t(from) * leafCount_ + std::size_t(to)] = visible ? 1 : 0;
+}
+
+int32_t BspTree::FindLeaf(float x, float y, float z) const
+{
+    if (nodes_.empty())
+        return -1;
+    int32_t n = 0;
+    for (int step = 0; step < kFindLeafSteps; ++step) {
+        const BspNode& node = nodes_[std::size_t(n)];
+        const Plane& p = node.plane;
+        if (p.a * x + p.b * y + p.c * z + p.d >= 0.0f) {
+            if (node.frontIsLeaf)
+                return node.front;
+            n = node.front;
+        } else {
+            n = node.back;
+            if (n == -1)
+                return -1;
+        }
+    }
+    LogWarning("Chyba - zacykleni pri zjistovani aktualniho leafu!");
+    return -1;
+}
+
+void BspTree::ExtractFrustumPlanes(const float view[16], const float projection[16])
+{
+    float m[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += view[r * 4 + k] * projection[k * 4 + c];
+            m[r * 4 + c] = sum;
+        }
+    auto column = [&](int j) { return Plane{m[0 * 4 + j], m[1 * 4 + j], m[2 * 4 + j], m[3 * 4 + j]}; };
+    auto negSum = [](const Plane& p, const Plane& q) { return Plane{-(p.a + q.a), -(p.b + q.b), -(p.c + q.c), -(p.d + q.d)}; };
+    auto negDiff = [](const Plane& p, const Plane& q) { return Plane{-(p.a - q.a), -(p.b - q.b), -(p.c - q.c), -(p.d - q.d)}; };
+    const Plane c1 = column(0), c2 = column(1), c3 = column(2), c4 = column(3);
+    frustumPlanes[0] = negSum(c1, c4);
+    frustumPlanes[1] = negDiff(c4, c1);
+    frustumPlanes[2] = negDiff(c4, c2);
+    frustumPlanes[3] = negSum(c2, c4);
+    frustumPlanes[4] = negSum(c3, c4);
+    frustumPlanes[5] = negDiff(c4, c3);
+}
+
+bool BspTree::PointInFrustum(float x, float y, float z) const
+{
+    for (const Plane& p : frustumPlanes)
+        if (p.a * x + p.b * y + p.c * z + p.d > 0.0f)
+            return false;
+    return true;
+}
+
+bool BspTree::BoxInFrustum(const LeafBox& box) const
+{
+    for (const Plane& p : frustumPlanes) {
+        const float x = p.a > 0.0f ? box.min.x : box.max.x;
+        const float y = p.b > 0.0f ? box.min.y : box.max.y;
+        const float z = p.c > 0.0f ? box.min.z : box.max.z;
+        if (p.a * x + p.b * y + p.c * z + p.d > 0.0f)
+            return false;
+    }
+    return true;
+}
+
+void BspTree::ImprovePvs(const Vec3f& eye, std::span<const Light> lights)
+{
+    const int32_t eyeLeaf = FindLeaf(eye);
+    auto markPair = [&](int32_t leaf) {
+        if (eyeLeaf == -1)
+            return;
+        SetLeafSees(eyeLeaf, leaf, true);
+        SetLeafSees(leaf, eyeLeaf, true);
+    };
+    for (int pass = 0; pass < kImprovePasses; ++pass) {
+        for (uint32_t j = 0; j < leafCount_; ++j) {
+            const LeafBox& box = boxes_[j];
+            Vec3f p;
+            int draw = 0;
+            for (; draw < kImproveDraws; ++draw) {
+                p.x = box.min.x + float(GameRand()) * (box.max.x - box.min.x) / 32767.0f;
+                p.y = box.min.y + float(GameRand()) * (box.max.y - box.min.y) / 32767.0f;
+                p.z = box.min.z + float(GameRand()) * (box.max.z - box.min.z) / 32767.0f;
+                if (FindLeaf(p) == int32_t(j))
+                    break;
+            }
+            if (draw >= kImproveDraws - 1)
+                continue;
+            if (LineOfSight(0, eye, eye, p))
+                markPair(int32_t(j));
+        }
+    }
+    for (const Light& light : lights) {
+        if (light.leaf <= 0)
+            continue;
+        if (LineOfSight(0, eye, eye, Vec3f{light.x, light.y, light.z}))
+            markPair(light.leaf);
+    }
+}
+
+bool BspTree::SavePvs(int32_t levelNumber, int32_t levelPart) const
+{
+    const std::string name = MapFileName(levelNumber, levelPart, "visibleset");
+    if (!WriteFileAtomically(platform::GamePath(name), pvs_.data(), pvs_.size())) {
+        LogError("Chyba - nelze zapsat soubor %s", Html(name).c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,227 @@
+#include "game/world/map.h"
+
+#include "game/core/log.h"
+#include "platform/files.h"
+
+#include <algorithm>
+
+namespace {
+
+// Single rejected polygons are listed up to this many rows; a summary row follows.
+constexpr uint32_t kRejectRowsListed = 10;
+
+} // namespace
+
+MapLayout MapLayoutFor(bool dynamicVertexBuffer, bool dynamicIndexBuffer)
+{
+    if (dynamicIndexBuffer)
+        return dynamicVertexBuffer ? MapLayout::GatheredIndexed : MapLayout::StaticIndexed;
+    return dynamicVertexBuffer ? MapLayout::GatheredVertices : MapLayout::StaticWithOwnIndex;
+}
+
+std::unique_ptr<Map> LoadMap(gfx::Device* device, int32_t levelNumber, int32_t levelPart)
+{
+    return std::make_unique<Map>(device, levelNumber, levelPart);
+}
+
+Map::Map(gfx::Device* device_, int32_t levelNumber_, int32_t levelPart_)
+    : levelNumber(levelNumber_), levelPart(levelPart_), device(device_)
+{
+    LogInfo("Nahravani sceny...");
+    const std::string name = MapFileName(levelNumber, levelPart, "level");
+    LogDetail("Cteni ze souboru %s...", Html(name).c_str());
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(platform::GamePath(name), bytes)) {
+        LogError("Chyba - nelze otevrit soubor %s, mapa bude prazdna.", Html(name).c_str());
+        bytes.clear();
+    }
+    ByteReader file(bytes);
+    if (!bytes.empty() && !ReadLevelFile(file)) {
+        LogError("Chyba - poskozeny soubor %s (kratsi nez udava hlavicka nebo prilis mnoho textur), mapa bude prazdna.",
+                 Html(name).c_str());
+        polygons.clear();
+        textures.clear();
+        polygonCount = vertexCount = textureCount = totalIndexCount = 0;
+        startPosition = goalPosition = {};
+    }
+
+    bspTree = std::make_unique<BspTree>(levelNumber, levelPart);
+    CheckPolygonLeaves();
+    UpdateLightmapRunCount();
+    BuildCullRecords();
+
+    if (!CreateMapVertexBuffer()) {
+        LogError("Chyba pri vytvareni vertex bufferu!");
+        return;
+    }
+    if (!CreateMapIndexBuffer())
+        return;
+    if (!LoadLightmaps()) {
+        LogError("Chyba pri vytvareni lightmap!");
+        return;
+    }
+    LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Scena byla uspesne nahrana do pameti.");
+    LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Polygonu: %d, Vertexu: %d, Indexu: %d, Textur: %d Lightmap: %d", polygonCount,
+            vertexCount, totalIndexCount, textureCount, lightmapCount);
+}
+
+// Header, texture names, polygons, start and goal, in the file's order. Everything the header
+// announces is checked against the file size before anything is allocated; false leaves the map
+// to be emptied by the caller.
+bool Map::ReadLevelFile(ByteReader& file)
+{
+    polygonCount = file.Get<uint32_t>();
+    vertexCount = file.Get<uint32_t>();
+    textureCount = file.Get<uint32_t>();
+    if (!file.ok() || textureCount > kMaxLevelTextures || !file.CanHold(textureCount, kTextureNameBytes))
+        return false;
+    const std::size_t afterNames = file.remaining() - std::size_t(textureCount) * kTextureNameBytes;
+    if (polygonCount > afterNames / kLevelPolygonBytes ||
+        afterNames - std::size_t(polygonCount) * kLevelPolygonBytes < 6 * sizeof(int32_t))
+        return false;
+
+    LogInfo("Alokace %d B pameti pro textury...", 4 * textureCount);
+    textures.clear();
+    textures.resize(textureCount);
+    for (gfx::TexturePtr& slot : lightmapTextures)
+        ReleaseTexture(slot);
+    LoadMapTextures(file);
+
+    polygons.resize(polygonCount);
+    for (LevelPolygon& p : polygons)
+        ReadLevelPolygon(file, p);
+    CheckPolygons();
+    totalIndexCount = 0;
+    for (const LevelPolygon& p : polygons)
+        totalIndexCount += p.indexCount;
+
+    for (int32_t& v : startPosition)
+        file.Read(v);
+    for (int32_t& v : goalPosition)
+        file.Read(v);
+    LogDetail("Start: [%d, %d, %d], Cil: [%d, %d, %d]", startPosition[0], startPosition[1], startPosition[2],
+              goalPosition[0], goalPosition[1], goalPosition[2]);
+    return file.ok();
+}
+
+// A polygon that cannot be drawn safely is kept in the list (indices of later polygons stay) but
+// emptied and hidden: no vertices, no indices, never drawn.
+void Map::RejectPolygon(std::size_t index, const char* reason)
+{
+    LevelPolygon& p = polygons[index];
+    if (rejectedPolygons_ < kRejectRowsListed)
+        LogError("Chyba - polygon %d nelze vykreslit (%s).", int(index), reason);
+    ++rejectedPolygons_;
+    p.vertexCount = 0;
+    p.indexCount = 0;
+    p.flags |= kPolygonHidden;
+}
+
+// Counts and indices of each polygon, the texture and lightmap order the run tables rely on, and
+// the 16-bit totals of the buffers. The header's vertex total is replaced by the real sum.
+void Map::CheckPolygons()
+{
+    uint32_t vertexSum = 0, indexSum = 0;
+    uint16_t lastTexture = 0, lastLightmap = 0;
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        const LevelPolygon& p = polygons[i];
+        const char* fault = PolygonFault(p, textureCount);
+        const bool hidden = (p.flags & kPolygonHidden) != 0;
+        if (!fault && !hidden && (p.texture < lastTexture || p.lightmap < lastLightmap))
+            fault = "polygony nejsou serazeny podle textur a lightmap";
+        if (!fault && (vertexSum + p.vertexCount > kMaxLevelVertices || indexSum + p.indexCount > kMaxLevelIndices))
+            fault = "prilis mnoho vertexu nebo indexu v mape";
+        if (fault) {
+            RejectPolygon(i, fault);
+            continue;
+        }
+        if (!hidden) {
+            lastTexture = p.texture;
+            lastLightmap = p.lightmap;
+        }
+        vertexSum += p.vertexCount;
+        indexSum += p.indexCount;
+    }
+    if (vertexSum != vertexCount) {
+        LogError("Chyba - hlavicka mapy udava %u vertexu, polygony jich maji %u.", vertexCount, vertexSum);
+        vertexCount = vertexSum;
+    }
+    if (rejectedPolygons_ > 0)
+        LogError("Chyba - %u polygonu mapy se nebude vykreslovat.", rejectedPolygons_);
+}
+
+// Once the tree is loaded: a polygon naming a leaf the tree does not have cannot be culled
+// safely. (Without leaves every point is outside the tree and no leaf is ever looked at.)
+void Map::CheckPolygonLeaves()
+{
+    const uint32_t leaves = bspTree->leafCount();
+    leafInFrustum_.assign(leaves, 1);
+    if (leaves == 0)
+        return;
+    const uint32_t before = rejectedPolygons_;
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        LevelPolygon& p = polygons[i];
+        if (p.leaf >= leaves && !(p.flags & kPolygonHidden)) {
+            vertexCount -= p.vertexCount;
+            totalIndexCount -= p.indexCount;
+            RejectPolygon(i, "index listu mimo rozsah");
+        }
+    }
+    if (rejectedPolygons_ > before)
+        LogError("Chyba - %u polygonu mapy se nebude vykreslovat.", rejectedPolygons_);
+}
+
+void Map::BuildCullRecords()
+{
+    cull_.resize(polygons.size());
+    staticStart_.resize(polygons.size());
+    visible_.assign(polygons.size(), 0);
+    uint32_t start = 0;
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        const LevelPolygon& p = polygons[i];
+        CullRecord& c = cull_[i];
+        std::copy(p.normal, p.normal + 3, c.normal);
+        c.point[0] = p.vertices[0].x;
+        c.point[1] = p.vertices[0].y;
+        c.point[2] = p.vertices[0].z;
+        c.leaf = p.leaf;
+        c.indexCount = p.indexCount;
+        c.vertexCount = p.vertexCount;
+        c.hidden = (p.flags & kPolygonHidden) ? 1 : 0;
+        staticStart_[i] = start;
+        start += p.vertexCount;
+    }
+}
+
+void Map::ReleaseTexture(gfx::TexturePtr& texture)
+{
+    if (!texture)
+        return;
+    if (device)
+        for (uint32_t stage = 0; stage < gfx::kPipelineStages; ++stage)
+            if (device->GetTexture(stage) == texture.get())
+                device->SetTexture(stage, nullptr);
+    texture.reset();
+}
+
+Map::~Map()
+{
+    LogInfo("Uvolnuju mapu...");
+    bspTree.reset();
+    LogInfo("Uvolnuju buffery mapy...");
+    if (device) {
+        device->SetStreamSource(0, nullptr, 0);
+        device->SetIndices(nullptr, 0);
+    }
+    indexBuffer.reset();
+    vertexBuffer.reset();
+    LogInfo("Uvolnuju textury mapy...");
+    for (gfx::TexturePtr& t : textures)
+        ReleaseTexture(t);
+    for (gfx::TexturePtr& t : lightmapTextures)
+        ReleaseTexture(t);
+    LogInfo("Uvolnuju dynamicka pole...");
+    polygons.clear();
+    textures.clear();
+    LogInfo("Uvolneni mapy OK...");
+}

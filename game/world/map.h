@@ -1,0 +1,156 @@
+#pragma once
+// The loaded geometry of the current level part: the polygons of maps\<level><part>level.dat, the
+// base textures and lightmaps, the BSP tree with its PVS, and the vertex and index buffers through
+// which the visible polygons are gathered and drawn every frame.
+//
+//   LoadMap (map.cpp)            file reading, the load order and its log rows, FreeMap
+//   map_textures.cpp             LoadMapTextures, LoadLightmaps
+//   map_buffers.cpp              buffer creation, release and restore
+//   map_gather.cpp               PolygonVisible, GatherVisiblePolygons
+//   map_draw.cpp                 DrawMap, DrawRuns
+
+#include "common/byte_reader.h"
+#include "game/core/engine_object.h"
+#include "game/world/bsp_tree.h"
+#include "game/world/level_polygon.h"
+#include "platform/gfx/render_device.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace gfx = platform::gfx;
+
+inline constexpr int kRunTableEntries = 200;
+inline constexpr uint32_t kLevelVertexBufferBytes = kMaxLevelVertices * kLevelVertexBytes; // 1,834,980
+inline constexpr uint32_t kLevelIndexBufferBytes = kMaxLevelIndices * 2;                   // 131,070
+inline constexpr uint32_t kAppendBaseAfterReset = 65536;
+
+// How the level geometry reaches the device, fixed when the buffers are created.
+enum class MapLayout : uint8_t {
+    GatheredVertices,   // dynamic vertex buffer, no index buffer: one vertex per index, DrawPrimitive
+    GatheredIndexed,    // dynamic vertex and index buffers: vertices and indices of visible polygons
+    StaticIndexed,      // static vertex buffer, dynamic index buffer: indices into all vertices
+    StaticWithOwnIndex, // both dynamic buffers off: as StaticIndexed, with an index list of our own
+};
+
+// The layout the settings ask for (dynamicVertexBuffer, dynamicIndexBuffer).
+MapLayout MapLayoutFor(bool dynamicVertexBuffer, bool dynamicIndexBuffer);
+
+class Map : public EngineObject {
+public:
+    // LoadMap: never fails outright; every problem is a log row and leaves a usable (possibly
+    // empty) map. `device` is not owned and must outlive the map.
+    Map(gfx::Device* device, int32_t levelNumber, int32_t levelPart);
+    // FreeMap.
+    ~Map() override;
+
+    // ---- textures and lightmaps (map_textures.cpp) ----
+    // Reads textureCount names of 50 bytes from `levelFile` (positioned after the header) and
+    // loads each base texture. Always true.
+    bool LoadMapTextures(ByteReader& levelFile);
+    // The console's texture reload: reopens the level file, skips its header, LoadMapTextures.
+    bool ReloadMapTextures();
+    // (Re)creates the lightmaps from maps\<level><part>lightmapdata.dat. False when a lightmap
+    // texture could not be created or locked.
+    bool LoadLightmaps();
+
+    // ---- buffers (map_buffers.cpp) ----
+    bool CreateMapVertexBuffer();
+    bool CreateMapIndexBuffer();
+    void ReleaseMapBuffers();
+    bool RestoreMapBuffers();
+
+    // ---- per frame (map_gather.cpp, map_draw.cpp) ----
+    // Would the polygon be drawn from `camera` (hidden flag, PVS of currentLeaf, back face, leaf
+    // box in the frustum, each test as the settings switch it)?
+    bool PolygonVisible(const LevelPolygon& polygon, double cameraX, double cameraY, double cameraZ) const;
+    // Gathers the visible polygons into the dynamic buffer(s) in the way the layout of the buffers
+    // asks for, appending behind the previous frame's data. False when a lock failed (nothing is
+    // drawn this frame then). The frame calls it only while updateVertexBuffer is on.
+    bool GatherVisiblePolygons(double cameraX, double cameraY, double cameraZ, const std::array<Plane, 6>& frustum);
+    // Draws the gathered stream, one call per stretch sharing texture and lightmap; returns the
+    // triangles gathered. lightmapStage: the lightmap as second stage; lightmapOnly: the additive
+    // lightmap pass of a single-stage card.
+    int32_t DrawMap(double cameraX, double cameraY, double cameraZ, const std::array<Plane, 6>& frustum,
+                    bool lightmapStage, bool lightmapOnly);
+
+    MapLayout layout() const { return layout_; }
+    // Lightmap indices covered by the run tables: lightmapCount, or more when polygons name
+    // lightmaps the lightmap file does not hold (those draw without a lightmap).
+    uint32_t lightmapRunCount() const { return lightmapRuns_; }
+    // Polygons that failed the load checks (counts, indices, order, totals, leaf); never drawn.
+    uint32_t rejectedPolygonCount() const { return rejectedPolygons_; }
+
+    std::unique_ptr<BspTree> bspTree;
+    int32_t currentLeaf = -1;
+    uint32_t vertexCount = 0;
+    uint32_t polygonCount = 0;
+    uint32_t textureCount = 0;
+    std::array<int32_t, 3> startPosition{};
+    std::array<int32_t, 3> goalPosition{};
+    int32_t levelNumber = 0;
+    int32_t levelPart = 0;
+    std::vector<LevelPolygon> polygons;
+    gfx::Device* device = nullptr;
+    gfx::VertexBufferPtr vertexBuffer;
+    std::vector<gfx::TexturePtr> textures;
+    gfx::IndexBufferPtr indexBuffer;
+    uint32_t vertexAppendBase = kAppendBaseAfterReset;
+    uint32_t indexAppendBase = kAppendBaseAfterReset;
+    std::array<int32_t, kRunTableEntries> textureVertexStart{};
+    std::array<int32_t, kRunTableEntries> textureRunStart{};
+    std::array<int32_t, kRunTableEntries> lightmapVertexStart{};
+    std::array<int32_t, kRunTableEntries> lightmapRunStart{};
+    std::array<gfx::TexturePtr, kLightmapSlots> lightmapTextures;
+    uint32_t totalIndexCount = 0;
+    uint32_t gatheredIndexCount = 0;
+    uint32_t gatheredVertexCount = 0;
+    uint32_t lightmapCount = 0;
+
+private:
+    bool ReadLevelFile(ByteReader& file);
+    void CheckPolygons();
+    void CheckPolygonLeaves();
+    void RejectPolygon(std::size_t index, const char* reason);
+    void UpdateLightmapRunCount();
+    void ReleaseTexture(gfx::TexturePtr& texture);
+    void LoadTexture(uint32_t index, const std::string& name);
+    bool CreateLightmap(uint32_t index, const uint8_t* block, bool darken);
+    bool LockForAppend(bool vertexBufferLock, uint32_t count, void** data);
+    void DrawRuns(bool lightmapStage, bool lightmapOnly, bool indexed);
+    void BindLightmap(uint32_t lightmap, bool lightmapOnly);
+
+    MapLayout layout_ = MapLayout::GatheredVertices;
+    uint32_t lightmapRuns_ = 0;
+    uint32_t rejectedPolygons_ = 0;
+    // What the visibility tests read of each polygon, packed so the counting pass stays in cache.
+    struct CullRecord {
+        float normal[3];
+        float point[3]; // the first vertex
+        uint16_t leaf;
+        uint16_t indexCount;
+        uint16_t vertexCount;
+        uint8_t hidden;
+        uint8_t reserved;
+    };
+    void BuildCullRecords();
+    std::vector<CullRecord> cull_;
+    // Position of each polygon's first vertex in the static vertex buffer.
+    std::vector<uint32_t> staticStart_;
+    // The polygons accepted by this frame's counting pass, in file order.
+    std::vector<uint32_t> visible_;
+    // Per leaf of the frame: the leaf box meets the frustum.
+    std::vector<uint8_t> leafInFrustum_;
+};
+
+// The level passes of a frame as the settings and the card ask for them: with "multitexture" one
+// draw with the lightmap as second stage (when lighting is on); without it the base pass and, with
+// lighting, the additive lightmap pass (stage 0 mip filter off meanwhile). Returns the triangle
+// count of the last pass (the frame's mapPolygons).
+int32_t DrawLevelPasses(Map& map, double cameraX, double cameraY, double cameraZ,
+                        const std::array<Plane, 6>& frustum);
+
+// LoadMap / FreeMap as the rest of the engine calls them.
+std::unique_ptr<Map> LoadMap(gfx::Device* device, int32_t levelNumber, int32_t levelPart);

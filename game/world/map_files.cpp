@@ -1,0 +1,10 @@
+#include "game/world/world_types.h"
+
+#include <cstdio>
+
+std::string MapFileName(int32_t levelNumber, int32_t levelPart, const char* kind)
+{
+    char name[96];
+    std::snprintf(name, sizeof name, "maps\\%d%d%s.dat", levelNumber, levelPart, kind);
+    return name;
+}

@@ -1,0 +1,197 @@
+// Base textures from the image files named by the level file, and the lightmaps of
+// maps\<level><part>lightmapdata.dat.
+
+#include "game/core/log.h"
+#include "game/core/settings.h"
+#include "game/world/map.h"
+#include "platform/files.h"
+#include "platform/image/image.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr gfx::Color kTextureColorKey = 0xFF0000FF; // opaque pure blue becomes transparent
+constexpr int kLightmapSize = 256;
+constexpr std::size_t kLightmapBlockBytes = std::size_t(kLightmapSize) * kLightmapSize * 3;
+constexpr uint8_t kLightmapDarkening = 60;
+
+std::string Printf(const char* format, const char* text, int number)
+{
+    char buffer[160];
+    if (text)
+        std::snprintf(buffer, sizeof buffer, format, text);
+    else
+        std::snprintf(buffer, sizeof buffer, format, number);
+    return buffer;
+}
+
+// The size the textureDetail setting asks for.
+uint32_t DetailSize(uint32_t size, uint8_t textureDetail)
+{
+    switch (textureDetail) {
+    case 0:
+        return size;
+    case 1:
+        return size > 2 ? size / 2 : size;
+    case 2:
+        return size > 4 ? size / 4 : size;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+bool Map::LoadMapTextures(ByteReader& levelFile)
+{
+    LogInfo("\tNahravani textur...");
+    for (uint32_t i = 0; i < textureCount; ++i) {
+        char field[kTextureNameBytes + 1] = {};
+        levelFile.Bytes(field, kTextureNameBytes);
+        const std::string name(field, strnlen(field, kTextureNameBytes));
+        LogDetail("%d. TEXTURA %s", int(i), Html(name).c_str());
+        if (i < textures.size()) {
+            ReleaseTexture(textures[i]);
+            LoadTexture(i, name);
+        }
+    }
+    LogInfo("\tNahravani textur OK");
+    return true;
+}
+
+// The search order: Textures\jpg\<name>.jpg, Textures\<name>.bmp, Textures\tex<i>.bmp,
+// Textures\tex<i>.jpg, then the replacement textura.bmp. A name that is not a plain file name is
+// never looked up (it would leave the data folder).
+void Map::LoadTexture(uint32_t index, const std::string& name)
+{
+    const bool plain = platform::IsPlainFileName(name);
+    const std::string candidates[4] = {
+        plain ? platform::DataFilePath("Textures\\jpg", name + ".jpg") : std::string(),
+        plain ? platform::DataFilePath("Textures", name + ".bmp") : std::string(),
+        platform::GamePath(Printf("Textures\\tex%d.bmp", nullptr, int(index))),
+        platform::GamePath(Printf("Textures\\tex%d.jpg", nullptr, int(index))),
+    };
+    platform::image::ImageInfo info;
+    std::string path;
+    bool found = false;
+    for (const std::string& candidate : candidates) {
+        if (candidate.empty())
+            continue;
+        path = candidate;
+        if (platform::image::GetImageInfo(candidate, &info, nullptr)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        LogWarning("Chyba - neexistuje soubor textury %s", Html(name).c_str());
+        path = platform::GamePath("textura.bmp");
+        if (platform::image::GetImageInfo(path, &info, nullptr))
+            found = true;
+        else
+            LogError("Chyba - neexistuje soubor nahradni textury.");
+    }
+    const uint8_t detail = Setup().textureDetail;
+    platform::image::TextureLoad load;
+    load.width = DetailSize(info.width, detail);
+    load.height = DetailSize(info.height, detail);
+    load.mipLevels = 0;
+    load.format = gfx::Format::R5G6B5;
+    load.pool = gfx::Pool::Managed;
+    load.colorKey = kTextureColorKey;
+    LogDetail("2");
+    if (!found || !device ||
+        !platform::image::CreateTextureFromFile(*device, path, load, &textures[index], nullptr, nullptr)) {
+        LogError("Chyba pri ladovani textury.");
+        textures[index].reset();
+    }
+    LogDetail("3");
+}
+
+bool Map::ReloadMapTextures()
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(platform::GamePath(MapFileName(levelNumber, levelPart, "level")), bytes) ||
+        bytes.size() < kLevelHeaderBytes + std::size_t(textureCount) * kTextureNameBytes) {
+        LogError("Chyba - nelze znovu nacist textury mapy.");
+        return false;
+    }
+    ByteReader file(bytes);
+    file.Skip(kLevelHeaderBytes);
+    return LoadMapTextures(file);
+}
+
+bool Map::LoadLightmaps()
+{
+    for (gfx::TexturePtr& slot : lightmapTextures)
+        ReleaseTexture(slot);
+    const std::string name = MapFileName(levelNumber, levelPart, "lightmapdata");
+    std::vector<uint8_t> bytes;
+    const bool opened = ReadWholeFile(platform::GamePath(name), bytes);
+    LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Inicializace lightmap...");
+    if (!opened) {
+        LogError("Chyba - nelze otevrit soubor %s, mapa bude bez lightmap.", Html(name).c_str());
+        bytes.clear();
+    }
+    const SetupRecord& setup = Setup();
+    const DeviceCapabilityFlags& caps = Capabilities();
+    const bool darken = !(caps.addsigned2x && caps.multitexture);
+    uint32_t n = 0;
+    for (; n < kLightmapSlots && (n + 1) * kLightmapBlockBytes <= bytes.size(); ++n) {
+        if (setup.lighting && !CreateLightmap(n, bytes.data() + n * kLightmapBlockBytes, darken)) {
+            lightmapCount = n;
+            UpdateLightmapRunCount();
+            return false;
+        }
+    }
+    lightmapCount = n;
+    UpdateLightmapRunCount();
+    return true;
+}
+
+// One lightmap texture from a block stored column by column (x outer, y inner, red green blue).
+bool Map::CreateLightmap(uint32_t index, const uint8_t* block, bool darken)
+{
+    gfx::TexturePtr& slot = lightmapTextures[index];
+    if (!device || device->CreateTexture(kLightmapSize, kLightmapSize, 0, 0, gfx::Format::X8R8G8B8,
+                                         gfx::Pool::Managed, &slot) != gfx::Result::Ok) {
+        LogError("Chyba pri inicializaci lightmap.");
+        slot.reset();
+        return false;
+    }
+    LogDetail("Lightmapa %d vytvorena.", int(index));
+    gfx::LockedRect locked;
+    if (slot->LockRect(0, &locked, 0) != gfx::Result::Ok || !locked.bits) {
+        LogError("Chyba pri zapisovani lightmap.");
+        return false;
+    }
+    LogDetail("Lightmapa %d zamknuta.", int(index));
+    LogDetail("Plneni lightmapy %d...", int(index));
+    auto level = [darken](uint8_t v) -> uint32_t {
+        if (!darken)
+            return v;
+        return v < kLightmapDarkening ? 0u : uint32_t(v - kLightmapDarkening);
+    };
+    for (int y = 0; y < kLightmapSize; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + std::ptrdiff_t(y) * locked.pitch);
+        for (int x = 0; x < kLightmapSize; ++x) {
+            const uint8_t* texel = block + (std::size_t(x) * kLightmapSize + std::size_t(y)) * 3;
+            row[x] = 0xFF000000u | level(texel[0]) << 16 | level(texel[1]) << 8 | level(texel[2]);
+        }
+    }
+    slot->UnlockRect(0);
+    LogDetail("Lightmapa %d je hotova.", int(index));
+    return true;
+}
+
+void Map::UpdateLightmapRunCount()
+{
+    uint32_t runs = lightmapCount;
+    for (const LevelPolygon& p : polygons)
+        if (!(p.flags & kPolygonHidden) && p.vertexCount > 0)
+            runs = std::max<uint32_t>(runs, uint32_t(p.lightmap) + 1);
+    lightmapRuns_ = std::min<uint32_t>(runs, kLightmapSlots);
+}
