@@ -1,0 +1,43 @@
+#include "tests/levelc/level_fixtures.h"
+
+#include "tools/level/level_source.h"
+
+#include <gtest/gtest.h>
+
+const char* const kBoxRoomSource = R"(level 9
+carve 0 0 0 512 256 512
+solid 160 0 160 224 256 224        # pillar
+light 320 128 320 255 255 255 900 flare 1
+start 400 0 400
+goal 100 0 400
+)";
+
+const char* const kBentCorridorSource = R"(level 8
+default floor floor_stone walls brick ceiling ceiling
+carve 0 0 0 512 256 512                 # room A
+carve 512 0 192 1024 160 320            # corridor east
+carve 896 0 320 1024 160 1024           # the bend north
+carve 768 0 1024 1280 256 1536 walls panel scale 2
+stairs 1000 0 1100 1200 80 1400 +x 5
+light 256 200 256 255 200 160 700 flare 1
+light 1000 200 1300 120 160 255 700 flare 2
+start 100 0 100
+goal 1100 0 1300
+)";
+
+levelc::CompiledPart CompileSource(const std::string& text, int part, int jobs, levelc::PartReport* report)
+{
+    levelc::LevelSource source;
+    std::string error;
+    levelc::CompiledPart out;
+    if (!levelc::ParseLevelSource(text, "test.lvl", source, error)) {
+        ADD_FAILURE() << error;
+        return out;
+    }
+    levelc::CompileOptions options;
+    options.jobs = jobs;
+    levelc::PartReport local;
+    if (!levelc::CompileLevelPart(source, part, options, out, report ? *report : local, error))
+        ADD_FAILURE() << error;
+    return out;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Small level sources for the compiler tests and a helper that compiles them in memory.
+
+#include "tools/level/compiled_level.h"
+#include "tools/level/level_compiler.h"
+
+#include <string>
+
+// One room of 512 x 256 x 512 with a pillar between its light and one corner of the floor.
+extern const char* const kBoxRoomSource;
+// Room A (0..512) and room B (768..1280, z 1024..1536) joined by a corridor that runs east from
+// A and bends north into B, with stairs up in B.
+extern const char* const kBentCorridorSource;
+
+// Compiles part `part` of the source; fails the calling test on an error.
+levelc::CompiledPart CompileSource(const std::string& source, int part = 1, int jobs = 0,
+                                   levelc::PartReport* report = nullptr);

@@ -1,0 +1,173 @@
+// brezal-tool level: build a level source into a data folder, or check a compiled level.
+
+#include "tools/level/level_check.h"
+#include "tools/level/level_compiler.h"
+#include "tools/level/level_game_load.h"
+#include "tools/tool_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace levelc {
+
+namespace {
+
+void PrintUsage()
+{
+    std::printf("usage: brezal-tool level build SOURCE -o DATA [-j JOBS] [--quiet]\n"
+                "       brezal-tool level check DATA LEVEL [--eyes N] [--rays N] [-j JOBS]\n"
+                "\n"
+                "build  compiles a level source (docs/level-format.md) into DATA/maps/<level><part>*.dat,\n"
+                "       its textures into DATA/Textures/ (and DATA/textura.bmp), and the objects block\n"
+                "       into DATA/Objects/level<n>.txt. JOBS threads (default: one per core).\n"
+                "check  reads every part of LEVEL in DATA, reports each broken invariant and the\n"
+                "       statistics, and verifies the PVS by tracing N view rays from N eye points in\n"
+                "       every leaf (default 16 eyes, 64 rays). Exit code 1 when anything is broken.\n");
+}
+
+int RunBuild(const std::vector<std::string>& args)
+{
+    std::string source, data;
+    CompileOptions options;
+    options.progress = stdout;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size())
+            data = args[++i];
+        else if (args[i] == "-j" && i + 1 < args.size())
+            options.jobs = std::atoi(args[++i].c_str());
+        else if (args[i] == "--quiet")
+            options.progress = nullptr;
+        else if (source.empty())
+            source = args[i];
+        else {
+            std::fprintf(stderr, "brezal-tool level build: unexpected argument '%s'\n", args[i].c_str());
+            return 2;
+        }
+    }
+    if (source.empty() || data.empty()) {
+        PrintUsage();
+        return 2;
+    }
+    std::vector<PartReport> reports;
+    std::string error;
+    if (!BuildLevelFile(source, data, options, reports, error)) {
+        std::fprintf(stderr, "brezal-tool level build: %s\n", error.c_str());
+        return 1;
+    }
+    for (const PartReport& r : reports)
+        for (const std::string& w : r.warnings)
+            std::fprintf(stderr, "warning: level %d part %d: %s\n", r.level, r.part, w.c_str());
+    return 0;
+}
+
+// Prints the part's statistics and findings; true when it has no errors.
+bool ReportPart(const std::string& data, const CompiledPart& part, const std::vector<std::string>& readProblems,
+                const CheckOptions& options)
+{
+    CheckReport r;
+    bool ok = CheckCompiledPart(part, options, r);
+    namespace fs = std::filesystem;
+    for (const std::string& name : part.textureNames) {
+        const fs::path t = fs::path(data) / "Textures";
+        if (!fs::exists(t / (name + ".bmp")) && !fs::exists(t / (name + ".jpg")) && !fs::exists(t / "jpg" / (name + ".jpg")))
+            r.warnings.push_back("texture '" + name + "' has no image under Textures/ (the game shows textura.bmp)");
+    }
+    for (const std::string& p : readProblems)
+        r.errors.push_back(p);
+    GameLoadResult game;
+    if (!LoadWithGameLoaders(data, part.level, part.part, game)) {
+        r.errors.push_back("cannot enter " + data + " to load the part with the game's loaders");
+    } else {
+        for (const std::string& row : game.errorRows)
+            r.errors.push_back("the game's loader logs: " + row);
+        for (const std::string& row : game.warningRows)
+            r.warnings.push_back("the game's loader warns: " + row);
+        if (game.rejectedPolygons)
+            r.errors.push_back("the game's loader rejects " + std::to_string(game.rejectedPolygons) + " polygons");
+        if (game.polygons != part.polygons.size() || game.leaves != part.LeafCount())
+            r.errors.push_back("the game's loader reads other counts of polygons or leaves");
+    }
+    ok = r.errors.empty();
+    std::printf("level %d part %d: %s\n", part.level, part.part, ok ? "ok" : "BROKEN");
+    std::printf("  polygons %zu, vertices %zu, indices %zu, textures %zu, lightmaps %zu, lights %zu\n", r.polygons,
+                r.vertices, r.indices, r.textures, r.lightmaps, r.lights);
+    std::printf("  nodes %zu, leaves %zu, T-junctions %zu\n", r.nodes, r.leaves, r.tjunctions);
+    std::printf("  PVS keeps %.1f%% of the polygons per leaf on average; sampled rays saw %.1f%% per leaf\n",
+                r.pvsPolygonShare * 100, r.sampledVisibleShare * 100);
+    std::printf("  PVS verification: %zu rays, %zu misses, %zu holes\n", r.rays, r.pvsMisses, r.holes);
+    std::printf("  game loaders: %u polygons, %u leaves, %u lightmaps, %u lights with a corona, %zu error rows\n",
+                game.polygons, game.leaves, game.lightmaps, game.lightsWithCorona, game.errorRows.size());
+    for (const std::string& e : r.errors)
+        std::printf("  error: %s\n", e.c_str());
+    for (const std::string& w : r.warnings)
+        std::printf("  warning: %s\n", w.c_str());
+    return ok;
+}
+
+int RunCheck(const std::vector<std::string>& args)
+{
+    std::string data;
+    int level = 0;
+    CheckOptions options;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--eyes" && i + 1 < args.size())
+            options.eyesPerLeaf = std::atoi(args[++i].c_str());
+        else if (args[i] == "--rays" && i + 1 < args.size())
+            options.raysPerEye = std::atoi(args[++i].c_str());
+        else if (args[i] == "-j" && i + 1 < args.size())
+            options.jobs = std::atoi(args[++i].c_str());
+        else if (data.empty())
+            data = args[i];
+        else if (level == 0)
+            level = std::atoi(args[i].c_str());
+        else {
+            std::fprintf(stderr, "brezal-tool level check: unexpected argument '%s'\n", args[i].c_str());
+            return 2;
+        }
+    }
+    if (data.empty() || level < 1) {
+        PrintUsage();
+        return 2;
+    }
+    bool ok = true;
+    int parts = 0;
+    for (int p = 1; p <= 9 && std::filesystem::exists(CompiledFilePath(data, level, p, "level")); ++p) {
+        CompiledPart part;
+        std::vector<std::string> problems;
+        ++parts;
+        if (!ReadCompiledPart(data, level, p, part, problems)) {
+            std::printf("level %d part %d: BROKEN\n", level, p);
+            for (const std::string& e : problems)
+                std::printf("  error: %s\n", e.c_str());
+            ok = false;
+            continue;
+        }
+        ok = ReportPart(data, part, problems, options) && ok;
+    }
+    if (parts == 0) {
+        std::fprintf(stderr, "brezal-tool level check: no %s\n", CompiledFilePath(data, level, 1, "level").c_str());
+        return 1;
+    }
+    return ok ? 0 : 1;
+}
+
+int RunLevelCommand(const std::vector<std::string>& args)
+{
+    if (args.empty() || (WantsHelp(args) && args.size() <= 2)) {
+        PrintUsage();
+        return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "build")
+        return RunBuild(args);
+    if (args[0] == "check")
+        return RunCheck(args);
+    std::fprintf(stderr, "brezal-tool level: unknown action '%s'\n", args[0].c_str());
+    return 2;
+}
+
+const ToolCommandRegistration registration{"level", "compile level sources and check compiled levels", RunLevelCommand};
+
+} // namespace
+
+} // namespace levelc
