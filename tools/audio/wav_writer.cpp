@@ -1,0 +1,73 @@
+#include "tools/audio/wav_writer.h"
+
+#include "common/atomic_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+void PutTag(std::vector<uint8_t>& out, const char* tag)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(tag[i]));
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeWav(const PcmLayout& layout, const std::vector<float>& interleaved)
+{
+    const uint32_t bytesPerSample = static_cast<uint32_t>(layout.bitsPerSample / 8);
+    const uint32_t blockAlign = static_cast<uint32_t>(layout.channels) * bytesPerSample;
+    const uint32_t frames = static_cast<uint32_t>(interleaved.size() / layout.channels);
+    const uint32_t dataBytes = frames * blockAlign;
+    std::vector<uint8_t> out;
+    out.reserve(44 + dataBytes);
+    PutTag(out, "RIFF");
+    Put32(out, 36 + dataBytes);
+    PutTag(out, "WAVE");
+    PutTag(out, "fmt ");
+    Put32(out, 16);
+    Put16(out, 1); // PCM
+    Put16(out, static_cast<uint32_t>(layout.channels));
+    Put32(out, static_cast<uint32_t>(layout.samplesPerSecond));
+    Put32(out, static_cast<uint32_t>(layout.samplesPerSecond) * blockAlign);
+    Put16(out, blockAlign);
+    Put16(out, static_cast<uint32_t>(layout.bitsPerSample));
+    PutTag(out, "data");
+    Put32(out, dataBytes);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * layout.channels; ++i) {
+        const float s = std::clamp(interleaved[i], -1.0f, 1.0f);
+        if (bytesPerSample == 1) {
+            out.push_back(static_cast<uint8_t>(std::lround(s * 127.0f) + 128));
+        } else {
+            const int16_t v = static_cast<int16_t>(std::lround(s * 32767.0f));
+            Put16(out, static_cast<uint16_t>(v));
+        }
+    }
+    return out;
+}
+
+bool WriteWav(const std::string& path, const PcmLayout& layout, const std::vector<float>& interleaved,
+              std::string& error)
+{
+    const std::vector<uint8_t> bytes = EncodeWav(layout, interleaved);
+    if (!WriteFileAtomically(path, bytes.data(), bytes.size())) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
