@@ -2,6 +2,8 @@
 
 #include "game/core/log.h"
 #include "game/ui/menu.h"
+#include "game/ui/panel_engine.h"
+#include "game/world/map.h"
 
 #include <cmath>
 #include <cstring>
@@ -25,12 +27,35 @@ Engine::Engine(const EngineServices& engineServices) : services(engineServices)
 Engine::~Engine()
 {
     LogInfo("Ukonceni programu - uklidime po sobe...");
+    map.reset();
+    panels.reset();
     input.reset();
+    gfx.device.reset();
+    gfx.system.reset();
     LogInfo("Hotovo. Good bye!");
 }
 
+namespace {
+
+// RestoreDevice releases and recreates the level's buffers around a reset.
+void RegisterMapBuffers(Engine& engine)
+{
+    engine.gfx.resources.Register(DeviceResourceSlot::Map,
+                                  {[&engine] { return engine.map != nullptr; },
+                                   [&engine] { engine.map->ReleaseMapBuffers(); },
+                                   [&engine] { engine.map->RestoreMapBuffers(); }});
+}
+
+} // namespace
+
 bool InitEngine(Engine& engine)
 {
+    GraphicsSystemFactory graphics = engine.services.graphics;
+    if (!graphics)
+        graphics = GlGraphicsSystemFactory(engine.services.window);
+    if (!CreateDevice3D(engine.gfx, graphics))
+        return false;
+    RegisterMapBuffers(engine);
     engine.input = std::make_unique<InputDevices>();
     if (!engine.input->Init(engine.services.input))
         return false;

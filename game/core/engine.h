@@ -5,11 +5,19 @@
 #include "game/core/engine_object.h"
 #include "game/core/settings.h"
 #include "game/input/input_devices.h"
+#include "game/render/device_setup.h"
+#include "game/world/collision.h"
+#include "game/world/lights.h"
+#include "platform/gfx/matrix.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+
+class Map;
+class PanelEngine;
 
 namespace platform {
 class Window;
@@ -41,6 +49,26 @@ struct EngineServices {
     platform::Window* window = nullptr;
     platform::InputSource* input = nullptr;
     std::string setupProgram;
+    // Makes the graphics system; unset: OpenGL on `window`.
+    GraphicsSystemFactory graphics;
+};
+
+// Panel ids of the menu, the HUD and the flares (kNoPanel-free: 0 in statusPanel means the HUD
+// panels do not exist yet; the menu creates its panels first).
+struct PanelIds {
+    uint8_t crosshair = 0;
+    uint8_t font = 0;
+    uint8_t bigFont = 0;
+    uint8_t screen = 0;
+    uint8_t menuBackLeft = 0;
+    uint8_t menuBackRight = 0;
+    uint8_t levels[10] = {};
+    uint8_t shop[12] = {};
+    uint8_t status = 0;
+    uint8_t hudBar = 0;
+    // Sprite of flare type t + 1.
+    uint8_t flares[10] = {};
+    int flareCount = 0;
 };
 
 // Frames, milliseconds and polygons of the current second.
@@ -115,6 +143,9 @@ public:
     double strafeSpeed = 0;
     double verticalSpeed = 0;
     double eyeOffsetY = 0;
+    // Unit view direction of the frame and unit direction of this frame's movement.
+    float lookDir[3] = {0, 0, 1};
+    float moveDir[3] = {0, 0, 0};
     uint32_t walkTimeMs = 0;
     float eyeHeight = 90.0f;
     float playerRadius = 15.0f;
@@ -139,6 +170,22 @@ public:
     std::array<float, 630> cosTable{};
 
     std::unique_ptr<InputDevices> input;
+    // The render device and the 2D panels.
+    GameDevice gfx;
+    std::unique_ptr<PanelEngine> panels;
+    PanelIds panelIds;
+    // The camera of the frame (the world transform stays the identity).
+    platform::gfx::Matrix viewMatrix;
+    platform::gfx::Matrix projMatrix;
+    platform::gfx::Matrix worldMatrix;
+
+    // The loaded level part and its lights.
+    std::unique_ptr<Map> map;
+    LightTable lights;
+    bool effectsLoaded = false;
+
+    // The boxes of the level objects as the segment tests see them.
+    std::span<const ObjectBox> ObjectBoxes() const { return {}; }
 };
 
 // Creates the subsystems of a run in their order; false ends the program before the loop.

@@ -9,6 +9,7 @@
 #include "game/render/display_mode.h"
 #include "game/render/frame.h"
 #include "game/render/hud.h"
+#include "game/render/screenshot.h"
 #include "game/ui/console.h"
 #include "game/ui/menu.h"
 #include "platform/clock.h"
@@ -116,6 +117,8 @@ void HandleGlobalKeys(Engine& engine)
         if (in.KeyPressed(dik::k5))
             SelectWeapon(engine, 4, "Nemas raketomet.");
     }
+    if (in.KeyPressed(dik::kF12))
+        TakeScreenshot(engine.gfx);
 }
 
 // An hour of level or message time wraps to a minute, so the 32-bit counters never overflow.

@@ -1,36 +1,147 @@
 #include "game/core/game_start.h"
 
 #include "game/core/engine.h"
+#include "game/core/level_resources.h"
 #include "game/core/log.h"
+#include "game/gameplay/level_music.h"
+#include "game/gameplay/player_sounds.h"
+#include "game/objects/level_objects.h"
+#include "game/render/camera.h"
+#include "game/render/scene_passes.h"
+#include "game/ui/panel_engine.h"
+#include "game/world/map.h"
+#include "platform/files.h"
+
+#include <cstdio>
 
 namespace {
 
-void ResetPlayer(Engine& engine)
+constexpr int kMaxFlareSprites = 10;
+
+void CreateHudPanels(Engine& e)
 {
-    engine.playerX = engine.spawn.x;
-    engine.playerY = engine.spawn.y;
-    engine.playerZ = engine.spawn.z;
-    engine.yaw = engine.spawn.yaw;
-    engine.pitch = engine.spawn.pitch;
-    engine.forwardSpeed = 0;
-    engine.verticalSpeed = 0;
-    engine.strafeSpeed = 0;
-    engine.eyeOffsetY = 0;
-    engine.health = engine.startHealth;
+    ShowLoadingScreen(e, "Loading Game...", "Panel");
+    PanelEngine& p = *e.panels;
+    const int w = Setup().screenWidth, h = Setup().screenHeight;
+    e.panelIds.status = p.CreatePanel(w - 256, 46 - h, 256, 46, 0xFFFFFFFF);
+    p.SetPanelTexture(e.panelIds.status, "Panel.bmp", 0xFF000000, nullptr, true);
+    e.panelIds.hudBar = p.CreatePanel(0, 46 - h, w, 46, 0xA0141432);
+
+    const double f = w * 0.00125 * 128;
+    const int a = static_cast<int>(f);
+    const int b = static_cast<int>(f * 1.3333333333333333);
+    const int fh = static_cast<int>(f * 0.6666666666666666);
+    e.panelIds.flareCount = 0;
+    for (int n = 1; n <= kMaxFlareSprites; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "objects\\flare%d.bmp", n);
+        if (!platform::CanOpenForReading(name))
+            break;
+        uint8_t id = p.CreatePanel(-a / 2, fh, a, b, 0xAAFFFFFF);
+        p.SetPanelTexture(id, name, 0xFF000000, nullptr, true);
+        e.panelIds.flares[n - 1] = id;
+        e.panelIds.flareCount = n;
+    }
 }
+
+void LoadFirstPart(Engine& e)
+{
+    e.levelPart = 1;
+    ShowLoadingScreen(e, "Loading Game...", "Map");
+    e.map = LoadMap(e.gfx.device.get(), e.levelNumber, e.levelPart);
+    e.spawn = {static_cast<float>(e.map->startPosition[0]),
+               static_cast<float>(e.map->startPosition[1]) + e.eyeHeight,
+               static_cast<float>(e.map->startPosition[2]), 0.0f, 0.0f};
+    e.scoreAtPartStart = 0;
+    e.levelTimeAtPartStart = 0;
+}
+
+void ResetPlayer(Engine& e)
+{
+    e.playerX = e.spawn.x;
+    e.playerY = e.spawn.y;
+    e.playerZ = e.spawn.z;
+    e.yaw = e.spawn.yaw;
+    e.pitch = e.spawn.pitch;
+    e.forwardSpeed = 0;
+    e.verticalSpeed = 0;
+    e.strafeSpeed = 0;
+    e.eyeOffsetY = 0;
+    e.health = e.startHealth;
+}
+
+bool IsRestartAfterDeath(const Engine& e) { return e.gameMode % 20 == 0 && e.nextMode % 20 == 0; }
 
 } // namespace
 
-bool StartGame(Engine& engine)
+bool StartGame(Engine& e)
 {
     LogInfo("Inicializace hry:");
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Vytvareni objektu a ladovani textur...");
-    ResetPlayer(engine);
-    engine.modeTimeMs = 0;
-    engine.lastFrameTime = EngineTimeMs();
-    engine.frameMs = 0;
+    if (e.panels && e.panelIds.status == 0)
+        CreateHudPanels(e);
+    if (!e.map)
+        LoadFirstPart(e);
+    ResetPlayer(e);
+    if (SoundSystemOn() && !PlayerSoundsLoaded(e)) {
+        ShowLoadingScreen(e, "Loading Game...", "Sounds");
+        LoadPlayerSounds(e);
+    }
+    if (!EffectsLoaded(e)) {
+        ShowLoadingScreen(e, "Loading Game...", "Particle effects");
+        LoadLevelEffects(e);
+    } else {
+        ResetLevelEffects(e);
+    }
+    if (e.lights.lightCount == 0) {
+        ShowLoadingScreen(e, "Loading Game...", "Lights");
+        LoadLights(e.lights, *e.map->bspTree, e.levelNumber, e.levelPart);
+    }
+    ShowLoadingScreen(e, "Loading Game...", "Meshes");
+    LoadLevelObjects(e);
+    ShowLoadingScreen(e, "Loading Game...", "Skybox");
+    LoadLevelSkybox(e);
+    if (Setup().musicVolume != 0 && !MusicPlayerExists(e)) {
+        ShowLoadingScreen(e, "Loading Game...", "Music");
+        PlayLevelMusic(e, true);
+    }
+    e.modeTimeMs = 0;
+    e.lastFrameTime = EngineTimeMs();
+    e.frameMs = 0;
     LogInfo("Inicializace hry OK.");
-    engine.score = engine.scoreAtPartStart;
-    engine.levelTimeMs = engine.levelTimeAtPartStart;
+    e.score = e.scoreAtPartStart;
+    e.levelTimeMs = e.levelTimeAtPartStart;
     return true;
+}
+
+void ShowLoadingScreen(Engine& e, const char* line1, const char* line2)
+{
+    if (IsRestartAfterDeath(e) || !e.gfx.device || !e.panels)
+        return;
+    platform::gfx::Device& device = *e.gfx.device;
+    if (Setup().clearScreen == 2) {
+        platform::gfx::Viewport whole = e.gfx.sceneViewport;
+        whole.y = 0;
+        whole.height = static_cast<uint32_t>(Setup().screenHeight);
+        device.SetViewport(whole);
+        device.Clear(platform::gfx::ClearTarget, 0xFF000000, 1.0f, 0);
+        device.SetViewport(e.gfx.sceneViewport);
+    }
+    device.BeginScene();
+    Begin2D(e);
+    PanelEngine& p = *e.panels;
+    p.BeginPanels();
+    p.DrawPanel(e.panelIds.menuBackLeft, false, 0, false);
+    p.DrawPanel(e.panelIds.menuBackRight, false, 0, false);
+    p.BeginText(e.panelIds.font, false, false);
+    const int h = Setup().screenHeight;
+    char level[32];
+    std::snprintf(level, sizeof level, "Level %d", e.levelNumber);
+    p.PrintText("Nov\xE1 hra", e.panelIds.font, 50, 50, 255, 255, 255, 1.0f, 1.33333f, false);
+    p.PrintText(level, e.panelIds.font, 50, 80, 255, 255, 255, 1.0f, 1.33333f, false);
+    p.PrintText(line1, e.panelIds.font, 50, h - 240, 255, 255, 255, 1.0f, 1.33333f, false);
+    p.PrintText(line2, e.panelIds.font, 50, h - 200, 255, 255, 255, 0.5f, 0.66666f, false);
+    p.EndText(false);
+    device.EndScene();
+    device.Present();
 }

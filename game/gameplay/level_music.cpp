@@ -5,3 +5,4 @@
 // The music player joins the Engine with the audio subsystem; until then there is no track.
 void PlayLevelMusic(Engine&, bool) {}
 void RestartLevelMusicIfEnded(Engine&) {}
+bool MusicPlayerExists(const Engine&) { return false; }

@@ -6,3 +6,4 @@ class Engine;
 void PlayLevelMusic(Engine& engine, bool ownTrack);
 // During play: a track that has ended starts again from its beginning.
 void RestartLevelMusicIfEnded(Engine& engine);
+bool MusicPlayerExists(const Engine& engine);

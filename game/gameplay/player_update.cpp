@@ -1,11 +1,401 @@
 #include "game/gameplay/player_update.h"
 
+#include "common/random.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
+#include "game/core/log.h"
+#include "game/gameplay/player_sounds.h"
+#include "game/gameplay/weapons.h"
+#include "game/core/level_resources.h"
+#include "platform/files.h"
+#include "game/objects/talk.h"
+#include "game/render/frame.h"
+#include "game/render/hud.h"
+#include "game/world/collision.h"
+#include "game/world/map.h"
 #include "platform/key_codes.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kGroundProbeDepth = 3.0;
+constexpr double kStepRoom = 27.0;
+constexpr double kLiftStep = 0.25;
+constexpr int kMaxLifts = 120;
+constexpr double kFallDeathY = -3584.0;
+constexpr double kGoalRadiusSq = 50000.0;
+constexpr double kNoReturnRadiusSq = 100000.0;
+constexpr double kForwardLimit = 1.0;
+constexpr double kForwardLimitFast = 1.2000000476837158;
+constexpr double kStrafeLimit = 0.44999998807907104;
+constexpr int kFastRunBonus = 8;
+
+// The 14 probe offsets of the collision response: the box corners, then the face centres.
+struct ProbeOffset {
+    int x, y, z; // -1 / +1: -r / +r (y: -1 = -h, +1 = +r), 0 = centre
+};
+constexpr ProbeOffset kCollisionProbes[14] = {
+    {-1, -1, -1}, {-1, -1, +1}, {-1, +1, -1}, {-1, +1, +1}, {+1, -1, -1}, {+1, -1, +1}, {+1, +1, -1},
+    {+1, +1, +1}, {-1, 0, 0},   {+1, 0, 0},   {0, -1, 0},   {0, +1, 0},   {0, 0, -1},   {0, 0, +1},
+};
+
+bool SoundOn() { return Setup().soundVolume != 0 && Setup().soundVolume != 255; }
+
+struct PlayerFrame {
+    Engine& e;
+    BspTree& tree;
+    CollisionScene scene;
+    double r;
+    double h;
+
+    bool Free(double x, double y, double z) const
+    {
+        return tree.FindLeaf(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)) != -1;
+    }
+
+    // The five foot probes (four corners and the centre) at height y around (x, z); counts the free ones.
+    int FreeFootProbes(double x, double y, double z) const
+    {
+        return Free(x - r, y, z - r) + Free(x + r, y, z - r) + Free(x - r, y, z + r) + Free(x + r, y, z + r) +
+               Free(x, y, z);
+    }
+    bool AllFeetFree(double y) const { return FreeFootProbes(e.playerX, y, e.playerZ) == 5; }
+    bool AnyFootSolid(double y) const { return FreeFootProbes(e.playerX, y, e.playerZ) < 5; }
+    bool AnyCornerSolid(double y) const
+    {
+        double x = e.playerX, z = e.playerZ;
+        return !Free(x - r, y, z - r) || !Free(x + r, y, z - r) || !Free(x - r, y, z + r) || !Free(x + r, y, z + r);
+    }
+
+    bool Resolve(double ox, double oy, double oz, bool fullPush)
+    {
+        double position[3] = {e.playerX, e.playerY, e.playerZ};
+        const double offset[3] = {ox, oy, oz};
+        bool freeMove = ResolvePlayerCollision(scene, position, e.previousPosition, offset, fullPush, e.walkTimeMs);
+        e.playerX = position[0];
+        e.playerY = position[1];
+        e.playerZ = position[2];
+        return freeMove;
+    }
+
+    void ResolveAllProbes(bool fullPush)
+    {
+        for (const ProbeOffset& p : kCollisionProbes)
+            Resolve(p.x * r, p.y < 0 ? -h : p.y * r, p.z * r, fullPush);
+    }
+};
+
+PlayerFrame PlayerFrameOf(Engine& e)
+{
+    BspTree& tree = *e.map->bspTree;
+    return PlayerFrame{e, tree, CollisionScene{tree, e.ObjectBoxes(), e.levelPart}, e.playerRadius, e.eyeHeight};
+}
+
+void Fall(PlayerFrame& f)
+{
+    Engine& e = f.e;
+    bool airborne = (!Setup().flying && f.AllFeetFree(e.playerY - f.h - kGroundProbeDepth)) || e.verticalSpeed > 0.001;
+    if (!airborne) {
+        e.verticalSpeed = 0;
+        return;
+    }
+    e.verticalSpeed -= e.frameMs * 0.002f;
+    if (e.verticalSpeed < -1.5)
+        e.verticalSpeed = -1.5;
+    e.playerY += e.frameMs * e.verticalSpeed;
+    f.ResolveAllProbes(true);
+}
+
+void Walk(Engine& e)
+{
+    if (Setup().flying)
+        e.playerY += e.frameMs * e.lookDir[1] * e.forwardSpeed;
+    e.playerX += e.frameMs * e.lookDir[0] * e.forwardSpeed;
+    e.playerZ += e.frameMs * e.lookDir[2] * e.forwardSpeed;
+    e.playerX += 2 * e.frameMs * e.lookDir[2] * e.strafeSpeed;
+    e.playerZ -= 2 * e.frameMs * e.lookDir[0] * e.strafeSpeed;
+}
+
+void UpdateMoveDirection(Engine& e)
+{
+    double d[3] = {e.playerX - e.previousPosition[0], e.playerY - e.previousPosition[1],
+                   e.playerZ - e.previousPosition[2]};
+    double lengthSq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (lengthSq > 0.0001) {
+        double length = std::sqrt(lengthSq);
+        for (int i = 0; i < 3; ++i)
+            e.moveDir[i] = static_cast<float>(d[i] / length);
+    } else {
+        e.moveDir[0] = e.moveDir[1] = e.moveDir[2] = 0.0f;
+    }
+}
+
+void StepUp(PlayerFrame& f)
+{
+    Engine& e = f.e;
+    double feet = e.playerY - f.h;
+    bool touching = f.AnyCornerSolid(feet - kGroundProbeDepth) || !f.Free(e.playerX, feet, e.playerZ);
+    if (!touching)
+        return;
+    double roomY = feet + kStepRoom;
+    double aheadX = e.playerX + 5 * e.moveDir[0];
+    double aheadZ = e.playerZ + 5 * e.moveDir[2];
+    if (f.FreeFootProbes(e.playerX, roomY, e.playerZ) < 5 || f.FreeFootProbes(aheadX, roomY, aheadZ) < 5)
+        return;
+    int lifts = 0;
+    while (f.AnyFootSolid(e.playerY - f.h) && lifts < kMaxLifts) {
+        e.playerY += kLiftStep;
+        e.previousPosition[1] = e.playerY;
+        ++lifts;
+    }
+    if (lifts == kMaxLifts)
+        LogWarning("Chyba pri pohybu hrace nahoru.");
+    e.verticalSpeed = 0;
+}
+
+double LimitSpeed(double speed, double limit) { return speed > limit ? limit : (speed < -limit ? -limit : speed); }
+
+void HandleMovementKeys(Engine& e)
+{
+    const InputDevices& in = *e.input;
+    if (in.KeyPressed(dik::kEscape) && PhaseOf(e.gameMode) != kPhaseFadingOut) {
+        if (PhaseOf(e.gameMode) == kPhaseFadingIn)
+            e.gameMode -= 20;
+        e.modeTimeMs = 0;
+        e.nextMode = kModeMainMenu;
+        e.gameMode += 40;
+    }
+    double limit = e.bonusBought[kFastRunBonus] ? kForwardLimitFast : kForwardLimit;
+    if (in.KeyDown(dik::kUp)) {
+        e.forwardSpeed = LimitSpeed(e.forwardSpeed + e.frameMs * 0.02f, limit);
+        e.walkTimeMs += static_cast<uint32_t>(e.frameMs);
+    }
+    if (in.KeyDown(dik::kDown)) {
+        e.forwardSpeed = LimitSpeed(e.forwardSpeed - e.frameMs * 0.02f, limit);
+        e.walkTimeMs += static_cast<uint32_t>(e.frameMs);
+    }
+    if ((in.KeyPressed(dik::kLShift) || in.KeyPressed(dik::kRShift)) && e.verticalSpeed > -0.001 &&
+        e.verticalSpeed < 0.001) {
+        e.verticalSpeed = 0.7;
+        e.playerY += 3.0;
+        PlayPlayerSound(e, PlayerSound::Jump);
+    }
+    if (in.KeyDown(dik::kLeft)) {
+        if (std::fabs(e.strafeSpeed) < 0.01)
+            e.strafeSpeed = -0.01;
+        e.strafeSpeed = LimitSpeed(e.strafeSpeed - e.frameMs * 0.01f, kStrafeLimit);
+    }
+    if (in.KeyDown(dik::kRight)) {
+        if (std::fabs(e.strafeSpeed) < 0.01)
+            e.strafeSpeed = 0.01;
+        e.strafeSpeed = LimitSpeed(e.strafeSpeed + e.frameMs * 0.01f, kStrafeLimit);
+    }
+}
+
+double DistanceSq(const Engine& e, const std::array<int32_t, 3>& p)
+{
+    double dx = e.playerX - p[0], dy = e.playerY - p[1], dz = e.playerZ - p[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+void EnterNextPart(Engine& e)
+{
+    ShowMessage(e, "Loading...", true);
+    RenderFrame(e);
+    e.map.reset();
+    e.levelPart += 1;
+    LoadLevelPart(e);
+    e.forwardSpeed = e.verticalSpeed = e.strafeSpeed = 0;
+    e.spawn = {static_cast<float>(e.playerX), static_cast<float>(e.playerY), static_cast<float>(e.playerZ),
+               static_cast<float>(e.yaw), static_cast<float>(e.pitch)};
+    e.scoreAtPartStart = e.score;
+    e.levelTimeAtPartStart = e.levelTimeMs;
+    e.input->PollInput();
+    e.input->PollInput();
+    e.lastFrameTime = EngineTimeMs();
+    LogDetail("New stage loaded.");
+}
+
+// Returns true when the map was replaced (the frame's references to it are then stale).
+bool ReachGoal(Engine& e)
+{
+    if (DistanceSq(e, e.map->goalPosition) >= kGoalRadiusSq || PhaseOf(e.gameMode) != kPhaseSteady)
+        return false;
+    std::string next = platform::GamePath(MapFileName(e.levelNumber, e.levelPart + 1, "level"));
+    std::FILE* file = std::fopen(next.c_str(), "rb");
+    if (!file) {
+        e.modeTimeMs = 0;
+        e.nextMode = kModeScoreScreen;
+        e.gameMode += 40;
+        return false;
+    }
+    std::fclose(file);
+    EnterNextPart(e);
+    return true;
+}
+
+void HeadBob(Engine& e)
+{
+    if (!e.input->KeyDown(dik::kUp) && !e.input->KeyDown(dik::kDown))
+        return;
+    double p = e.walkTimeMs % 400;
+    if (p < 100)
+        e.eyeOffsetY = 0.0005 * p * p;
+    else if (p < 200)
+        e.eyeOffsetY = 0.0005 * (p - 200) * (p - 200);
+    else if (p < 300)
+        e.eyeOffsetY = -0.0005 * (p - 200) * (p - 200);
+    else
+        e.eyeOffsetY = -0.0005 * (p - 400) * (p - 400);
+}
+
+void MoveTowardZero(double& speed, float step)
+{
+    if (speed > 0)
+        speed -= step;
+    else if (speed < 0)
+        speed += step;
+}
+
+void LevelCompleteSlowDown(Engine& e)
+{
+    if (PhaseOf(e.gameMode) != kPhaseFadingOut || e.nextMode != kModeScoreScreen)
+        return;
+    float step = e.frameMs * 0.016666668f;
+    MoveTowardZero(e.forwardSpeed, step);
+    MoveTowardZero(e.verticalSpeed, step);
+    e.eyeOffsetY = 0;
+}
+
+void NoReturn(Engine& e)
+{
+    if (e.levelPart <= 1 || DistanceSq(e, e.map->startPosition) >= kNoReturnRadiusSq)
+        return;
+    e.playerX = e.previousPosition[0];
+    e.playerY = e.previousPosition[1];
+    e.playerZ = e.previousPosition[2];
+    e.eyeOffsetY = 0;
+}
+
+bool Stuck(PlayerFrame& f)
+{
+    Engine& e = f.e;
+    double x = e.playerX, y = e.playerY, z = e.playerZ, r = f.r, h = f.h;
+    const double corners[8][3] = {{x - r, y - h, z - r}, {x - r, y - h, z + r}, {x - r, y + r, z - r},
+                                  {x - r, y + r, z + r}, {x + r, y - h, z - r}, {x + r, y - h, z + r},
+                                  {x + r, y + r, z - r}, {x + r, y + r, z + r}};
+    for (const auto& c : corners) {
+        if (!f.Free(c[0], c[1], c[2]))
+            return true;
+    }
+    auto v = [](double a, double b, double c) {
+        return Vec3f{static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)};
+    };
+    const Vec3f segments[6][2] = {
+        {v(x - r, y - r, z + r), v(x + r, y + r, z + r)}, {v(x - r, y - r, z - r), v(x + r, y + r, z - r)},
+        {v(x + r, y - r, z - r), v(x + r, y + r, z + r)}, {v(x - r, y - r, z - r), v(x - r, y + r, z + r)},
+        {v(x - r, y + r, z - r), v(x + r, y + r, z + r)}, {v(x - r, y - r, z - r), v(x + r, y - r, z + r)},
+    };
+    for (const auto& s : segments) {
+        if (!f.tree.LineOfSight(0, s[0], s[0], s[1]))
+            return true;
+    }
+    return !f.Free(x, y, z);
+}
+
+void Walls(PlayerFrame& f)
+{
+    Engine& e = f.e;
+    if (Setup().flying || !f.Free(e.previousPosition[0], e.previousPosition[1], e.previousPosition[2]))
+        return;
+    f.Resolve(0, 0, 0, false);
+    f.ResolveAllProbes(false);
+    if (Stuck(f)) {
+        e.playerX = e.previousPosition[0];
+        e.playerZ = e.previousPosition[2];
+    }
+}
+
+void MouseLook(Engine& e)
+{
+    e.yaw += e.input->mouseDX * 0.002f;
+    e.pitch -= e.input->mouseDY * 0.002f;
+    if (e.pitch > 1.1)
+        e.pitch = 1.1;
+    if (e.pitch < -1.1)
+        e.pitch = -1.1;
+}
+
+void Landing(PlayerFrame& f)
+{
+    Engine& e = f.e;
+    if (e.playerY - e.previousPosition[1] >= -0.001)
+        return;
+    if (!f.AnyFootSolid(e.playerY - f.h - kGroundProbeDepth))
+        return;
+    double previousFeet = e.previousPosition[1] - f.h - kGroundProbeDepth;
+    if (f.FreeFootProbes(e.previousPosition[0], previousFeet, e.previousPosition[2]) == 5)
+        PlayPlayerSound(e, PlayerSound::Fall);
+}
+
+void Footsteps(PlayerFrame& f)
+{
+    Engine& e = f.e;
+    if (e.levelTimeMs / 400 == e.levelTimeBeforeFrameMs / 400)
+        return;
+    if (!e.input->KeyDown(dik::kUp) && !e.input->KeyDown(dik::kDown))
+        return;
+    if (!f.AnyFootSolid(e.playerY - f.h - kGroundProbeDepth) || !SoundOn())
+        return;
+    if (static_cast<int>(GameRand() * 3 / 32767) == 0)
+        PlayPlayerSound(e, PlayerSound::Step1);
+    else if (static_cast<int>(GameRand() * 2 / 32767) == 0)
+        PlayPlayerSound(e, PlayerSound::Step2);
+    else
+        PlayPlayerSound(e, PlayerSound::Step3);
+}
+
+// Movement, keys and the goal; true when the goal loaded the next part in place.
+bool MoveAndReachGoal(Engine& engine)
+{
+    PlayerFrame f = PlayerFrameOf(engine);
+    Fall(f);
+    if (engine.playerY < kFallDeathY)
+        engine.health = 0;
+    Walk(engine);
+    UpdateMoveDirection(engine);
+    if (!Setup().flying)
+        StepUp(f);
+    HandleMovementKeys(engine);
+    return ReachGoal(engine);
+}
+
+void CollideLookAndAct(Engine& engine)
+{
+    PlayerFrame f = PlayerFrameOf(engine);
+    HeadBob(engine);
+    LevelCompleteSlowDown(engine);
+    NoReturn(engine);
+    Walls(f);
+    MouseLook(engine);
+    HandleWeapons(engine);
+    if (engine.input->ButtonPressed(1))
+        StartDialogue(engine);
+    if (SoundOn())
+        Landing(f);
+    Footsteps(f);
+}
+
+} // namespace
 
 void UpdateGame(Engine& engine)
 {
-    if (engine.input->KeyPressed(dik::kEscape))
-        RequestModeChange(engine, kModeMainMenu);
+    if (!engine.map || !engine.map->bspTree)
+        return;
+    MoveAndReachGoal(engine);
+    // The goal may have replaced the map; the rest of the frame works on the new part.
+    if (engine.map && engine.map->bspTree)
+        CollideLookAndAct(engine);
 }

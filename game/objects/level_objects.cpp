@@ -2,5 +2,7 @@
 
 #include "game/core/engine.h"
 
-// Level objects arrive with the object subsystem; until then a level has none to release.
+// Level objects and the skybox arrive with the object subsystem; until then a level has none.
+void LoadLevelObjects(Engine&) {}
 void FreeObjects(Engine&) {}
+void LoadLevelSkybox(Engine&) {}

@@ -2,6 +2,16 @@
 
 #include "game/core/engine.h"
 
-// Both act on the render device once it joins the Engine.
-void ApplyDisplaySettings(Engine&) {}
-void DiscardManagedResources(Engine&) {}
+void ApplyDisplaySettings(Engine& engine)
+{
+    if (!engine.gfx.device)
+        return;
+    BuildPresentParameters(engine.gfx);
+    RestoreDevice(engine.gfx);
+}
+
+void DiscardManagedResources(Engine& engine)
+{
+    if (engine.gfx.device)
+        engine.gfx.device->EvictManagedResources();
+}

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
+
 class Engine;
+
+// Modes 3 (main menu), 5 (level selection), 6 (score screen) and 7 (shop) are menu screens.
+bool IsMenuMode(uint8_t gameMode);
 
 // Creates the menu's panels, pictures and the weapon table at start-up.
 void InitMenu(Engine& engine);
@@ -8,3 +13,5 @@ void InitMenu(Engine& engine);
 void SetupMainMenu(Engine& engine);
 // One pass of the menu screens (main menu, level selection, score screen, shop); draws its frame.
 void UpdateMenu(Engine& engine);
+// One complete frame of the current menu screen.
+void DrawMenuScreen(Engine& engine);

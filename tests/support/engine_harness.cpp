@@ -25,8 +25,9 @@ EngineHarness::EngineHarness(SetupRecord settings)
     EngineServices services;
     services.input = &input;
     services.setupProgram = "/nonexistent/brezal-setup";
+    services.graphics = RecordingGraphicsSystemFactory();
     engine = std::make_unique<Engine>(services);
-    InitEngine(*engine);
+    initialised = InitEngine(*engine);
     BeginGameLoop(*engine);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// An Engine in a fresh data folder, driven by scripted input and a manual clock: each Step()
-// advances the clock by a frame and runs one pass of the main loop.
+// An Engine in a fresh data folder, driven by scripted input and a manual clock, drawing on the
+// recording device: each Step() advances the clock by a frame and runs one pass of the main loop.
 
 #include "game/core/engine.h"
 #include "platform/input.h"
@@ -22,4 +22,5 @@ struct EngineHarness {
     TempWorkingDir dir;
     platform::ScriptedInputSource input;
     std::unique_ptr<Engine> engine;
+    bool initialised = false;
 };
