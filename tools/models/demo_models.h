@@ -1,0 +1,20 @@
+#pragma once
+// The demo episode's models: for each model number its .x phase files (normal and low detail),
+// its texture picture and its definitions file, and the dialogue file of the talking character.
+//
+//   0  soldier: patrols between its keys, notices and faces the player, aims and shoots (effect 0),
+//      flinches when hit, falls and its body stays (kind 2)
+//   1  guard robot: the same with a heavier shot (effect 1); explodes (effect 2) and vanishes (kind 1)
+//   2  the trader who talks: idles, turns to the player who comes near, gestures while talking
+//   3  health pick-up: spins, heals through effect 3 when picked up (kind 3)
+//   4  barrel: a prop without scripts
+
+#include <string>
+
+inline constexpr int kDemoModelCount = 5;
+// The talking character's index in the level's object table names its dialogue file.
+inline constexpr int kDefaultDialogueObject = 2;
+
+// Writes everything under dataDir/Objects; false (with a message on stderr) when a file cannot
+// be written.
+bool WriteDemoModels(const std::string& dataDir, int dialogueObject);
