@@ -26,16 +26,19 @@ std::string DefaultContentDir()
 int RunDemo(const std::vector<std::string>& args)
 {
     if (WantsHelp(args)) {
-        std::printf("usage: brezal-tool demo [-c CONTENT] -o DIR\n"
+        std::printf("usage: brezal-tool demo [-c CONTENT] [--only STEP,...] -o DIR\n"
                     "Builds every asset of the demo episode from the CONTENT folder (default: the\n"
-                    "source tree's content/) into the data folder DIR.\n");
+                    "source tree's content/) into the data folder DIR; --only runs the named steps.\n");
         return 0;
     }
     std::string content = DefaultContentDir();
     std::string out;
+    std::string only;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o" && i + 1 < args.size())
             out = args[++i];
+        else if (args[i] == "--only" && i + 1 < args.size())
+            only = "," + args[++i] + ",";
         else if (args[i] == "-c" && i + 1 < args.size())
             content = args[++i];
         else {
@@ -56,6 +59,8 @@ int RunDemo(const std::vector<std::string>& args)
     auto steps = DemoSteps();
     std::stable_sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
     for (const DemoStep& step : steps) {
+        if (!only.empty() && only.find("," + step.name + ",") == std::string::npos)
+            continue;
         std::printf("demo: %s\n", step.name.c_str());
         if (!step.build(content, out)) {
             std::fprintf(stderr, "brezal-tool demo: step '%s' failed\n", step.name.c_str());

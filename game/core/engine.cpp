@@ -1,6 +1,8 @@
 #include "game/core/engine.h"
 
 #include "game/core/log.h"
+#include "game/gameplay/player_sounds.h"
+#include "game/objects/level_objects.h"
 #include "game/ui/menu.h"
 #include "game/ui/panel_engine.h"
 #include "game/world/map.h"
@@ -27,8 +29,24 @@ Engine::Engine(const EngineServices& engineServices) : services(engineServices)
 Engine::~Engine()
 {
     LogInfo("Ukonceni programu - uklidime po sobe...");
-    map.reset();
+    if (Setup().musicVolume != 0 && music)
+        music->StopMusic();
+    if (map) {
+        map.reset();
+        FreeObjects(*this);
+        if (effects)
+            effects->FreeEffects();
+    }
+    effects.reset();
     panels.reset();
+    if (SoundSystemOn()) {
+        for (auto& s : playerSounds)
+            s.reset();
+        for (auto& s : effectSounds)
+            s.reset();
+        sound.ReleaseSound();
+    }
+    music.reset();
     input.reset();
     gfx.device.reset();
     gfx.system.reset();
@@ -56,6 +74,10 @@ bool InitEngine(Engine& engine)
     if (!CreateDevice3D(engine.gfx, graphics))
         return false;
     RegisterMapBuffers(engine);
+    engine.effects = std::make_unique<EffectSystem>(engine.gfx.device.get(), &engine.effectHost);
+    RegisterEffectBuffers(engine.gfx.resources, *engine.effects);
+    if (SoundSystemOn())
+        engine.sound.InitSound(engine.services.window);
     engine.input = std::make_unique<InputDevices>();
     if (!engine.input->Init(engine.services.input))
         return false;

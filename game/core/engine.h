@@ -4,7 +4,16 @@
 
 #include "game/core/engine_object.h"
 #include "game/core/settings.h"
+#include "game/audio/music.h"
+#include "game/audio/sound.h"
+#include "game/audio/sound_system.h"
+#include "game/core/engine_effect_host.h"
+#include "game/effects/effect_system.h"
+#include "game/gameplay/weapon_table.h"
 #include "game/input/input_devices.h"
+#include "game/objects/object_world.h"
+#include "game/ui/console_state.h"
+#include "game/ui/menu_state.h"
 #include "game/render/device_setup.h"
 #include "game/world/collision.h"
 #include "game/world/lights.h"
@@ -84,16 +93,6 @@ struct FrameStatistics {
     uint32_t framePolygonsOfObjects = 0;
 };
 
-inline constexpr int kConsoleLines = 10;
-inline constexpr int kConsoleLineBytes = 50;
-
-struct ConsoleState {
-    bool open = false;
-    char lines[kConsoleLines][kConsoleLineBytes] = {};
-    int nextLine = 0;
-    char input[kConsoleLineBytes] = {};
-};
-
 inline constexpr int kMessageBytes = 72;
 
 class Engine : public EngineObject {
@@ -153,9 +152,10 @@ public:
         float x = 0, y = 0, z = 0, yaw = 0, pitch = 0;
     } spawn;
 
-    // Weapons and the shop (filled by the shop and the weapon table).
+    // Weapons and the shop's bonuses (read by the menu initialisation); bonus entry n + 1 bought
+    // owns weapon n.
     uint8_t currentWeapon = 0;
-    bool bonusBought[11] = {};
+    WeaponTable weapons;
 
     // HUD timers and the message line.
     uint32_t shotTimeMs = 0;
@@ -164,6 +164,8 @@ public:
     char message[kMessageBytes] = {};
 
     ConsoleState console;
+    MenuState menu;
+    ObjectWorld objects;
 
     // Sine and cosine of i * 0.01 radians, i = 0 ... 629.
     std::array<float, 630> sinTable{};
@@ -179,13 +181,25 @@ public:
     platform::gfx::Matrix projMatrix;
     platform::gfx::Matrix worldMatrix;
 
+    // Sound effects and music. Player sounds in PlayerSound order; effect sounds ef1 ... ef5.
+    SoundSystem sound;
+    std::array<std::unique_ptr<Sound>, 9> playerSounds;
+    std::array<std::unique_ptr<Sound>, 5> effectSounds;
+    int effectSoundCount = 0;
+    bool playerSoundsLoaded = false;
+    std::unique_ptr<Music> music;
+    int lastMusicTrack = 0;
+
     // The loaded level part and its lights.
     std::unique_ptr<Map> map;
     LightTable lights;
-    bool effectsLoaded = false;
+
+    // Particles and effects.
+    EngineEffectHost effectHost{*this};
+    std::unique_ptr<EffectSystem> effects;
 
     // The boxes of the level objects as the segment tests see them.
-    std::span<const ObjectBox> ObjectBoxes() const { return {}; }
+    std::span<const ObjectBox> ObjectBoxes() const { return objects.Boxes(); }
 };
 
 // Creates the subsystems of a run in their order; false ends the program before the loop.

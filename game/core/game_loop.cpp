@@ -91,7 +91,7 @@ void SwitchWindowed(Engine& engine)
 
 void SelectWeapon(Engine& engine, uint8_t weapon, const char* missingMessage)
 {
-    bool owned = engine.bonusBought[weapon + 1] || Setup().allWeapons;
+    bool owned = engine.weapons.bonuses[weapon + 1].bought || Setup().allWeapons;
     if (owned)
         engine.currentWeapon = weapon;
     else

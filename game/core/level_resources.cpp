@@ -10,7 +10,8 @@ void UnloadLevel(Engine& engine)
 {
     DeleteMap(engine);
     engine.lights.lightCount = 0;
-    engine.effectsLoaded = false;
+    if (engine.effects)
+        engine.effects->loaded = false;
 }
 
 void LoadLevelPart(Engine& engine)
@@ -21,7 +22,16 @@ void LoadLevelPart(Engine& engine)
     LoadLevelObjects(engine);
 }
 
-// The effect tables join the Engine with the particle subsystem.
-bool EffectsLoaded(const Engine& engine) { return engine.effectsLoaded; }
-void LoadLevelEffects(Engine& engine) { engine.effectsLoaded = true; }
-void ResetLevelEffects(Engine&) {}
+bool EffectsLoaded(const Engine& engine) { return engine.effects && engine.effects->loaded; }
+
+void LoadLevelEffects(Engine& engine)
+{
+    if (engine.effects)
+        engine.effects->LoadEffects();
+}
+
+void ResetLevelEffects(Engine& engine)
+{
+    if (engine.effects)
+        engine.effects->ResetEffectInstances();
+}

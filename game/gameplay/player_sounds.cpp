@@ -1,10 +1,52 @@
 #include "game/gameplay/player_sounds.h"
 
 #include "game/core/engine.h"
+#include "platform/files.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kPlayerSoundFiles[] = {
+    "sounds\\jump.wav",   "sounds\\fall.wav",   "sounds\\smrt.wav",   "sounds\\zasah1.wav", "sounds\\zasah2.wav",
+    "sounds\\zasah3.wav", "sounds\\step1.wav",  "sounds\\step2.wav",  "sounds\\step3.wav",
+};
+constexpr int kMaxEffectSounds = 5;
+
+std::unique_ptr<Sound> LoadOne(Engine& e, const char* name)
+{
+    auto sound = std::make_unique<Sound>();
+    sound->LoadSound(name, e.sound);
+    return sound;
+}
+
+} // namespace
 
 bool SoundSystemOn() { return Setup().soundVolume != 0 && Setup().soundVolume != 255; }
 
-// The player's sounds join the Engine with the audio subsystem.
-bool PlayerSoundsLoaded(const Engine&) { return true; }
-void LoadPlayerSounds(Engine&) {}
-void PlayPlayerSound(Engine&, PlayerSound) {}
+bool PlayerSoundsLoaded(const Engine& engine) { return engine.playerSoundsLoaded; }
+
+void LoadPlayerSounds(Engine& e)
+{
+    for (std::size_t i = 0; i < e.playerSounds.size(); ++i)
+        e.playerSounds[i] = LoadOne(e, kPlayerSoundFiles[i]);
+    e.effectSoundCount = 0;
+    for (int n = 1; n <= kMaxEffectSounds; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "sounds\\ef%d.wav", n);
+        if (!platform::CanOpenForReading(name))
+            break;
+        e.effectSounds[static_cast<std::size_t>(n - 1)] = LoadOne(e, name);
+        e.effectSoundCount = n;
+    }
+    e.playerSoundsLoaded = true;
+}
+
+void PlayPlayerSound(Engine& e, PlayerSound which)
+{
+    if (!SoundSystemOn())
+        return;
+    auto& sound = e.playerSounds[static_cast<std::size_t>(which)];
+    if (sound)
+        sound->PlaySound(false, 100, 50);
+}

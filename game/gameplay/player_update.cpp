@@ -30,7 +30,6 @@ constexpr double kNoReturnRadiusSq = 100000.0;
 constexpr double kForwardLimit = 1.0;
 constexpr double kForwardLimitFast = 1.2000000476837158;
 constexpr double kStrafeLimit = 0.44999998807907104;
-constexpr int kFastRunBonus = 8;
 
 // The 14 probe offsets of the collision response: the box corners, then the face centres.
 struct ProbeOffset {
@@ -167,7 +166,7 @@ void HandleMovementKeys(Engine& e)
         e.nextMode = kModeMainMenu;
         e.gameMode += 40;
     }
-    double limit = e.bonusBought[kFastRunBonus] ? kForwardLimitFast : kForwardLimit;
+    double limit = e.weapons.bonuses[kBonusSpeed].bought ? kForwardLimitFast : kForwardLimit;
     if (in.KeyDown(dik::kUp)) {
         e.forwardSpeed = LimitSpeed(e.forwardSpeed + e.frameMs * 0.02f, limit);
         e.walkTimeMs += static_cast<uint32_t>(e.frameMs);

@@ -2,7 +2,11 @@
 
 #include "game/core/engine.h"
 
-// The skybox and the objects join with the object subsystem, the particles with the effects.
+// The skybox and the objects join with the object subsystem.
 void DrawSkyboxPass(Engine&) {}
 uint32_t DrawObjectPass(Engine&, uint16_t) { return 0; }
-void DrawParticlePass(Engine&, uint16_t) {}
+void DrawParticlePass(Engine& engine, uint16_t frameMs)
+{
+    if (engine.effects)
+        engine.effects->DrawParticles(frameMs, static_cast<float>(engine.yaw));
+}

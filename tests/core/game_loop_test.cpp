@@ -120,7 +120,7 @@ TEST_F(GameLoopTest, WeaponKeysNeedTheWeaponUnlessAllWeaponsIsOn)
         h.Step(16);
         ::Setup().allWeapons = 0;
         e.currentWeapon = 0;
-        e.bonusBought[c.weapon + 1] = true;
+        e.weapons.bonuses[c.weapon + 1].bought = 1;
         h.Step(16, ScriptedFrame{}.Key(c.key));
         EXPECT_EQ(e.currentWeapon, c.weapon);
         h.Step(16, ScriptedFrame{}.Key(dik::k1));

@@ -1,0 +1,133 @@
+// The real engine on the OpenGL backend (headless) playing a compiled demo level.
+
+#include "common/atomic_file.h"
+#include "game/core/engine.h"
+#include "game/core/game_loop.h"
+#include "game/core/game_start.h"
+#include "game/core/log.h"
+#include "game/render/frame.h"
+#include "game/world/map.h"
+#include "platform/clock.h"
+#include "platform/image/image.h"
+#include "platform/key_codes.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace gfx = platform::gfx;
+
+class PlayLevelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Frames are kept beside the test binary's working folder for a look.
+        *shotFolder_ = std::filesystem::current_path().string();
+        data_ = new TempWorkingDir();
+        int status = platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"demo", "--only", "fonts,levels", "-o", "."});
+        ASSERT_EQ(status, 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete data_;
+        data_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        platform::UseManualClock(true);
+        ResetLogForTests();
+        ::Setup() = SetupRecord{};
+        SetupRecord settings = DefaultSetupRecord();
+        settings.windowed = 1;
+        settings.screenWidth = 640;
+        settings.screenHeight = 480;
+        settings.logging = 1;
+        settings.soundVolume = 255;
+        settings.musicVolume = 255;
+        auto bytes = SetupRecordBytes(settings);
+        WriteFileAtomically("setup.dat", bytes.data(), bytes.size());
+        ASSERT_TRUE(window.Create("test", 640, 480)) << window.lastError();
+        EngineServices services;
+        services.window = &window;
+        services.input = &input;
+        engine = std::make_unique<Engine>(services);
+        ASSERT_TRUE(InitEngine(*engine));
+        BeginGameLoop(*engine);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        window.Destroy();
+        platform::UseManualClock(false);
+    }
+
+    void StartLevel(int level)
+    {
+        Engine& e = *engine;
+        e.levelNumber = level;
+        e.startHealth = 100;
+        e.gameMode = kModePlay;
+        e.nextMode = kModePlay;
+        StartGame(e);
+    }
+
+    gfx::ImageSurface Frame()
+    {
+        gfx::ImageSurface surface;
+        EXPECT_EQ(engine->gfx.device->GetFrontBuffer(&surface), gfx::Result::Ok);
+        return surface;
+    }
+
+    static TempWorkingDir* data_;
+    static inline std::string shotFolder_storage_;
+    static inline std::string* shotFolder_ = &shotFolder_storage_;
+    platform::Window window;
+    platform::ScriptedInputSource input;
+    std::unique_ptr<Engine> engine;
+};
+
+TempWorkingDir* PlayLevelTest::data_ = nullptr;
+
+uint32_t PixelAt(const gfx::ImageSurface& s, int x, int y)
+{
+    return s.pixels[static_cast<std::size_t>(y) * s.width + static_cast<std::size_t>(x)];
+}
+
+TEST_F(PlayLevelTest, EachDemoLevelLoadsWithoutErrorsAndDrawsItsRoom)
+{
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        engine->map.reset();
+        engine->lights.lightCount = 0;
+        StartLevel(level);
+        ASSERT_TRUE(engine->map);
+        EXPECT_GT(engine->map->polygonCount, 0u);
+        EXPECT_NE(engine->map->currentLeaf, -2);
+        for (int i = 0; i < 5; ++i) {
+            platform::AdvanceManualClock(16);
+            input.Push({});
+            RunLoopPass(*engine);
+        }
+        EXPECT_GT(engine->stats.mapPolygons, 0u) << "the level is drawn";
+        gfx::ImageSurface frame = Frame();
+        // Inside the 16:9 band the room covers every pixel: no black hole in the middle.
+        int lit = 0;
+        for (int y = 100; y < 380; y += 20)
+            for (int x = 20; x < 620; x += 20)
+                lit += (PixelAt(frame, x, y) & 0xFFFFFF) != 0;
+        EXPECT_GT(lit, 14 * 30 * 9 / 10);
+        std::string shot = *shotFolder_ + "/level" + std::to_string(level) + ".bmp";
+        platform::image::SaveBmp(shot, frame, 24, nullptr);
+    }
+    std::string log = ReadTextFile("gamelog.html");
+    EXPECT_EQ(log.find("Error:"), std::string::npos) << log.substr(log.find("Error:") == std::string::npos ? 0 : log.find("Error:") - 200, 600);
+}
+
+} // namespace
