@@ -19,18 +19,8 @@ int RunMusicCommand(const std::vector<std::string>& args)
         return 0;
     }
     std::string out;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size()) {
-            out = args[++i];
-        } else {
-            std::fprintf(stderr, "brezal-tool music: unexpected argument '%s'\n", args[i].c_str());
-            return 2;
-        }
-    }
-    if (out.empty()) {
-        std::fprintf(stderr, "brezal-tool music: missing -o DIR\n");
+    if (!ParseOutputOption("music", args, out))
         return 2;
-    }
     std::string error;
     if (!WriteDemoMusic(out, error)) {
         std::fprintf(stderr, "brezal-tool music: %s\n", error.c_str());

@@ -18,18 +18,8 @@ int RunSoundsCommand(const std::vector<std::string>& args)
         return 0;
     }
     std::string out;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size()) {
-            out = args[++i];
-        } else {
-            std::fprintf(stderr, "brezal-tool sounds: unexpected argument '%s'\n", args[i].c_str());
-            return 2;
-        }
-    }
-    if (out.empty()) {
-        std::fprintf(stderr, "brezal-tool sounds: missing -o DIR\n");
+    if (!ParseOutputOption("sounds", args, out))
         return 2;
-    }
     std::string error;
     if (!WriteSoundEffects(out, error)) {
         std::fprintf(stderr, "brezal-tool sounds: %s\n", error.c_str());

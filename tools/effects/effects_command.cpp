@@ -37,22 +37,16 @@ bool WriteDemoEffects(const std::string& dataDir, std::string& error)
 
 int RunEffectsCommand(const std::vector<std::string>& args)
 {
-    std::string out;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size()) {
-            out = args[++i];
-        } else if (!WantsHelp({args[i]})) {
-            std::fprintf(stderr, "brezal-tool effects: unexpected argument '%s'\n", args[i].c_str());
-            return 2;
-        }
-    }
-    if (WantsHelp(args) || out.empty()) {
+    if (WantsHelp(args)) {
         std::printf("usage: brezal-tool effects -o DIR\n"
                     "Writes the demo episode's weapon table DIR/Objects/zbrane.txt (five weapons and the\n"
                     "eleven shop bonuses), the particle definitions DIR/Objects/particles.txt, the effects\n"
                     "DIR/Objects/effects.txt and the 4 x 4 particle atlas DIR/particles.tga.\n");
-        return out.empty() && !WantsHelp(args) ? 2 : 0;
+        return 0;
     }
+    std::string out;
+    if (!ParseOutputOption("effects", args, out))
+        return 2;
     std::string error;
     if (!WriteDemoEffects(out, error)) {
         std::fprintf(stderr, "brezal-tool effects: %s\n", error.c_str());
