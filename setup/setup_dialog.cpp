@@ -220,7 +220,7 @@ void SetupDialog::ConnectHandlers()
         {RadioButton4, DetailPreset::Low},
     };
     for (auto [button, preset] : presets) {
-        connect(button, &QRadioButton::toggled, this, [this, button, preset](bool checked) {
+        connect(button, &QRadioButton::toggled, this, [this, button = button, preset = preset](bool checked) {
             if (checked)
                 PresetClick(button, preset);
         });

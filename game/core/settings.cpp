@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kSetupFile = "setup.dat";
 constexpr const char* kScoresFile = "scores.dat";
+constexpr int32_t kMaxScreenSide = 8192;
 
 enum class SetupRead { Missing, Short, Complete };
 
@@ -24,6 +25,14 @@ SetupRead ReadSetupRecord(SetupRecord& record)
     if (n < kSetupRecordSize)
         return SetupRead::Short;
     OverlaySetupRecordBytes(record, bytes, n);
+    // The screen size sizes the frame buffers and every 2D layout; a size no display has is
+    // replaced by the default one rather than overflowing those computations.
+    if (record.screenWidth < 1 || record.screenWidth > kMaxScreenSide || record.screenHeight < 1 ||
+        record.screenHeight > kMaxScreenSide) {
+        const SetupRecord defaults = DefaultSetupRecord();
+        record.screenWidth = defaults.screenWidth;
+        record.screenHeight = defaults.screenHeight;
+    }
     return SetupRead::Complete;
 }
 

@@ -61,8 +61,34 @@ bool CheckBitmapComplete(const std::string& path, std::string* error)
     return true;
 }
 
+// The JPEG decoder (stb_image 2.27) builds each Huffman table into 257 entries without checking
+// the symbol count of the table, so a table of more than 256 symbols writes past them. Every
+// table-definition marker of the file is checked first, with the decoder's own reading of the
+// segment (tables follow one another until its length is used up). A valid file has the marker
+// nowhere else: in entropy-coded data 0xFF is always followed by 0x00 or a restart marker.
+bool CheckJpegTables(const std::string& path, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes) || bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return true;
+    for (std::size_t pos = 2; pos + 4 <= bytes.size(); ++pos) {
+        if (bytes[pos] != 0xFF || bytes[pos + 1] != 0xC4) continue;
+        int64_t left = (int64_t(bytes[pos + 2]) << 8 | bytes[pos + 3]) - 2;
+        std::size_t t = pos + 4;
+        while (left > 0 && t + 17 <= bytes.size()) {
+            std::size_t symbols = 0;
+            for (std::size_t i = 1; i <= 16; ++i) symbols += bytes[t + i];
+            if (symbols > 256) return Fail(error, path + ": bad Huffman table");
+            left -= int64_t(17 + symbols);
+            t += 17 + symbols;
+        }
+    }
+    return true;
+}
+
 bool CheckInfo(const std::string& path, int* w, int* h, int* comp, std::string* error)
 {
+    // The tables first: the decoder already reads them when it looks for the size.
+    if (!CheckJpegTables(path, error)) return false;
     if (!stbi_info(path.c_str(), w, h, comp)) return Fail(error, path + ": " + StbReason());
     if (*w <= 0 || *h <= 0) return Fail(error, path + ": empty image");
     if (uint32_t(*w) > kMaxImageSide || uint32_t(*h) > kMaxImageSide) return Fail(error, path + ": image too large");

@@ -1,0 +1,141 @@
+// brezal_fuzz_seeds OUTDIR: writes seed inputs for the fuzz targets into OUTDIR/<target>/, made
+// by the writers the tests use (the level fixtures, the model and font file encoders, the setup
+// record). scripts/fuzz adds the files of the demo episode beside them.
+
+#include "common/setup_record.h"
+#include "game/objects/model_file.h"
+#include "game/ui/font.h"
+#include "tests/world/level_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::filesystem::path out;
+
+void Seed(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    std::filesystem::create_directories(out / target);
+    std::ofstream f(out / target / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void Seed(const std::string& target, const std::string& name, const std::string& text)
+{
+    Seed(target, name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void LevelSeeds(const std::string& name, const LevelFixture& f)
+{
+    Seed("level", name, f.LevelBytes());
+    Seed("lightmap", name, f.LightmapBytes());
+    Seed("bsp", name, f.TreeBytes());
+    if (f.pvs)
+        Seed("pvs", name, *f.pvs);
+    Seed("lights", name, f.LightBytes());
+}
+
+std::vector<uint8_t> ModelBytes(int phases)
+{
+    ModelFileImage image;
+    image.vertexCount = 3;
+    image.indices = {0, 1, 2};
+    for (int p = 0; p < phases; ++p)
+        image.phases.push_back({ModelVertex{0, 0, 0, 10, 0}, ModelVertex{50, 1, 0, 10, 2}, ModelVertex{0, 0, 1, 10, 4}});
+    return EncodeModelFile(image);
+}
+
+std::vector<uint8_t> FontBytes()
+{
+    FontMetrics m;
+    m.glyphHeight = 15;
+    for (int code = 0; code < 256; ++code) {
+        m.glyphLeft[code] = (code % 16) * 16;
+        m.glyphRight[code] = (code % 16) * 16 + 10;
+        m.glyphTop[code] = (code / 16) * 16;
+    }
+    return FontFileBytes(m);
+}
+
+std::vector<uint8_t> WavBytes(uint16_t channels, uint16_t bits, uint32_t rate, uint32_t frames)
+{
+    const uint32_t block = channels * (bits / 8u);
+    const uint32_t dataBytes = block * frames;
+    std::vector<uint8_t> b;
+    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    auto u16 = [&](uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    tag("RIFF");
+    u32(36 + dataBytes);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * block);
+    u16(block);
+    u16(bits);
+    tag("data");
+    u32(dataBytes);
+    for (uint32_t i = 0; i < dataBytes; ++i)
+        b.push_back(uint8_t(i * 37));
+    return b;
+}
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: brezal_fuzz_seeds OUTDIR\n");
+        return 2;
+    }
+    out = std::filesystem::absolute(argv[1]);
+
+    LevelSeeds("box_room", BoxRoomFixture());
+    LevelSeeds("two_rooms", TwoRoomsFixture());
+
+    Seed("model_file", "one_phase", ModelBytes(1));
+    Seed("model_file", "three_phases", ModelBytes(3));
+
+    Seed("x_mesh", "triangle.x",
+         std::string("xof 0303txt 0032\nFrame Root {\n FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, "
+                     "0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }\n Mesh {\n  4;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  "
+                     "1.0;1.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  4;0,1,2,3;;\n  MeshNormals { 1; 0.0;0.0;1.0;; 1; "
+                     "4;0,0,0,0;; }\n  MeshTextureCoords { 4; 0.0;0.0;, 1.0;0.0;, 1.0;1.0;, 0.0;1.0;; }\n }\n}\n"));
+
+    Seed("font", "grid.fnt", FontBytes());
+
+    const auto record = SetupRecordBytes(DefaultSetupRecord());
+    std::vector<uint8_t> setup(record.begin(), record.end());
+    Seed("setup_game", "default", setup);
+    std::vector<uint8_t> withPresets = setup;
+    withPresets.insert(withPresets.end(), {1, 0, 0, 0});
+    Seed("setup_dialog", "default", withPresets);
+    Seed("setup_dialog", "record_only", setup);
+
+    Seed("scores", "ten", std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 255, 255});
+
+    Seed("wav_sound", "mono8", WavBytes(1, 8, 11025, 64));
+    Seed("wav_sound", "stereo16", WavBytes(2, 16, 22050, 64));
+
+    const std::filesystem::path scratch = out / "scratch";
+    std::filesystem::create_directories(scratch);
+    WriteBmpFile((scratch / "a.bmp").string(), 8, 4, Rgb{200, 10, 10});
+    WriteJpgFile((scratch / "a.jpg").string(), 16, 8, Rgb{10, 200, 10});
+    Seed("image", "small.bmp", FileBytes(scratch / "a.bmp"));
+    Seed("image", "small.jpg", FileBytes(scratch / "a.jpg"));
+    std::filesystem::remove_all(scratch);
+    return 0;
+}

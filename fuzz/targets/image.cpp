@@ -1,0 +1,33 @@
+// Image files as the game loads them: the header information, the decode, and textures made at
+// the file's size, resized with a colour key (as models and panels ask) and as a single level.
+
+#include "fuzz/fuzz_support.h"
+
+#include "platform/gfx/recording_device.h"
+#include "platform/image/image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    fuzz::BeginInput();
+    fuzz::WriteGameFile("fuzz.img", fuzz::Bytes(data, size));
+    const std::string path = "fuzz.img";
+    platform::image::ImageInfo info;
+    std::string error;
+    if (!platform::image::GetImageInfo(path, &info, &error))
+        return 0;
+    platform::gfx::ImageSurface surface;
+    platform::image::LoadImageFile(path, &surface, &error);
+
+    auto device = platform::gfx::CreateRecordingDevice({});
+    platform::image::TextureLoad loads[3];
+    loads[1].width = 64;
+    loads[1].height = 32;
+    loads[1].colorKey = 0xFF000000;
+    loads[1].format = platform::gfx::Format::R5G6B5;
+    loads[2].mipLevels = 1;
+    for (const auto& load : loads) {
+        platform::gfx::TexturePtr texture;
+        platform::image::CreateTextureFromFile(*device, path, load, &texture, &info, &error);
+    }
+    return 0;
+}

@@ -1,0 +1,47 @@
+// setup.dat as the game reads it: the input is the file, the game is started on the recording
+// graphics system (its settings choose the mode, the buffers, the detail and the log), and a few
+// frames of the main loop run before it shuts down.
+
+#include "fuzz/fuzz_support.h"
+
+#include "common/setup_record.h"
+#include "game/core/engine.h"
+#include "game/core/game_loop.h"
+#include "game/core/log.h"
+#include "game/core/settings.h"
+#include "game/render/device_setup.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+
+#include <algorithm>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    fuzz::BeginInput();
+    // The engine reads setup.dat itself, from nothing known.
+    ::Setup() = SetupRecord{};
+    ResetLogForTests();
+    fuzz::WriteGameFile("setup.dat", fuzz::Bytes(data, size));
+
+    // No audio output in a fuzz run however the file sets the volumes.
+    platform::UseManualClock(true);
+    {
+        platform::ScriptedInputSource input;
+        EngineServices services;
+        services.input = &input;
+        services.setupProgram = "/nonexistent/brezal-setup";
+        services.graphics = RecordingGraphicsSystemFactory();
+        Engine engine(services);
+        if (InitEngine(engine)) {
+            BeginGameLoop(engine);
+            for (int frame = 0; frame < 4; ++frame) {
+                platform::AdvanceManualClock(40);
+                input.Push({});
+                if (!RunLoopPass(engine))
+                    break;
+            }
+        }
+    }
+    platform::UseManualClock(false);
+    return 0;
+}
