@@ -7,6 +7,7 @@
 #include "game/world/bsp_tree.h"
 #include "tools/level/level_check.h"
 #include "tools/level/level_lighting.h"
+#include "tools/level/level_source.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,47 @@ TEST(LevelCompile, ManyNeighboursOnOneEdgeStayWithinTheVertexLimit)
     for (const MapPolygon& p : part.polygons) {
         EXPECT_LE(p.vertexCount, kMaxPolygonVertices);
         EXPECT_LE(p.indexCount, kMaxPolygonIndices);
+    }
+}
+
+TEST(LevelCompile, LeavesFollowRoomsAndCorridors)
+{
+    for (const char* text : {kBentCorridorSource, kThreeRoomsSource}) {
+        LevelSource source;
+        std::string error;
+        ASSERT_TRUE(ParseLevelSource(text, "test.lvl", source, error)) << error;
+        const CompiledPart part = CompileSource(text);
+        ExpectSound(part);
+        // Each leaf lies inside one carved box: no leaf reaches from a room into a corridor.
+        for (std::size_t i = 0; i < part.LeafCount(); ++i) {
+            const levelc::LeafBox& leaf = part.leafBoxes[i];
+            bool inside = false;
+            for (const BoxOp& op : source.ops) {
+                bool in = op.carve;
+                for (int a = 0; a < 3; ++a)
+                    in = in && leaf.min[a] >= op.lo[a] && leaf.max[a] <= op.hi[a];
+                inside = inside || in;
+            }
+            EXPECT_TRUE(inside) << "leaf " << i << ": " << leaf.min[0] << "," << leaf.min[1] << "," << leaf.min[2]
+                                << " .. " << leaf.max[0] << "," << leaf.max[1] << "," << leaf.max[2];
+        }
+    }
+    // No line through the narrow corridor reaches the door of room C, so nothing of room C is
+    // in the PVS of any leaf of room A, both ways; room B is.
+    const CompiledPart part = CompileSource(kThreeRoomsSource);
+    auto tree = GameTree(part);
+    const Vec3f roomA[] = {{256, 128, 256}, {480, 100, 256}, {480, 20, 250}, {20, 240, 20}, {500, 120, 500}};
+    const Vec3f roomC[] = {{1280, 128, 1024}, {1040, 20, 780}, {1140, 150, 790}, {1520, 240, 1270}};
+    for (const Vec3f& p : roomA) {
+        const int32_t a = tree->FindLeaf(p);
+        ASSERT_GE(a, 0);
+        EXPECT_TRUE(tree->LeafSees(a, tree->FindLeaf(1040, 60, 256)));
+        for (const Vec3f& q : roomC) {
+            const int32_t c = tree->FindLeaf(q);
+            ASSERT_GE(c, 0);
+            EXPECT_FALSE(tree->LeafSees(a, c) || tree->LeafSees(c, a))
+                << p.x << "," << p.y << "," << p.z << " and " << q.x << "," << q.y << "," << q.z;
+        }
     }
 }
 

@@ -25,6 +25,19 @@ start 100 0 100
 goal 1100 0 1300
 )";
 
+const char* const kThreeRoomsSource = R"(level 7
+carve 0 0 0 512 256 512                 # room A
+carve 512 0 224 1024 128 288            # corridor
+carve 1024 0 0 1536 256 512             # room B
+carve 1024 0 512 1152 160 768           # door north
+carve 1024 0 768 1536 256 1280          # room C
+light 256 200 256 255 230 200 800 flare 1
+light 1280 200 256 255 230 200 800 flare 1
+light 1280 200 1024 255 230 200 800 flare 1
+start 100 0 100
+goal 1400 0 1200
+)";
+
 levelc::CompiledPart CompileSource(const std::string& text, int part, int jobs, levelc::PartReport* report)
 {
     levelc::LevelSource source;

@@ -12,6 +12,10 @@ extern const char* const kBoxRoomSource;
 // A and bends north into B, with stairs up in B.
 extern const char* const kBentCorridorSource;
 
+// Rooms A (0..512) and B (1024..1536) joined by a narrow corridor (z 224..288, 128 high), and
+// room C north of B (z 768..1280) through a door at its west end (x 1024..1152).
+extern const char* const kThreeRoomsSource;
+
 // Compiles part `part` of the source; fails the calling test on an error.
 levelc::CompiledPart CompileSource(const std::string& source, int part = 1, int jobs = 0,
                                    levelc::PartReport* report = nullptr);

@@ -47,10 +47,15 @@ class Builder {
 public:
     explicit Builder(BspBuild& out) : out_(out) {}
 
-    Child Build(std::vector<int> set, const IntBox& cell, bool backBranch);
+    // `emptyCell`: the cell is known to be empty space (a part of a leaf being split at a
+    // doorway), so no faces left means an empty leaf, not solid.
+    Child Build(std::vector<int> set, const IntBox& cell, bool backBranch, bool emptyCell = false);
 
 private:
     bool ChooseSplitter(const std::vector<int>& set, Splitter& best) const;
+    bool ChooseDoorwaySplit(const std::vector<int>& set, const IntBox& cell, Splitter& best) const;
+    bool OpeningBeyond(const std::vector<int>& set, const FaceRect& r, int k, bool highEdge) const;
+    Child MakeLeaf(const std::vector<int>& set, const IntBox& cell, bool backBranch);
     MapNode NodeFor(const Splitter& s) const
     {
         MapNode n;
@@ -108,28 +113,113 @@ bool Builder::ChooseSplitter(const std::vector<int>& set, Splitter& best) const
     return true;
 }
 
-Child Builder::Build(std::vector<int> set, const IntBox& cell, bool backBranch)
+Child Builder::MakeLeaf(const std::vector<int>& set, const IntBox& cell, bool backBranch)
 {
-    if (set.empty())
+    const int leaf = static_cast<int>(out_.leafBoxes.size());
+    out_.leafBoxes.push_back(cell);
+    for (int i : set)
+        out_.rects[static_cast<std::size_t>(i)].leaf = leaf;
+    if (!backBranch)
+        return Child{true, leaf};
+    // Leaves hang on the front side only: a node on one of the leaf's own planes, whose front
+    // holds the whole cell, carries it.
+    Splitter carrier{0, cell.lo[0], 1};
+    if (!set.empty()) {
+        const FaceRect& r = out_.rects[static_cast<std::size_t>(set[0])];
+        carrier = {r.axis, r.coord, r.sign};
+    }
+    MapNode n = NodeFor(carrier);
+    n.frontIsLeaf = 1;
+    n.front = leaf;
+    n.back = -1;
+    out_.nodes.push_back(n);
+    return Child{false, static_cast<int>(out_.nodes.size()) - 1};
+}
+
+// Does the plane of face `r` continue with no face of the same plane beyond its edge (edge of
+// the span on axis AxisU/AxisV(r.axis) selected by k, at its high or low end)? Such an edge is
+// the rim of an opening in the cell's boundary.
+bool Builder::OpeningBeyond(const std::vector<int>& set, const FaceRect& r, int k, bool highEdge) const
+{
+    const int c = highEdge ? r.hi[k] : r.lo[k];
+    const int o = 1 - k;
+    // The parts of [r.lo[o], r.hi[o]] that faces of the same plane cover just beyond the edge.
+    std::vector<std::pair<int, int>> covered;
+    for (int i : set) {
+        const FaceRect& q = out_.rects[static_cast<std::size_t>(i)];
+        if (q.axis != r.axis || q.coord != r.coord || q.sign != r.sign)
+            continue;
+        const bool beyond = highEdge ? (q.lo[k] <= c && q.hi[k] > c) : (q.lo[k] < c && q.hi[k] >= c);
+        if (!beyond || q.hi[o] <= r.lo[o] || q.lo[o] >= r.hi[o])
+            continue;
+        covered.emplace_back(std::max(q.lo[o], r.lo[o]), std::min(q.hi[o], r.hi[o]));
+    }
+    std::sort(covered.begin(), covered.end());
+    int reach = r.lo[o];
+    for (const auto& [lo, hi] : covered) {
+        if (lo > reach)
+            return true;
+        reach = std::max(reach, hi);
+    }
+    return reach < r.hi[o];
+}
+
+// An empty cell is split further along the rims of the openings in its boundary (doorways,
+// the mouths of corridors, the edges of steps), so that leaves follow rooms and corridors and
+// the portals between them are the openings themselves. The split that cuts fewest faces and
+// leaves the most even halves is taken; halves thinner than kMinCellSide are not made.
+bool Builder::ChooseDoorwaySplit(const std::vector<int>& set, const IntBox& cell, Splitter& best) const
+{
+    constexpr int kMinCellSide = 32;
+    std::vector<Splitter> candidates;
+    for (int i : set) {
+        const FaceRect& r = out_.rects[static_cast<std::size_t>(i)];
+        for (int k = 0; k < 2; ++k) {
+            const int axis = k == 0 ? AxisU(r.axis) : AxisV(r.axis);
+            for (bool highEdge : {false, true}) {
+                const int c = highEdge ? r.hi[k] : r.lo[k];
+                if (c - cell.lo[axis] < kMinCellSide || cell.hi[axis] - c < kMinCellSide)
+                    continue;
+                const Splitter s{axis, c, 1};
+                if (std::any_of(candidates.begin(), candidates.end(),
+                                [&](const Splitter& e) { return e.axis == s.axis && e.coord == s.coord; }))
+                    continue;
+                if (OpeningBeyond(set, r, k, highEdge))
+                    candidates.push_back(s);
+            }
+        }
+    }
+    if (candidates.empty())
+        return false;
+    long bestCuts = -1, bestImbalance = 0;
+    for (const Splitter& s : candidates) {
+        long cuts = 0;
+        for (int i : set)
+            cuts += Classify(out_.rects[static_cast<std::size_t>(i)], s) == Side::kSpan;
+        const long imbalance = std::labs(2L * s.coord - cell.lo[s.axis] - cell.hi[s.axis]);
+        const bool better = bestCuts < 0 || cuts < bestCuts || (cuts == bestCuts && imbalance < bestImbalance) ||
+                            (cuts == bestCuts && imbalance == bestImbalance &&
+                             (s.axis < best.axis || (s.axis == best.axis && s.coord < best.coord)));
+        if (better) {
+            bestCuts = cuts;
+            bestImbalance = imbalance;
+            best = s;
+        }
+    }
+    return true;
+}
+
+Child Builder::Build(std::vector<int> set, const IntBox& cell, bool backBranch, bool emptyCell)
+{
+    if (set.empty() && !emptyCell)
         return Child{false, -1}; // solid
     Splitter s;
-    if (!ChooseSplitter(set, s)) {
-        // Every face lies on the cell's own planes: the cell is one empty leaf.
-        const int leaf = static_cast<int>(out_.leafBoxes.size());
-        out_.leafBoxes.push_back(cell);
-        for (int i : set)
-            out_.rects[static_cast<std::size_t>(i)].leaf = leaf;
-        if (!backBranch)
-            return Child{true, leaf};
-        // Leaves hang on the front side only: a node on one of the leaf's own faces, whose front
-        // holds the whole cell, carries it.
-        const FaceRect& r = out_.rects[static_cast<std::size_t>(set[0])];
-        MapNode n = NodeFor({r.axis, r.coord, r.sign});
-        n.frontIsLeaf = 1;
-        n.front = leaf;
-        n.back = -1;
-        out_.nodes.push_back(n);
-        return Child{false, static_cast<int>(out_.nodes.size()) - 1};
+    if (emptyCell || !ChooseSplitter(set, s)) {
+        // Every face lies on the cell's own planes: the cell is empty space, one leaf unless it
+        // is split at the rims of its openings.
+        if (!ChooseDoorwaySplit(set, cell, s))
+            return MakeLeaf(set, cell, backBranch);
+        emptyCell = true;
     }
 
     const int nodeIndex = static_cast<int>(out_.nodes.size());
@@ -170,8 +260,8 @@ Child Builder::Build(std::vector<int> set, const IntBox& cell, bool backBranch)
         frontCell.hi[s.axis] = std::min(cell.hi[s.axis], s.coord);
         backCell.lo[s.axis] = std::max(cell.lo[s.axis], s.coord);
     }
-    const Child f = Build(std::move(front), frontCell, false);
-    const Child b = Build(std::move(back), backCell, true);
+    const Child f = Build(std::move(front), frontCell, false, emptyCell);
+    const Child b = Build(std::move(back), backCell, true, emptyCell);
     MapNode& n = out_.nodes[static_cast<std::size_t>(nodeIndex)];
     n.frontIsLeaf = f.leaf ? 1 : 0;
     n.front = f.index;

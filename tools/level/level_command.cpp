@@ -3,8 +3,10 @@
 #include "tools/level/level_check.h"
 #include "tools/level/level_compiler.h"
 #include "tools/level/level_game_load.h"
+#include "tools/level/level_render_check.h"
 #include "tools/tool_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,14 +18,17 @@ namespace {
 void PrintUsage()
 {
     std::printf("usage: brezal-tool level build SOURCE -o DATA [-j JOBS] [--quiet]\n"
-                "       brezal-tool level check DATA LEVEL [--eyes N] [--rays N] [-j JOBS]\n"
+                "       brezal-tool level check DATA LEVEL [--eyes N] [--rays N] [-j JOBS] [--render [--render-eyes N]]\n"
                 "\n"
                 "build  compiles a level source (docs/level-format.md) into DATA/maps/<level><part>*.dat,\n"
                 "       its textures into DATA/Textures/ (and DATA/textura.bmp), and the objects block\n"
                 "       into DATA/Objects/level<n>.txt. JOBS threads (default: one per core).\n"
                 "check  reads every part of LEVEL in DATA, reports each broken invariant and the\n"
                 "       statistics, and verifies the PVS by tracing N view rays from N eye points in\n"
-                "       every leaf (default 16 eyes, 64 rays). Exit code 1 when anything is broken.\n");
+                "       every leaf (default 16 eyes, 64 rays). With --render it also draws frames with the\n"
+                "       game's renderer (OpenGL, headless) from N eyes in every leaf (default 2), eight\n"
+                "       directions each, and reports every pixel of the clear colour as a crack.\n"
+                "       Exit code 1 when anything is broken.\n");
 }
 
 int RunBuild(const std::vector<std::string>& args)
@@ -63,7 +68,7 @@ int RunBuild(const std::vector<std::string>& args)
 
 // Prints the part's statistics and findings; true when it has no errors.
 bool ReportPart(const std::string& data, const CompiledPart& part, const std::vector<std::string>& readProblems,
-                const CheckOptions& options)
+                const CheckOptions& options, const RenderCheckOptions* render)
 {
     CheckReport r;
     bool ok = CheckCompiledPart(part, options, r);
@@ -88,6 +93,14 @@ bool ReportPart(const std::string& data, const CompiledPart& part, const std::ve
         if (game.polygons != part.polygons.size() || game.leaves != part.LeafCount())
             r.errors.push_back("the game's loader reads other counts of polygons or leaves");
     }
+    RenderCheckReport frames;
+    if (render) {
+        RenderCheckPart(data, part, *render, frames);
+        for (const std::string& e : frames.errors)
+            r.errors.push_back(e);
+        if (frames.crackFrames > frames.errors.size())
+            r.errors.push_back(std::to_string(frames.crackFrames) + " frames with cracks in all");
+    }
     ok = r.errors.empty();
     std::printf("level %d part %d: %s\n", part.level, part.part, ok ? "ok" : "BROKEN");
     std::printf("  polygons %zu, vertices %zu, indices %zu, textures %zu, lightmaps %zu, lights %zu\n", r.polygons,
@@ -96,6 +109,10 @@ bool ReportPart(const std::string& data, const CompiledPart& part, const std::ve
     std::printf("  PVS keeps %.1f%% of the polygons per leaf on average; sampled rays saw %.1f%% per leaf\n",
                 r.pvsPolygonShare * 100, r.sampledVisibleShare * 100);
     std::printf("  PVS verification: %zu rays, %zu misses, %zu holes\n", r.rays, r.pvsMisses, r.holes);
+    if (render)
+        std::printf("  rendered: %zu frames from %zu of %zu leaves (%zu too narrow for an eye), %zu with cracks, "
+                    "%zu crack pixels\n", frames.frames, frames.leavesChecked, frames.leaves, frames.leavesWithoutRoom,
+                    frames.crackFrames, frames.crackPixels);
     std::printf("  game loaders: %u polygons, %u leaves, %u lightmaps, %u lights with a corona, %zu error rows\n",
                 game.polygons, game.leaves, game.lightmaps, game.lightsWithCorona, game.errorRows.size());
     for (const std::string& e : r.errors)
@@ -110,8 +127,14 @@ int RunCheck(const std::vector<std::string>& args)
     std::string data;
     int level = 0;
     CheckOptions options;
+    RenderCheckOptions renderOptions;
+    bool render = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--eyes" && i + 1 < args.size())
+        if (args[i] == "--render")
+            render = true;
+        else if (args[i] == "--render-eyes" && i + 1 < args.size())
+            renderOptions.eyesPerLeaf = std::max(1, std::atoi(args[++i].c_str()));
+        else if (args[i] == "--eyes" && i + 1 < args.size())
             options.eyesPerLeaf = std::atoi(args[++i].c_str());
         else if (args[i] == "--rays" && i + 1 < args.size())
             options.raysPerEye = std::atoi(args[++i].c_str());
@@ -143,7 +166,7 @@ int RunCheck(const std::vector<std::string>& args)
             ok = false;
             continue;
         }
-        ok = ReportPart(data, part, problems, options) && ok;
+        ok = ReportPart(data, part, problems, options, render ? &renderOptions : nullptr) && ok;
     }
     if (parts == 0) {
         std::fprintf(stderr, "brezal-tool level check: no %s\n", CompiledFilePath(data, level, 1, "level").c_str());
