@@ -16,8 +16,8 @@ struct ObjectTarget {
 
 int ObjectTargetCount(const Engine& engine);
 ObjectTarget ObjectTargetOf(const Engine& engine, int index);
-// Sets the object's life.
+// Sets the object's life (and its box, which only blocks while alive).
 void SetObjectLife(Engine& engine, int index, uint32_t life);
-// Raises the named event on the object and, when it started, begins its first step; true when it
-// started. "ostrazitost" also sets the alert timer to 10 s.
-bool RaiseObjectEvent(Engine& engine, int index, const char* event);
+// Raises the event (an event code of the definitions) on the object and, when its script started,
+// begins its first step; true when it started. The alert event also arms the 10 s alert timer.
+bool RaiseObjectEvent(Engine& engine, int index, uint8_t event);

@@ -1,0 +1,122 @@
+// Level 1 of the demo episode in the real engine loop (recording device): the soldier in the
+// corridor patrols, sees the player, turns to it and shoots it; the trader talks, and the player
+// leaves the conversation back to play.
+
+#include "game/core/engine.h"
+#include "game/core/game_start.h"
+#include "game/objects/behaviour_math.h"
+#include "game/objects/dialogue_mode.h"
+#include "platform/key_codes.h"
+#include "tests/support/engine_harness.h"
+#include "tools/tool_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace {
+
+using platform::ScriptedFrame;
+
+constexpr int kSoldier = 0;
+constexpr int kTrader = 2;
+
+class DemoLevelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::set<std::string> wanted = {"levels", "models", "effects", "skyboxes"};
+        for (const DemoStep& step : DemoSteps())
+            if (wanted.count(step.name))
+                ASSERT_TRUE(step.build(BREZAL_CONTENT_DIR, ".")) << step.name;
+        ::Setup().soundVolume = 0;
+        e.levelNumber = 1;
+        e.levelPart = 1;
+        e.startHealth = 100;
+        e.gameMode = kModePlay;
+        e.nextMode = kModePlay;
+        ASSERT_TRUE(StartGame(e));
+        e.gameMode = kModePlay;
+    }
+    void PlaceEye(double x, double z, double yaw)
+    {
+        e.playerX = x;
+        e.playerY = 90; // standing on the floor at 0
+        e.playerZ = z;
+        e.yaw = yaw;
+        e.pitch = 0;
+        e.forwardSpeed = e.strafeSpeed = e.verticalSpeed = 0;
+    }
+    LevelObject& Object(int i) { return e.objects.objects[std::size_t(i)]; }
+
+    EngineHarness h;
+    Engine& e = *h.engine;
+};
+
+TEST_F(DemoLevelTest, TheSoldierPatrolsSeesTurnsAndShoots)
+{
+    ASSERT_EQ(e.objects.objectCount, 4);
+    ASSERT_TRUE(e.objects.skyboxLoaded);
+    LevelObject& soldier = Object(kSoldier);
+    ASSERT_TRUE(e.objects.models[soldier.model].loaded());
+
+    // In the entrance hall, out of the corridor's sight: the soldier walks its path.
+    PlaceEye(384, 100, 0);
+    float startX = soldier.positionX;
+    for (int i = 0; i < 100; ++i)
+        h.Step(20);
+    EXPECT_NE(soldier.positionX, startX) << "it patrols";
+    EXPECT_EQ(e.health, 100);
+    EXPECT_NE(soldier.event, kEventSeesPlayer);
+
+    // The player steps into the corridor at its east end, in the soldier's path.
+    PlaceEye(1260, 1216, -1.5707963);
+    bool saw = false, faced = false;
+    for (int i = 0; i < 1000 && e.health == 100; ++i) {
+        h.Step(20);
+        if (soldier.event == kEventSeesPlayer) {
+            saw = true;
+            float toPlayer = AngleTo(soldier.positionX, soldier.positionZ, e.playerX, e.playerZ);
+            float off = std::fabs(std::remainder(soldier.heading - toPlayer, kTwoPi));
+            faced = faced || off < 0.05f;
+        }
+    }
+    EXPECT_TRUE(saw);
+    EXPECT_TRUE(faced) << "it turns to the player";
+    EXPECT_LT(e.health, 100) << "and its shots hurt";
+    EXPECT_GT(e.hurtTimeMs, 0u);
+}
+
+TEST_F(DemoLevelTest, TheTraderTalksAndThePlayerGoesBackToPlay)
+{
+    ::Setup().godMode = 1; // the soldier down the corridor plays no part here
+    // In the side room, 200 units south of the trader, facing it (+z).
+    PlaceEye(1420, 1100, 0);
+    h.Step(20);
+    h.Step(20, ScriptedFrame{}.Button(1));
+    ASSERT_EQ(ModeOf(e.gameMode), kModeDialogue);
+    EXPECT_EQ(Object(kTrader).event, kEventTalk);
+    const DialogueTable& t = e.objects.dialogues;
+    EXPECT_STREQ(t.records[e.objects.dialogue.current].lines[0].data(), "Zdravim te, poutniku.");
+    EXPECT_EQ(ChoicesOf(t, e.objects.dialogue.current).count, 2);
+
+    // The conversation goes on while the world does: frames pass without the game update.
+    for (int i = 0; i < 50; ++i)
+        h.Step(20, ScriptedFrame{}.Key(dik::kUp));
+    EXPECT_EQ(ModeOf(e.gameMode), kModeDialogue);
+    EXPECT_DOUBLE_EQ(e.playerZ, 1100) << "the player does not walk while talking";
+
+    h.Step(20, ScriptedFrame{}.Key(dik::kEscape));
+    if (ModeOf(e.gameMode) == kModeDialogue) // the dialogue mode's update, where the loop does not run it
+        UpdateDialogueMode(e);
+    EXPECT_EQ(ModeOf(e.gameMode), kModePlay);
+    h.Step(20);
+    for (int i = 0; i < 30; ++i)
+        h.Step(20, ScriptedFrame{}.Key(dik::kDown));
+    EXPECT_EQ(ModeOf(e.gameMode), kModePlay) << "Escape left the dialogue, not the game";
+    EXPECT_LT(e.playerZ, 1095) << "back in play the player walks";
+}
+
+} // namespace

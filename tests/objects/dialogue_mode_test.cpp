@@ -1,0 +1,143 @@
+// Talking to a character: who answers the use button, the dialogue mode's choices and leaving it.
+
+#include "game/objects/dialogue_mode.h"
+#include "game/objects/talk.h"
+#include "platform/key_codes.h"
+#include "tests/objects/object_room.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+const char* kTrader = "Vyska 170 Rotace 0 Osy 0 Zivot 100 Zmizet 0\nEvent nicnapraci\n  doba 4000\nend\n"
+                      "Event rozhovor\n  efekt 4 doba 900\nend\n";
+
+const char* kDialogue = "0 Zdravim te. *line Co potrebujes? Postava 1 moznosti 1 2 0 0 0\n"
+                        "1 Kudy dal? Postava 0 moznosti 3 0 0 0 0\n"
+                        "2 Nic, diky. Postava 0 moznosti 0 0 0 0 0\n"
+                        "3 Na sever. Postava 1 moznosti 0 0 0 0 0\n\n\n";
+
+class TalkTest : public ObjectRoom {
+protected:
+    void SetUpRoom(const std::string& objects)
+    {
+        Level(LongRoomFixture());
+        Model(2, kTrader);
+        Place(objects);
+        std::filesystem::create_directories("Objects");
+    }
+    static void WriteDialogue(int object, const char* text)
+    {
+        std::ofstream("Objects/dialog" + std::to_string(object) + ".txt", std::ios::binary) << text;
+    }
+    // The player's eye `distance` units short of x = 1000 on the trader's line, looking along +x.
+    void FaceTrader(double distance)
+    {
+        PlayerAt(1000 - distance, 90, 200);
+        e.lookDir[0] = 1, e.lookDir[1] = 0, e.lookDir[2] = 0;
+    }
+    void Press(uint8_t key)
+    {
+        h.input.Push(platform::ScriptedFrame{}.Key(key));
+        e.input->PollInput();
+        UpdateDialogueMode(e);
+        h.input.Push(platform::ScriptedFrame{});
+        e.input->PollInput();
+    }
+};
+
+TEST_F(TalkTest, ACharacterWithinReachAnswers)
+{
+    struct Case {
+        double distance;
+        bool talks;
+    };
+    for (Case c : {Case{300, true}, Case{320, false}}) {
+        SetUpRoom("objekt 2 1\n  key 1000 0 200\nend\n");
+        WriteDialogue(0, kDialogue);
+        e.gameMode = kModePlay;
+        effects.clear();
+        FaceTrader(c.distance);
+        StartDialogue(e);
+        EXPECT_EQ(e.gameMode, c.talks ? kModeDialogue : kModePlay) << c.distance << " units";
+        EXPECT_EQ(Object(0).event, c.talks ? kEventTalk : kEventIdle) << c.distance << " units";
+        EXPECT_EQ(effects.size(), c.talks ? 1u : 0u) << "rozhovor's first action";
+    }
+    EXPECT_STREQ(e.objects.dialogues.records[0].lines[1].data(), " Co potrebujes?");
+    EXPECT_EQ(e.objects.dialogue.current, 0);
+}
+
+TEST_F(TalkTest, ACharacterWithoutDialoguesSaysSo)
+{
+    SetUpRoom("objekt 2 1\n  key 1000 0 200\nend\n");
+    FaceTrader(200);
+    StartDialogue(e);
+    EXPECT_EQ(e.gameMode, kModePlay);
+    EXPECT_STREQ(e.message, "Tato postava s tebou nebude komunikovat.");
+}
+
+TEST_F(TalkTest, TwoCharactersInLineBothAnswerAndTheSecondsDialoguesStay)
+{
+    // The nearer one (kind 3) never blocks the line to the farther one.
+    SetUpRoom("objekt 3 1\n  key 1000 0 200\nend\nobjekt 2 1\n  key 1100 0 200\nend\n");
+    Model(3, std::string(kTrader).replace(std::string(kTrader).find("Zmizet 0"), 8, "Zmizet 3"));
+    SyncObjectBox(e.objects, 0);
+    WriteDialogue(0, "0 Prvni. Postava 1 moznosti 0 0 0 0 0\n");
+    WriteDialogue(1, "0 Druhy. Postava 2 moznosti 0 0 0 0 0\n");
+    FaceTrader(200);
+    StartDialogue(e);
+    EXPECT_EQ(Object(0).event, kEventTalk);
+    EXPECT_EQ(Object(1).event, kEventTalk);
+    EXPECT_STREQ(e.objects.dialogues.records[0].lines[0].data(), "Druhy.");
+    EXPECT_EQ(e.objects.dialogueObject, 1);
+}
+
+TEST_F(TalkTest, ChoicesLeadThroughTheConversationAndBackToPlay)
+{
+    SetUpRoom("objekt 2 1\n  key 1000 0 200\nend\n");
+    WriteDialogue(0, kDialogue);
+    FaceTrader(200);
+    StartDialogue(e);
+    ASSERT_EQ(e.gameMode, kModeDialogue);
+    DialogueChoices c = ChoicesOf(e.objects.dialogues, 0);
+    ASSERT_EQ(c.count, 2) << "options 1 and 2; the zeros are no choices";
+
+    Press(dik::k5);
+    EXPECT_EQ(e.gameMode, kModeDialogue) << "a number without a choice does nothing";
+    Press(dik::k1); // the player's "Kudy dal?" and the trader's answer to it
+    EXPECT_EQ(e.objects.dialogue.current, 3);
+    EXPECT_EQ(ChoicesOf(e.objects.dialogues, 3).count, 0);
+    Press(dik::kReturn);
+    EXPECT_EQ(e.gameMode, kModePlay) << "a dialogue without choices ends on Return";
+
+    StartDialogue(e);
+    ASSERT_EQ(e.gameMode, kModeDialogue);
+    Press(dik::k2); // "Nic, diky." leads nowhere: the conversation ends
+    EXPECT_EQ(e.gameMode, kModePlay);
+
+    StartDialogue(e);
+    ASSERT_EQ(e.gameMode, kModeDialogue);
+    Press(dik::kEscape);
+    EXPECT_EQ(e.gameMode, kModePlay) << "Escape leaves at any point";
+    EXPECT_EQ(e.objects.dialogueObject, -1);
+}
+
+TEST_F(TalkTest, DuringTheDialogueScriptsThatEndTalkAgain)
+{
+    SetUpRoom("objekt 2 1\n  key 1000 0 200\nend\n");
+    WriteDialogue(0, kDialogue);
+    FaceTrader(200);
+    StartDialogue(e);
+    ASSERT_EQ(e.gameMode, kModeDialogue);
+    effects.clear();
+    Run(1000);
+    EXPECT_EQ(Object(0).event, kEventTalk);
+    EXPECT_EQ(effects.size(), 1u) << "rozhovor raised again when it ran out";
+    LeaveDialogue(e);
+    Run(1000);
+    EXPECT_EQ(Object(0).event, kEventIdle) << "back in play the character idles";
+}
+
+} // namespace
