@@ -1,0 +1,501 @@
+// The console's commands. Each answers with console lines; settings changed here last for the
+// run and are never written to setup.dat.
+
+#include "game/ui/console_commands.h"
+
+#include "game/core/engine.h"
+#include "game/objects/level_objects.h"
+#include "game/render/display_mode.h"
+#include "game/ui/console.h"
+#include "game/ui/console_level_edit.h"
+#include "game/ui/console_words.h"
+#include "game/ui/panel_engine.h"
+#include "game/world/map.h"
+
+#include <cstring>
+#include <memory>
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+using Words = ConsoleWords;
+
+void Reply(Engine& e, const char* text) { AddConsoleLine(e, "%s", text); }
+
+enum class Toggle { On, Off, Other };
+
+Toggle ToggleOf(const Words& w)
+{
+    if (w.Is(1, "on"))
+        return Toggle::On;
+    if (w.Is(1, "off"))
+        return Toggle::Off;
+    return Toggle::Other;
+}
+
+// ---- side effects ----
+
+void ReloadLightmaps(Engine& e)
+{
+    if (e.map)
+        e.map->LoadLightmaps();
+}
+
+void ReloadSkybox(Engine& e)
+{
+    if (e.map)
+        LoadLevelSkybox(e);
+}
+
+// "on" / "off" set the field (then `afterSwitch` runs); anything else only reports. `always` runs
+// after every form of the command.
+struct SwitchCommand {
+    uint8_t& (*field)();
+    const char* onText;
+    const char* offText;
+    void (*afterSwitch)(Engine&, bool on) = nullptr;
+    void (*always)(Engine&) = nullptr;
+};
+
+void RunSwitch(Engine& e, const Words& w, const SwitchCommand& c)
+{
+    Toggle t = ToggleOf(w);
+    if (t != Toggle::Other) {
+        c.field() = t == Toggle::On ? 1 : 0;
+        if (c.afterSwitch)
+            c.afterSwitch(e, t == Toggle::On);
+    }
+    if (c.always)
+        c.always(e);
+    Reply(e, c.field() ? c.onText : c.offText);
+}
+
+#define SETUP_FIELD(name) [] () -> uint8_t& { return Setup().name; }
+
+const SwitchCommand kLights{SETUP_FIELD(lighting), "Svetla jsou zapnuta.", "Svetla jsou vypnuta.",
+                            [](Engine& e, bool) { ReloadLightmaps(e); }};
+const SwitchCommand kPvs{SETUP_FIELD(pvsCulling), "PVS optimalizace je zapnuta.", "PVS optimalizace je vypnuta."};
+const SwitchCommand kHud{SETUP_FIELD(hud), "Hud je zapnuty.", "Hud je vypnuty."};
+const SwitchCommand kFrustum{SETUP_FIELD(frustumCulling), "Frustrum culling je zapnuty.",
+                             "Frustrum culling je vypnuty."};
+const SwitchCommand kBackface{SETUP_FIELD(backfaceCulling), "Backface culling je zapnuty.",
+                              "Backface culling je vypnuty."};
+const SwitchCommand kUpdateVb{SETUP_FIELD(updateVertexBuffer), "Update Vertex Bufferu je zapnuty.",
+                              "Update Vertex Bufferu je vypnuty."};
+const SwitchCommand kFps{SETUP_FIELD(showFps), "Zobrazeni FPS je zapnute.", "Zobrazeni FPS je vypnute."};
+const SwitchCommand kFastLock{SETUP_FIELD(fastLock), "Rychle lockovani je zapnute.", "Rychle lockovani je vypnute."};
+const SwitchCommand kMeshFastLock{SETUP_FIELD(meshFastLock), "Rychle lockovani meshu je zapnute.",
+                                  "Rychle lockovani meshu je vypnute."};
+const SwitchCommand kFly{SETUP_FIELD(flying), "Letani je zapnute.", "Letani je vypnute."};
+const SwitchCommand kSkybox{SETUP_FIELD(skybox), "SkyBox je zapnuty.", "SkyBox je vypnuty.", nullptr, ReloadSkybox};
+const SwitchCommand kMesh{SETUP_FIELD(meshes), "Meshe jsou zapnute.", "Meshe jsou vypnute.", [](Engine& e, bool on) {
+                              FreeObjects(e);
+                              if (on)
+                                  LoadLevelObjects(e);
+                          }};
+const SwitchCommand kWireframe{SETUP_FIELD(wireframe), "Wireframe je zapnuty.", "WireFrame je vypnuty.",
+                               [](Engine& e, bool on) {
+                                   if (e.gfx.device)
+                                       e.gfx.device->SetRenderState(gfx::RenderState::FillMode,
+                                                                    on ? gfx::FillWireframe : gfx::FillSolid);
+                               }};
+const SwitchCommand kBird{SETUP_FIELD(birdView), "Ptaci pohled je zapnuty.", "Ptaci pohled je vypnuty."};
+const SwitchCommand kAddSigned2x{[]() -> uint8_t& { return Capabilities().addsigned2x; }, "Karta ma addsigned2x.",
+                                 "Karta nema addsigned2x.", nullptr, ReloadLightmaps};
+const SwitchCommand kMultitexture{[]() -> uint8_t& { return Capabilities().multitexture; },
+                                  "Karta ma kartamultitexture.", "Karta nema kartamultitexture."};
+const SwitchCommand kMip{SETUP_FIELD(mipMapping), "Mipmapping je zapnuty.", "Mipmapping je vypnuty.",
+                         [](Engine& e, bool on) {
+                             // Point, not linear, between the mip levels.
+                             if (e.gfx.device)
+                                 e.gfx.device->SetTextureStageState(0, gfx::StageState::MipFilter,
+                                                                    on ? gfx::TexfPoint : gfx::TexfNone);
+                         }};
+const SwitchCommand kFlares{SETUP_FIELD(flares), "Korony jsou zapnute.", "Korony jsou vypnute."};
+const SwitchCommand kVsync{SETUP_FIELD(vsync), "VSync: on", "VSync: off",
+                           [](Engine& e, bool) { ApplyDisplaySettings(e); }};
+
+#undef SETUP_FIELD
+
+// ---- the other commands ----
+
+void Weapon(Engine& e, const Words& w)
+{
+    std::optional<int32_t> n = ParseConsoleInteger(w.Word(1));
+    if (!n || *n < 1 || *n > kMaxWeapons) {
+        Reply(e, "Zbrani je jen 5.");
+        return;
+    }
+    e.currentWeapon = static_cast<uint8_t>(*n - 1);
+    AddConsoleLine(e, "Aktivni zbran: %s.", e.weapons.weapons[static_cast<std::size_t>(*n - 1)].name);
+}
+
+void Bodies(Engine& e, const Words& w)
+{
+    Toggle t = ToggleOf(w);
+    if (t != Toggle::Other)
+        Setup().hideDeadBodies = t == Toggle::Off ? 1 : 0;
+    Reply(e, Setup().hideDeadBodies ? "Tela nepratel mizi." : "Tela nepratel zustavaji.");
+}
+
+void Cheat(Engine& e, uint8_t& field)
+{
+    field = field ? 0 : 1;
+    Reply(e, field ? "Cheat aktivovan." : "Cheat deaktivovan.");
+}
+
+void Music(Engine& e, const Words& w)
+{
+    uint8_t& volume = Setup().musicVolume;
+    if (volume == 255) {
+        Reply(e, "Hudba je zakazana");
+        return;
+    }
+    if (w.Is(1, "off") || w.Is(1, "0")) {
+        if (volume != 0 && e.music) {
+            e.music->StopMusic();
+            e.music.reset();
+        }
+        volume = 0;
+        Reply(e, "Hudba je vypnuta.");
+        return;
+    }
+    // 0 ... 100 percent; anything else (255 would disable music for the rest of the run) is
+    // refused with nothing changed.
+    std::optional<int32_t> v = ParseConsoleInteger(w.Word(1));
+    if (!v || *v < 0 || *v > 100) {
+        Reply(e, "Neplatny argument.");
+        return;
+    }
+    if (!e.music) {
+        e.music = std::make_unique<::Music>(e.sound.device());
+        e.music->LoadMusic("Music.wma");
+    }
+    volume = static_cast<uint8_t>(*v);
+    e.music->SetMusicVolume(*v);
+    if (*v == 0)
+        Reply(e, "Hudba je vypnuta.");
+    else
+        AddConsoleLine(e, "Hlasitost hudby: %d %%", *v);
+}
+
+void Sound(Engine& e, const Words& w)
+{
+    uint8_t& volume = Setup().soundVolume;
+    if (volume == 255) {
+        Reply(e, "Zvuky jsou zakazane");
+        return;
+    }
+    if (w.Is(1, "off") || w.Is(1, "0")) {
+        volume = 0;
+        Reply(e, "Zvuky jsou vypnute.");
+        return;
+    }
+    std::optional<int32_t> v = ParseConsoleInteger(w.Word(1));
+    if (!v || *v < 0 || *v > 100) {
+        Reply(e, "Neplatny argument.");
+        return;
+    }
+    volume = static_cast<uint8_t>(*v);
+    if (*v == 0)
+        Reply(e, "Zvuky jsou vypnute.");
+    else
+        AddConsoleLine(e, "Hlasitost zvuku: %d %%", *v);
+}
+
+void Clear(Engine& e, const Words& w)
+{
+    uint8_t& c = Setup().clearScreen;
+    if (w.Is(1, "off"))
+        c = 0;
+    else if (w.Is(1, "low"))
+        c = 1;
+    else if (w.Is(1, "high") || w.Is(1, "on"))
+        c = 2;
+    if (c == 2)
+        Reply(e, "Mazani obrazovky je zapnute (kazdy frame).");
+    else if (c == 1)
+        Reply(e, "Mazani obrazovky je zapnute (kazdou sekundu).");
+    else
+        Reply(e, "Mazani obrazovky je vypnute.");
+}
+
+void LoadEffectDefinitions(Engine& e)
+{
+    if (e.effects)
+        e.effects->LoadEffects();
+}
+
+void FreeEffectDefinitions(Engine& e)
+{
+    if (e.effects)
+        e.effects->FreeEffects();
+}
+
+void Effects(Engine& e, const Words& w)
+{
+    uint8_t& level = Setup().effectsLevel;
+    if (w.Is(1, "off")) {
+        level = 0;
+        FreeEffectDefinitions(e);
+    } else if (w.Is(1, "low")) {
+        level = 1;
+        LoadEffectDefinitions(e);
+    } else if (w.Is(1, "high") || w.Is(1, "on")) {
+        level = 2;
+        LoadEffectDefinitions(e);
+    } else if (level != 0) {
+        LoadEffectDefinitions(e); // reads the definition files again
+    } else {
+        FreeEffectDefinitions(e);
+    }
+    if (level == 2)
+        Reply(e, "Efekty jsou zapnute (vysoke)");
+    else if (level == 1)
+        Reply(e, "Efekty jsou zapnute (nizke)");
+    else
+        Reply(e, "Efekty jsou vypnute.");
+}
+
+void Models(Engine& e, const Words& w)
+{
+    if (w.Is(1, "low"))
+        Setup().modelDetail = 1;
+    else if (w.Is(1, "high"))
+        Setup().modelDetail = 0;
+    Reply(e, Setup().modelDetail == 1 ? "Detaily modelu: nizke" : "Detaily modelu: vysoke");
+}
+
+// After a change of size the screen-sized panels follow it; the level and shop pictures stay.
+void PlacePanelsAnew(Engine& e)
+{
+    if (!e.panels)
+        return;
+    PanelEngine& p = *e.panels;
+    const PanelIds& ids = e.panelIds;
+    const int32_t w = Setup().screenWidth, h = Setup().screenHeight;
+    const bool hudPanels = ids.status != 0;
+    if (hudPanels)
+        p.UpdatePanel(ids.status, w - 256, 46 - h, 256, 46, 0xFFFFFFFF);
+    p.UpdatePanel(ids.bigFont, 0, 0, 256, 256, 0xFFFFFFFF);
+    if (hudPanels)
+        p.UpdatePanel(ids.hudBar, 0, 46 - h, w, 46, 0xA0141432);
+    p.UpdatePanel(ids.crosshair, w / 2 - 8, 10 - h / 2, 16, 21, 0xFFFFFFFF);
+    p.UpdatePanel(ids.font, 0, 0, 256, 256, 0xFF9B9B9B);
+    p.UpdatePanel(ids.screen, 0, 0, w, h, 0xFFFFFFFF);
+    p.UpdatePanel(ids.menuBackLeft, 0, 0, w / 2, h, 0xFFFFFFFF);
+    p.UpdatePanel(ids.menuBackRight, w / 2, 0, w / 2, h, 0xFFFFFFFF);
+    const double f = 0.16 * w;
+    const int32_t size = static_cast<int32_t>(f);
+    for (int i = 0; i < ids.flareCount && i < 10; ++i)
+        p.UpdatePanel(ids.flares[i], -(size / 2), static_cast<int32_t>(w * 0.00125 * 85.33333333333333), size,
+                      static_cast<int32_t>(f * 1.3333333333333333), 0xAAFFFFFF);
+}
+
+void Resolution(Engine& e, const Words& w)
+{
+    struct Size {
+        int32_t width, height;
+    };
+    constexpr Size kSizes[] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}};
+    std::optional<int32_t> v = ParseConsoleInteger(w.Word(1));
+    for (const Size& s : kSizes) {
+        if (v && *v == s.width) {
+            Setup().screenWidth = s.width;
+            Setup().screenHeight = s.height;
+            ApplyDisplaySettings(e);
+            break;
+        }
+    }
+    PlacePanelsAnew(e);
+    AddConsoleLine(e, "Rozliseni: %d x %d", Setup().screenWidth, Setup().screenHeight);
+}
+
+void Colors(Engine& e, const Words& w)
+{
+    std::optional<int32_t> v = ParseConsoleInteger(w.Word(1));
+    if (v && (*v == 16 || *v == 32)) {
+        Setup().colorDepth = static_cast<uint8_t>(*v);
+        ApplyDisplaySettings(e);
+    }
+    AddConsoleLine(e, "Barevna hloubka: %d", Setup().colorDepth);
+}
+
+void Fsaa(Engine& e, const Words& w)
+{
+    uint8_t& fsaa = Setup().fsaa;
+    const char* names[] = {"high", "low", "off"};
+    for (uint8_t value = 0; value < 3; ++value) {
+        if (w.Is(1, names[value])) {
+            fsaa = value;
+            ApplyDisplaySettings(e);
+        }
+    }
+    Reply(e, fsaa == 2 ? "Antialias: off" : fsaa == 1 ? "Antialias: low" : "Antialias: high");
+}
+
+void Textures(Engine& e, const Words& w)
+{
+    const char* names[] = {"high", "medium", "low", "off"};
+    for (uint8_t value = 0; value < 4; ++value)
+        if (w.Is(1, names[value]))
+            Setup().textureDetail = value;
+    if (e.map)
+        e.map->ReloadMapTextures();
+    ReloadSkybox(e);
+    const char* replies[] = {"Detaily textur: vysoke", "Detaily textur: stredni", "Detaily textur: nizke",
+                             "Detaily textur: zadne"};
+    Reply(e, replies[Setup().textureDetail < 3 ? Setup().textureDetail : 3]);
+}
+
+void Logging(Engine& e, const Words& w)
+{
+    uint8_t& logging = Setup().logging;
+    if (w.Is(1, "high"))
+        logging = 2;
+    else if (w.Is(1, "low"))
+        logging = 1;
+    else if (w.Is(1, "off"))
+        logging = 0;
+    Reply(e, logging == 2 ? "Logovani: vysoke" : logging == 1 ? "Logovani: nizke" : "Logovani: vypnute");
+}
+
+void ReportDynamicBuffers(Engine& e)
+{
+    Reply(e, Setup().dynamicVertexBuffer ? "Dynamicky VB je zapnuty." : "Dynamicky VB je vypnuty.");
+    Reply(e, Setup().dynamicIndexBuffer ? "Dynamicky IB je zapnuty." : "Dynamicky IB je vypnuty.");
+}
+
+void DynamicVb(Engine& e, const Words& w)
+{
+    Toggle t = ToggleOf(w);
+    if (t != Toggle::Other) {
+        if (e.map)
+            e.map->ReleaseMapBuffers();
+        Setup().dynamicVertexBuffer = t == Toggle::On ? 1 : 0;
+        // A static vertex buffer is drawn only through the dynamic index buffer.
+        if (t == Toggle::Off)
+            Setup().dynamicIndexBuffer = 1;
+        if (e.map)
+            e.map->RestoreMapBuffers();
+    }
+    ReportDynamicBuffers(e);
+}
+
+void DynamicIb(Engine& e, const Words& w)
+{
+    Toggle t = ToggleOf(w);
+    if (t != Toggle::Other) {
+        if (e.map)
+            e.map->ReleaseMapBuffers();
+        Setup().dynamicIndexBuffer = t == Toggle::On ? 1 : 0;
+        if (e.map)
+            e.map->RestoreMapBuffers();
+    }
+    ReportDynamicBuffers(e);
+}
+
+// Model numbers name one of the 20 model slots.
+constexpr int32_t kModelNumbers = 20;
+
+void AddModel(Engine& e, const Words& w, bool alternative)
+{
+    std::optional<int32_t> m = ParseConsoleInteger(w.Word(1));
+    if (!m || *m < 0 || *m >= kModelNumbers) {
+        Reply(e, "Neplatny argument.");
+        return;
+    }
+    FloorPoint p = PlayerFloorPoint(e);
+    if (AppendToLevelObjectFile(e, ObjectLineText(*m, e.levelPart, alternative, p.x, p.y, p.z)))
+        Reply(e, "Model pridan.");
+    else
+        Reply(e, "Soubor objektu nelze otevrit.");
+}
+
+void AddKey(Engine& e)
+{
+    FloorPoint p = PlayerFloorPoint(e);
+    if (AppendToLevelObjectFile(e, KeyLineText(p.x, p.y, p.z)))
+        Reply(e, "Key pridana.");
+    else
+        Reply(e, "Soubor objektu nelze otevrit.");
+}
+
+void ImprovePvs(Engine& e)
+{
+    if (!e.map || !e.map->bspTree)
+        return;
+    Vec3f eye{static_cast<float>(e.playerX), static_cast<float>(e.playerY), static_cast<float>(e.playerZ)};
+    e.map->bspTree->ImprovePvs(eye, e.lights.Used());
+}
+
+void SavePvs(Engine& e)
+{
+    if (e.map && e.map->bspTree)
+        e.map->bspTree->SavePvs(e.levelNumber, e.levelPart);
+}
+
+struct Command {
+    const char* name;
+    void (*run)(Engine&, const Words&);
+};
+
+// Compared exactly, in this order; the first match runs.
+const Command kCommands[] = {
+    {"lights", [](Engine& e, const Words& w) { RunSwitch(e, w, kLights); }},
+    {"weapon", Weapon},
+    {"bodies", Bodies},
+    {"pvs", [](Engine& e, const Words& w) { RunSwitch(e, w, kPvs); }},
+    {"hud", [](Engine& e, const Words& w) { RunSwitch(e, w, kHud); }},
+    {"vormo", [](Engine& e, const Words&) { Cheat(e, Setup().godMode); }},
+    {"traxl", [](Engine& e, const Words&) { Cheat(e, Setup().allWeapons); }},
+    {"pocketfulsand", [](Engine& e, const Words&) { e.score += 5000; }},
+    {"frustrum", [](Engine& e, const Words& w) { RunSwitch(e, w, kFrustum); }},
+    {"backface", [](Engine& e, const Words& w) { RunSwitch(e, w, kBackface); }},
+    {"updatevb", [](Engine& e, const Words& w) { RunSwitch(e, w, kUpdateVb); }},
+    {"fps", [](Engine& e, const Words& w) { RunSwitch(e, w, kFps); }},
+    {"fastlock", [](Engine& e, const Words& w) { RunSwitch(e, w, kFastLock); }},
+    {"meshfastlock", [](Engine& e, const Words& w) { RunSwitch(e, w, kMeshFastLock); }},
+    {"fly", [](Engine& e, const Words& w) { RunSwitch(e, w, kFly); }},
+    {"skybox", [](Engine& e, const Words& w) { RunSwitch(e, w, kSkybox); }},
+    {"music", Music},
+    {"sound", Sound},
+    {"mesh", [](Engine& e, const Words& w) { RunSwitch(e, w, kMesh); }},
+    {"wireframe", [](Engine& e, const Words& w) { RunSwitch(e, w, kWireframe); }},
+    {"bird", [](Engine& e, const Words& w) { RunSwitch(e, w, kBird); }},
+    {"clear", Clear},
+    {"effects", Effects},
+    {"models", Models},
+    {"addsigned2x", [](Engine& e, const Words& w) { RunSwitch(e, w, kAddSigned2x); }},
+    {"multitexture", [](Engine& e, const Words& w) { RunSwitch(e, w, kMultitexture); }},
+    {"mip", [](Engine& e, const Words& w) { RunSwitch(e, w, kMip); }},
+    {"flares", [](Engine& e, const Words& w) { RunSwitch(e, w, kFlares); }},
+    {"resolution", Resolution},
+    {"colors", Colors},
+    {"fsaa", Fsaa},
+    {"vsync", [](Engine& e, const Words& w) { RunSwitch(e, w, kVsync); }},
+    {"textures", Textures},
+    {"logging", Logging},
+    {"dynamicvb", DynamicVb},
+    {"dynamicib", DynamicIb},
+    {"model", [](Engine& e, const Words& w) { AddModel(e, w, false); }},
+    {"modela", [](Engine& e, const Words& w) { AddModel(e, w, true); }},
+    {"key", [](Engine& e, const Words&) { AddKey(e); }},
+    {"imp", [](Engine& e, const Words&) { ImprovePvs(e); }},
+    {"sav", [](Engine& e, const Words&) { SavePvs(e); }},
+};
+
+} // namespace
+
+void RunConsoleCommand(Engine& engine, std::string_view line)
+{
+    const Words words = SplitConsoleLine(line);
+    for (const Command& c : kCommands) {
+        if (words.Is(0, c.name)) {
+            c.run(engine, words);
+            return;
+        }
+    }
+    Reply(engine, "Neznamy prikaz.");
+}

@@ -1,0 +1,41 @@
+#include "game/ui/menu_layout.h"
+
+namespace {
+
+constexpr int32_t kPictureRowsTop = 130;
+
+} // namespace
+
+MenuRect LevelPictureRect(int i, int32_t w)
+{
+    MenuRect r;
+    r.left = w / 10 + (w * (i % 4)) / 5;
+    r.top = kPictureRowsTop + (w * (i / 4)) / 7;
+    r.width = static_cast<int32_t>(w * 0.18181818181818182);
+    r.height = w / 8;
+    return r;
+}
+
+MenuRect ShopPictureRect(int j, int32_t w)
+{
+    MenuRect r;
+    r.left = (w * (j % 6)) / 7 + w / 14;
+    r.top = kPictureRowsTop + (w * (j / 6)) / 7;
+    r.width = static_cast<int32_t>(w * 0.13333333333333333);
+    r.height = w / 8;
+    return r;
+}
+
+MenuRect MainMenuItemRect(int i, int count, int32_t h)
+{
+    MenuRect r;
+    r.left = 50;
+    r.top = h - (count - i) * 40;
+    r.width = 250;
+    r.height = 40;
+    return r;
+}
+
+int32_t ShopTextCentreX(int j, int32_t w) { return (w * (j % 6)) / 7 + w / 16 + w / 14; }
+int32_t ShopNameY(int j, int32_t w) { return (w * (j / 6)) / 7 + w / 25 + kPictureRowsTop; }
+int32_t ShopPriceY(int j, int32_t w) { return (w * (j / 6)) / 7 + 115; }

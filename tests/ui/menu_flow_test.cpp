@@ -1,0 +1,257 @@
+// The whole game on the OpenGL backend (headless) over the demo episode, driven from the main menu
+// with mouse motion and clicks: a new game, a level picture, the shop (one bonus bought, one too
+// dear), the start entry, both parts of the level to the goal, the score screen with its bonuses,
+// back to the level selection with the best score saved, Escape back to the main menu, and the
+// end item fading to black. A screenshot of each screen is kept beside the test for a look.
+
+#include "common/atomic_file.h"
+#include "game/core/engine.h"
+#include "game/core/game_loop.h"
+#include "game/core/log.h"
+#include "game/ui/menu_layout.h"
+#include "game/ui/menu_score.h"
+#include "game/world/map.h"
+#include "platform/clock.h"
+#include "platform/key_codes.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace gfx = platform::gfx;
+
+constexpr int kW = 640;
+constexpr int kH = 480;
+
+class MenuFlowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        shots_ = std::filesystem::current_path().string();
+        data_ = new TempWorkingDir();
+        int status = platform::RunProgramAndWait(BREZAL_TOOL_PATH,
+                                                 {"demo", "--only", "fonts,levels,effects,models,pictures", "-o", "."});
+        ASSERT_EQ(status, 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete data_;
+        data_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        platform::UseManualClock(true);
+        ResetLogForTests();
+        ::Setup() = SetupRecord{};
+        SetupRecord settings = DefaultSetupRecord();
+        settings.windowed = 1;
+        settings.screenWidth = kW;
+        settings.screenHeight = kH;
+        settings.logging = 1;
+        settings.soundVolume = 255;
+        settings.musicVolume = 255;
+        settings.godMode = 1; // the demo's enemies must not end the run
+        auto bytes = SetupRecordBytes(settings);
+        WriteFileAtomically("setup.dat", bytes.data(), bytes.size());
+        // 1000 to spend: the best score of level 3 (little-endian uint16 per level).
+        std::vector<uint8_t> scores(20, 0);
+        scores[4] = 1000 & 0xFF;
+        scores[5] = 1000 >> 8;
+        WriteFileAtomically("scores.dat", scores.data(), scores.size());
+        ASSERT_TRUE(window.Create("test", kW, kH)) << window.lastError();
+        EngineServices services;
+        services.window = &window;
+        services.input = &input;
+        engine = std::make_unique<Engine>(services);
+        ASSERT_TRUE(InitEngine(*engine));
+        BeginGameLoop(*engine);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        window.Destroy();
+        platform::UseManualClock(false);
+    }
+
+    bool Step(const platform::ScriptedFrame& f = {}, uint32_t ms = 20)
+    {
+        platform::AdvanceManualClock(ms);
+        input.Push(f);
+        return RunLoopPass(*engine);
+    }
+    void Steps(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Step();
+    }
+    void WaitSteady()
+    {
+        for (int i = 0; i < 100 && PhaseOf(engine->gameMode) != kPhaseSteady; ++i)
+            Step();
+        Steps(30); // and past the pictures' and texts' fade-in
+    }
+    void ClickAt(const MenuRect& r)
+    {
+        const int32_t x = (r.left + r.width / 2) & ~1, y = (r.top + r.height / 2) & ~1;
+        Step(platform::ScriptedFrame{}.Move((x - engine->cursorX) / 2, (y - engine->cursorY) / 2));
+        ASSERT_EQ(engine->cursorX, x);
+        Step(platform::ScriptedFrame{}.Button(0));
+        Step();
+    }
+    gfx::ImageSurface Shot(const std::string& name)
+    {
+        gfx::ImageSurface s;
+        EXPECT_EQ(engine->gfx.device->GetFrontBuffer(&s), gfx::Result::Ok);
+        std::vector<uint8_t> rgb;
+        for (uint32_t p : s.pixels) {
+            rgb.push_back(uint8_t(p >> 16));
+            rgb.push_back(uint8_t(p >> 8));
+            rgb.push_back(uint8_t(p));
+        }
+        stbi_write_png((shots_ + "/" + name + ".png").c_str(), int(s.width), int(s.height), 3, rgb.data(),
+                       int(s.width) * 3);
+        return s;
+    }
+    void WalkToGoal()
+    {
+        const auto& goal = engine->map->goalPosition;
+        engine->playerX = goal[0];
+        engine->playerY = goal[1] + 90.0;
+        engine->playerZ = goal[2];
+        Step();
+    }
+
+    static inline TempWorkingDir* data_ = nullptr;
+    static inline std::string shots_;
+    platform::Window window;
+    platform::ScriptedInputSource input;
+    std::unique_ptr<Engine> engine;
+};
+
+uint32_t Brightness(const gfx::ImageSurface& s, int x0, int y0, int x1, int y1)
+{
+    uint64_t sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            uint32_t p = s.pixels[std::size_t(y) * s.width + std::size_t(x)];
+            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+        }
+    return static_cast<uint32_t>(sum / (3 * uint64_t(x1 - x0) * uint64_t(y1 - y0)));
+}
+
+TEST_F(MenuFlowTest, NewGameShopPlayScoreScreenAndEnd)
+{
+    Engine& e = *engine;
+    WaitSteady();
+    gfx::ImageSurface menu = Shot("screen_main_menu");
+    EXPECT_GT(Brightness(menu, 400, 100, 600, 300), 5u) << "the background is drawn";
+
+    ClickAt(MainMenuItemRect(1, 7, kH)); // "Nová hra"
+    WaitSteady();
+    ASSERT_EQ(e.gameMode, kModeLevelSelect);
+    Shot("screen_level_selection");
+
+    ClickAt(LevelPictureRect(1, kW)); // level 2: two parts
+    WaitSteady();
+    ASSERT_EQ(e.gameMode, kModeShop);
+    ASSERT_EQ(e.levelNumber, 2);
+    EXPECT_EQ(e.menu.money, 1000);
+    ClickAt(ShopPictureRect(0, kW)); // health +10 for 400
+    EXPECT_EQ(e.weapons.bonuses[0].bought, 1);
+    EXPECT_EQ(e.menu.money, 600);
+    ClickAt(ShopPictureRect(5, kW)); // the rocket launcher for 4000: refused
+    EXPECT_EQ(e.weapons.bonuses[5].bought, 0);
+    EXPECT_EQ(e.menu.money, 600);
+    Steps(3);
+    Shot("screen_shop");
+
+    ClickAt(ShopPictureRect(11, kW)); // start
+    for (int i = 0; i < 60 && ModeOf(e.gameMode) != kModePlay; ++i)
+        Step();
+    ASSERT_EQ(ModeOf(e.gameMode), kModePlay);
+    ASSERT_TRUE(e.map);
+    EXPECT_EQ(e.levelPart, 1);
+    EXPECT_EQ(e.startHealth, 110);
+    EXPECT_EQ(e.health, 110);
+    Steps(40);
+
+    Step(platform::ScriptedFrame{}.Key(dik::kGrave));
+    for (uint8_t k : {dik::kH, dik::kU, dik::kD, dik::kSpace, dik::kO, dik::kN, dik::kReturn}) {
+        Step(platform::ScriptedFrame{}.Key(k));
+        Step();
+    }
+    EXPECT_TRUE(e.console.open);
+    Shot("screen_console");
+    Step(platform::ScriptedFrame{}.Key(dik::kGrave));
+    Step();
+    EXPECT_FALSE(e.console.open);
+
+    WalkToGoal();
+    EXPECT_EQ(e.levelPart, 2) << "the second part is loaded in place";
+    Steps(5);
+    WalkToGoal();
+    EXPECT_EQ(e.nextMode, kModeScoreScreen);
+    for (int i = 0; i < 60 && e.gameMode != kModeScoreScreen; ++i)
+        Step();
+    ASSERT_EQ(e.gameMode, kModeScoreScreen);
+    EXPECT_FALSE(e.map) << "the level is unloaded for the score screen";
+    WaitSteady();
+    Shot("screen_score");
+
+    const ScoreBonuses b =
+        ComputeScoreBonuses(e.score, e.levelNumber, e.levelTimeMs, e.parTimeSec, e.startHealth, e.health);
+    EXPECT_EQ(b.level, 400);
+    EXPECT_EQ(b.time, TimeBonus(e.levelTimeMs, e.parTimeSec));
+    EXPECT_GT(b.time, 100u) << "finished well within the par time";
+    Step(platform::ScriptedFrame{}.Button(0));
+    for (int i = 0; i < 60 && e.gameMode != kModeLevelSelect; ++i)
+        Step();
+    ASSERT_EQ(e.gameMode, kModeLevelSelect);
+    EXPECT_EQ(e.bestScores[1], b.finalScore);
+    std::vector<uint8_t> scores = ReadBinaryFile("scores.dat");
+    ASSERT_EQ(scores.size(), 20u);
+    EXPECT_EQ(scores[2] | (scores[3] << 8), b.finalScore);
+    EXPECT_EQ(scores[4] | (scores[5] << 8), 1000);
+
+    WaitSteady();
+    Step(platform::ScriptedFrame{}.Key(dik::kEscape));
+    for (int i = 0; i < 60 && e.gameMode != kModeMainMenu; ++i)
+        Step();
+    ASSERT_EQ(e.gameMode, kModeMainMenu);
+    EXPECT_STREQ(e.menu.items[0], "") << "no level is loaded any more";
+    WaitSteady();
+
+    ClickAt(MainMenuItemRect(6, 7, kH)); // "Konec"
+    EXPECT_EQ(e.nextMode, kModeEnd);
+    bool running = true;
+    for (int i = 0; i < 60 && running; ++i)
+        running = Step();
+    EXPECT_FALSE(running) << "the loop ends";
+    gfx::ImageSurface last = Shot("screen_end");
+    EXPECT_LT(Brightness(last, 0, 0, kW, kH), 4u) << "faded to black";
+    // Every error row of the run, but the skybox's: the demo episode has no skybox images yet.
+    const std::string log = ReadTextFile("gamelog.html");
+    for (std::size_t at = log.find("Error"); at != std::string::npos; at = log.find("Error", at + 1)) {
+        const std::string row = log.substr(at, log.find('<', at) - at);
+        EXPECT_NE(row.find("Skybox"), std::string::npos) << row;
+    }
+}
+
+} // namespace
