@@ -5,6 +5,7 @@
 #include "game/core/game_start.h"
 #include "game/gameplay/level_music.h"
 #include "game/gameplay/player_update.h"
+#include "game/objects/dialogue_mode.h"
 #include "game/objects/level_objects.h"
 #include "game/render/display_mode.h"
 #include "game/render/frame.h"
@@ -173,8 +174,11 @@ void RunPlayingPass(Engine& engine)
         engine.console.open = !engine.console.open;
     if (engine.console.open)
         UpdateConsole(engine);
+    // The dialogue mode has its own update (answers, Escape back to play) instead of the game's.
     if (ModeOf(engine.gameMode) == kModePlay)
         UpdateGame(engine);
+    else if (ModeOf(engine.gameMode) == kModeDialogue)
+        UpdateDialogueMode(engine);
     if (engine.health == 0 && PhaseOf(engine.gameMode) != kPhaseFadingOut) {
         // Dying while the part still fades in drops the fade-in (adding 40 to a fading-in mode
         // would make a phase that no fade ever ends).

@@ -8,21 +8,18 @@
 #include "game/render/display_mode.h"
 #include "game/render/frame.h"
 #include "game/ui/menu.h"
+#include "game/ui/menu_score.h"
 
 namespace {
 
 bool SoundOn() { return Setup().soundVolume != 0 && Setup().soundVolume != 255; }
 
-// The final score of a finished level: level bonus, time bonus and life bonus.
+// The final score of a finished level: the bonuses the score screen showed are added.
 void CountFinalScore(Engine& engine)
 {
-    engine.score += engine.levelNumber * 200;
-    uint32_t par = static_cast<uint32_t>(engine.parTimeSec);
-    if (engine.levelTimeMs < par * 1000u) {
-        uint32_t bonus = (par * 2'000'000u - engine.levelTimeMs * 2000u) / (par * 1000u) + 100u;
-        engine.score = static_cast<int32_t>(static_cast<uint32_t>(engine.score) + bonus);
-    }
-    engine.score += 2 * (static_cast<int32_t>(engine.startHealth) - static_cast<int32_t>(engine.health));
+    engine.score = ComputeScoreBonuses(engine.score, engine.levelNumber, engine.levelTimeMs, engine.parTimeSec,
+                                       engine.startHealth, engine.health)
+                       .finalScore;
     if (!SaveBestScore(engine.bestScores, engine.levelNumber, engine.score))
         LogError("Nepodarilo se zapsat scores.dat");
 }

@@ -3,6 +3,7 @@
 #include "common/random.h"
 #include "game/core/engine.h"
 #include "game/gameplay/player_sounds.h"
+#include "game/objects/definition_script.h"
 #include "game/objects/object_targets.h"
 #include "game/world/map.h"
 
@@ -140,7 +141,7 @@ void ShootObjects(Engine& e, const WeaponDef& w, Vec3d s, Vec3d v)
             if (w.range > dist)
                 DamageObject(e, i, static_cast<uint32_t>(ShotDamage(e, w, dist, aimError)));
         } else if (heard) {
-            RaiseObjectEvent(e, i, "ostrazitost");
+            RaiseObjectEvent(e, i, kEventAlert);
         }
     }
 }
@@ -200,9 +201,9 @@ void DamageObject(Engine& e, int index, uint32_t damage)
     uint32_t life = damage < o.life ? o.life - damage : 0;
     SetObjectLife(e, index, life);
     if (life > 0) {
-        RaiseObjectEvent(e, index, "zasazenhracem");
+        RaiseObjectEvent(e, index, kEventHit);
     } else {
-        RaiseObjectEvent(e, index, "umira");
+        RaiseObjectEvent(e, index, kEventDies);
         e.score += 10;
     }
 }

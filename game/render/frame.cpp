@@ -2,6 +2,7 @@
 
 #include "game/core/engine.h"
 #include "game/core/log.h"
+#include "game/objects/dialogue_mode.h"
 #include "game/render/camera.h"
 #include "game/render/hud.h"
 #include "game/render/scene_passes.h"
@@ -178,6 +179,7 @@ void RenderFrame(Engine& e)
         if (e.map && e.map->bspTree)
             DrawFlares(e);
         DrawHud(e);
+        DrawDialogue(e);
     }
     device.EndScene();
     device.Present();

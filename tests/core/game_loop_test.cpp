@@ -38,7 +38,8 @@ TEST_F(GameLoopTest, LeavingTheMenuFadesOutThenEndsTheLoop)
 {
     h.Step(600);
     ASSERT_EQ(e.gameMode, kModeMainMenu);
-    EXPECT_TRUE(h.Step(10, ScriptedFrame{}.Key(dik::kEscape)));
+    // "Konec", the last row of the main menu at 640 x 480, from the cursor's start at the centre.
+    EXPECT_TRUE(h.Step(10, ScriptedFrame{}.Move(-110, 110).Button(0)));
     EXPECT_EQ(e.gameMode, 43);
     EXPECT_EQ(e.nextMode, kModeEnd);
     h.Step(501);

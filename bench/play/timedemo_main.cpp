@@ -1,0 +1,164 @@
+// bench_timedemo: records input tracks on the demo levels and plays them back at a fixed step.
+//
+//   bench_timedemo record LEVEL -d DATA -o TRACK [--frames N] [--step MS]
+//   bench_timedemo play TRACK... -d DATA [--size WxH] [--no-engine-split]
+//
+// Playback prints per track: frames, game seconds, fps, frame time median / 99th percentile /
+// maximum, the engine's CPU share and the allocations of the frame loop. The engine's time is the
+// same track played on the recording device (which draws nothing); the rest of the frame is the
+// driver and the rasteriser.
+
+#include "bench/play/timedemo_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Figures {
+    double median = 0, p99 = 0, max = 0, total = 0;
+};
+
+Figures Summarise(std::vector<double> ms)
+{
+    Figures f;
+    if (ms.empty())
+        return f;
+    std::sort(ms.begin(), ms.end());
+    f.median = ms[ms.size() / 2];
+    f.p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    f.max = ms.back();
+    for (double v : ms)
+        f.total += v;
+    return f;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: bench_timedemo record LEVEL -d DATA -o TRACK [--frames N] [--step MS]\n"
+                         "       bench_timedemo play TRACK... -d DATA [--size WxH] [--no-engine-split]\n");
+    return 2;
+}
+
+int Record(const std::vector<std::string>& args)
+{
+    TimedemoOptions o;
+    std::string out;
+    int level = 0, frames = 600;
+    uint32_t step = 50;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool more = i + 1 < args.size();
+        if (a == "-d" && more)
+            o.dataDir = args[++i];
+        else if (a == "-o" && more)
+            out = args[++i];
+        else if (a == "--frames" && more)
+            frames = std::atoi(args[++i].c_str());
+        else if (a == "--step" && more)
+            step = static_cast<uint32_t>(std::atoi(args[++i].c_str()));
+        else if (level == 0)
+            level = std::atoi(a.c_str());
+        else
+            return Usage();
+    }
+    if (level < 1 || o.dataDir.empty() || out.empty() || frames < 1 || step < 1 || step > 1000)
+        return Usage();
+    InputTrack track;
+    std::string error;
+    if (!RecordWalk(o, level, step, frames, track, error)) {
+        std::fprintf(stderr, "bench_timedemo: %s\n", error.c_str());
+        return 1;
+    }
+    if (!WriteTrack(out, track)) {
+        std::fprintf(stderr, "bench_timedemo: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: level %d, %zu frames of %u ms\n", out.c_str(), level, track.frames.size(), step);
+    return 0;
+}
+
+int Play(const std::vector<std::string>& args)
+{
+    TimedemoOptions o;
+    std::vector<std::string> tracks;
+    bool split = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool more = i + 1 < args.size();
+        if (a == "-d" && more)
+            o.dataDir = args[++i];
+        else if (a == "--size" && more) {
+            if (std::sscanf(args[++i].c_str(), "%dx%d", &o.width, &o.height) != 2)
+                return Usage();
+        } else if (a == "--no-engine-split")
+            split = false;
+        else
+            tracks.push_back(a);
+    }
+    if (tracks.empty() || o.dataDir.empty())
+        return Usage();
+    int status = 0;
+    for (const std::string& path : tracks) {
+        InputTrack track;
+        std::string error;
+        if (!ReadTrack(path, track, error)) {
+            std::fprintf(stderr, "bench_timedemo: %s\n", error.c_str());
+            status = 1;
+            continue;
+        }
+        TimedemoResult gl = PlayTrack(o, track);
+        if (!gl.ok) {
+            std::fprintf(stderr, "bench_timedemo: %s: %s\n", path.c_str(), gl.error.c_str());
+            status = 1;
+            continue;
+        }
+        Figures frame = Summarise(gl.frameMs), cpu = Summarise(gl.cpuMs);
+        std::printf("%s (level %d, %dx%d, step %u ms)\n", path.c_str(), track.level, o.width, o.height, track.stepMs);
+        std::printf("  %d frames, %.1f s of game time, %.1f fps\n", gl.frames, gl.frames * track.stepMs / 1000.0,
+                    frame.total > 0 ? gl.frames * 1000.0 / frame.total : 0.0);
+        std::printf("  frame time: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n", frame.median, frame.p99,
+                    frame.max);
+        std::printf("  main thread CPU per frame: median %.2f ms\n", cpu.median);
+        std::printf("  allocations in the frame loop (after 10 frames): engine %llu, GL driver %llu\n",
+                    static_cast<unsigned long long>(gl.allocations),
+                    static_cast<unsigned long long>(gl.driverAllocations));
+        if (split) {
+            TimedemoOptions nullOptions = o;
+            nullOptions.nullRenderer = true;
+            TimedemoResult engine = PlayTrack(nullOptions, track);
+            if (engine.ok && engine.frames == gl.frames) {
+                Figures e = Summarise(engine.frameMs);
+                std::printf("  engine CPU: median %.2f ms per frame, %.1f %% of the frame time; driver and "
+                            "rasteriser %.2f ms; allocations without a renderer: %llu\n",
+                            e.median, frame.total > 0 ? 100.0 * e.total / frame.total : 0.0, frame.median - e.median,
+                            static_cast<unsigned long long>(engine.allocations));
+            } else {
+                std::printf("  engine CPU: not measured (%s)\n", engine.ok ? "the runs differ" : engine.error.c_str());
+            }
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty())
+        return Usage();
+    std::string command = args.front();
+    args.erase(args.begin());
+    if (command == "record")
+        return Record(args);
+    if (command == "play")
+        return Play(args);
+    return Usage();
+}

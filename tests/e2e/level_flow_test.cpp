@@ -1,0 +1,178 @@
+// The level flow of the real engine on a small compiled two-part level: the shop hands over to
+// play, the player walks to the goal of part 1, part 2 is loaded around it, the goal of part 2
+// ends the level; falling into the pit of part 2 restarts that part. Input is scripted, the clock
+// stepped, the device records.
+
+#include "game/core/engine.h"
+#include "game/core/game_loop.h"
+#include "game/world/map.h"
+#include "platform/gfx/recording_device.h"
+#include "platform/key_codes.h"
+#include "platform/process.h"
+#include "tests/support/engine_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+namespace gfx = platform::gfx;
+using platform::ScriptedFrame;
+
+constexpr int kLevel = 7;
+constexpr uint32_t kStepMs = 20;
+
+// A corridor north (+z) into a junction room shared by both parts; part 2 goes on north and has a
+// side room east of the junction whose floor is a pit far below the death height.
+constexpr const char* kTwoPartLevel = R"(level 7
+default floor concrete walls brick ceiling ceiling
+carve 0 0 1024 256 256 1536
+light 128 200 1280 255 255 255 500
+part 1
+  carve 0 0 0 256 256 1024
+  start 128 0 128
+  goal 128 0 1400
+endpart
+part 2
+  carve 0 0 1536 256 256 2560
+  carve 256 -4000 1100 640 256 1460
+  start 128 0 600
+  goal 128 0 2400
+endpart
+)";
+
+class LevelFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream("flow.lvl") << kTwoPartLevel;
+        ASSERT_EQ(platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"level", "build", "flow.lvl", "-o", ".", "--quiet"}), 0);
+        recorder = dynamic_cast<gfx::RecordingDevice*>(e.gfx.device.get());
+        ASSERT_NE(recorder, nullptr);
+    }
+
+    // What the shop does when the player starts a level: a fade-out towards play.
+    void EnterLevelFromShop()
+    {
+        e.startHealth = 100;
+        e.menuChoice = kLevel;
+        e.levelNumber = kLevel;
+        e.gameMode = kModeShop;
+        RequestModeChange(e, kModePlay);
+        h.Step(kFadeMs + 1);
+        ASSERT_EQ(ModeOf(e.gameMode), kModePlay);
+        ASSERT_TRUE(e.map);
+    }
+
+    // Steps with `frame` held until `done` holds; false when it never did within `maxSteps`.
+    bool HoldUntil(const ScriptedFrame& frame, const std::function<bool()>& done, int maxSteps)
+    {
+        for (int i = 0; i < maxSteps; ++i) {
+            h.Step(kStepMs, frame);
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    int PresentsOfOneStep()
+    {
+        recorder->ClearCalls();
+        h.Step(kStepMs);
+        const auto& calls = recorder->calls();
+        return static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const gfx::RecordedCall& c) {
+            return c.kind == gfx::CallKind::Present;
+        }));
+    }
+
+    bool InOpenSpace() const
+    {
+        return e.map->bspTree->FindLeaf(static_cast<float>(e.playerX), static_cast<float>(e.playerY),
+                                        static_cast<float>(e.playerZ)) != -1;
+    }
+
+    void WalkIntoPartTwo()
+    {
+        ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kUp), [&] { return e.levelPart == 2; }, 200));
+    }
+
+    EngineHarness h;
+    Engine& e = *h.engine;
+    gfx::RecordingDevice* recorder = nullptr;
+};
+
+TEST_F(LevelFlowTest, WalksThroughBothPartsToTheScoreScreen)
+{
+    EnterLevelFromShop();
+    EXPECT_EQ(e.levelPart, 1);
+    EXPECT_DOUBLE_EQ(e.playerX, 128);
+    EXPECT_DOUBLE_EQ(e.playerZ, 128);
+    EXPECT_DOUBLE_EQ(e.playerY, e.eyeHeight) << "the eye is above the start point on the floor";
+    for (int i = 0; i < 10; ++i)
+        h.Step(kStepMs);
+    EXPECT_NEAR(e.playerY - e.eyeHeight, 0, 0.5) << "stands on the floor";
+    EXPECT_EQ(e.verticalSpeed, 0);
+
+    WalkIntoPartTwo();
+    EXPECT_EQ(e.map->levelPart, 2);
+    EXPECT_NE(h.Log().find("New stage loaded."), std::string::npos);
+    EXPECT_STREQ(e.message, "Loading...");
+    EXPECT_EQ(e.forwardSpeed, 0) << "the walk stops where the part was entered";
+    // The player stays where it stood: inside the junction, which is open space in part 2.
+    EXPECT_GT(e.playerZ, 1024 + e.playerRadius);
+    EXPECT_LT(e.playerZ, 1536);
+    EXPECT_NEAR(e.playerX, 128, 0.01);
+    EXPECT_TRUE(InOpenSpace());
+    EXPECT_NEAR(e.spawn.z, e.playerZ, 0.01);
+    EXPECT_NEAR(e.spawn.x, e.playerX, 0.01);
+
+    ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kUp), [&] { return PhaseOf(e.gameMode) == kPhaseFadingOut; }, 200));
+    EXPECT_EQ(e.nextMode, kModeScoreScreen);
+    EXPECT_EQ(e.levelPart, 2);
+    EXPECT_GT(e.playerZ, 2000);
+    ASSERT_TRUE(HoldUntil(ScriptedFrame{}, [&] { return ModeOf(e.gameMode) == kModeScoreScreen; }, 40));
+    EXPECT_FALSE(e.map) << "the level is unloaded for the score screen";
+}
+
+TEST_F(LevelFlowTest, FallingIntoThePitRestartsThePartWithoutALoadingScreen)
+{
+    EnterLevelFromShop();
+    WalkIntoPartTwo();
+    const Engine::SpawnPoint spawn = e.spawn;
+    const int32_t scoreAtPart = e.scoreAtPartStart;
+    const uint32_t timeAtPart = e.levelTimeAtPartStart;
+    const Map* part = e.map.get();
+    EXPECT_EQ(scoreAtPart, e.score);
+    EXPECT_GT(timeAtPart, 1000u);
+
+    e.score += 250; // as a pickup would
+    ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kRight), [&] { return e.health == 0; }, 400));
+    EXPECT_GT(e.playerX, 256) << "died over the pit";
+    EXPECT_EQ(PhaseOf(e.gameMode), kPhaseFadingOut);
+    EXPECT_EQ(e.nextMode, kModePlay + 20 * kPhaseFadingIn);
+
+    int presents = 0;
+    for (int i = 0; i < 40 && PhaseOf(e.gameMode) == kPhaseFadingOut; ++i)
+        presents = PresentsOfOneStep();
+    ASSERT_EQ(e.gameMode, kModePlay + 20 * kPhaseFadingIn) << "the part fades in again";
+    EXPECT_EQ(presents, 2) << "the last frame of the fade and the first of the part, no loading screen";
+
+    EXPECT_EQ(e.map.get(), part) << "the part is kept";
+    EXPECT_EQ(e.levelPart, 2);
+    EXPECT_EQ(e.health, 100);
+    EXPECT_EQ(e.score, scoreAtPart);
+    EXPECT_EQ(e.levelTimeMs, timeAtPart);
+    EXPECT_NEAR(e.playerX, spawn.x, 0.5);
+    EXPECT_NEAR(e.playerZ, spawn.z, 0.5);
+    EXPECT_NEAR(e.playerY, spawn.y, 1.0);
+    EXPECT_EQ(e.verticalSpeed, 0);
+    EXPECT_TRUE(InOpenSpace());
+
+    // The restarted part plays on to its goal.
+    ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kUp), [&] { return e.nextMode == kModeScoreScreen; }, 200));
+}
+
+} // namespace

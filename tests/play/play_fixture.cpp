@@ -1,0 +1,127 @@
+#include "tests/play/play_fixture.h"
+
+#include "game/audio/sound.h"
+#include "game/world/map.h"
+#include "platform/key_codes.h"
+#include "tests/support/temp_dir.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using platform::ScriptedFrame;
+
+constexpr const char* kSoundFiles[9] = {"jump", "fall", "smrt", "zasah1", "zasah2", "zasah3", "step1", "step2", "step3"};
+
+// A canonical WAV of one second of 8-bit mono silence.
+std::vector<uint8_t> SilentWav()
+{
+    const uint32_t rate = 22050, dataBytes = rate;
+    std::vector<uint8_t> b;
+    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        b.push_back(static_cast<uint8_t>(v));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    tag("RIFF");
+    u32(36 + dataBytes);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate);
+    u16(1);
+    u16(8);
+    tag("data");
+    u32(dataBytes);
+    b.insert(b.end(), dataBytes, 0x80);
+    return b;
+}
+
+} // namespace
+
+void PlayTest::Play(const LevelFixture& fixture, double x, double feetY, double z, double yaw)
+{
+    fixture.Write(1, 1);
+    e.levelNumber = 1;
+    e.levelPart = 1;
+    e.map = LoadMap(nullptr, 1, 1);
+    ASSERT_TRUE(e.map && e.map->bspTree);
+    e.gameMode = kModePlay;
+    e.nextMode = kModePlay;
+    e.startHealth = e.health = 100;
+    e.playerX = x;
+    e.playerY = feetY + e.eyeHeight;
+    e.playerZ = z;
+    e.forwardSpeed = e.strafeSpeed = e.verticalSpeed = 0;
+    e.yaw = yaw;
+    e.pitch = 0;
+    // The frame's camera keeps lookDir in line with the angles; the first update needs it now.
+    e.lookDir[0] = static_cast<float>(std::sin(yaw));
+    e.lookDir[1] = 0;
+    e.lookDir[2] = static_cast<float>(std::cos(yaw));
+}
+
+void PlayTest::Hold(uint8_t key, int frames, uint32_t frameMs)
+{
+    for (int i = 0; i < frames; ++i)
+        h.Step(frameMs, ScriptedFrame{}.Key(key));
+}
+
+void PlayTest::Idle(int frames, uint32_t frameMs)
+{
+    for (int i = 0; i < frames; ++i)
+        h.Step(frameMs);
+}
+
+SoundCounter::SoundCounter(Engine& engine) : e(engine)
+{
+    std::filesystem::create_directories("sounds");
+    const std::vector<uint8_t> wav = SilentWav();
+    EXPECT_TRUE(loopback.InitSound(nullptr));
+    for (std::size_t i = 0; i < e.playerSounds.size(); ++i) {
+        std::string name = std::string("sounds\\") + kSoundFiles[i] + ".wav";
+        WriteBinaryFile(std::string("sounds/") + kSoundFiles[i] + ".wav", wav);
+        e.playerSounds[i] = std::make_unique<Sound>();
+        EXPECT_TRUE(e.playerSounds[i]->LoadSound(name, loopback)) << name;
+    }
+    e.playerSoundsLoaded = true;
+}
+
+void SoundCounter::Collect()
+{
+    for (std::size_t i = 0; i < e.playerSounds.size(); ++i) {
+        if (e.playerSounds[i]->IsSoundPlaying()) {
+            ++counts[i];
+            e.playerSounds[i]->StopSound();
+        }
+    }
+}
+
+int SoundCounter::Steps() const
+{
+    return Count(PlayerSound::Step1) + Count(PlayerSound::Step2) + Count(PlayerSound::Step3);
+}
+
+LevelFixture OpenRoom()
+{
+    LevelFixture f;
+    f.textureNames = {"floor"};
+    f.leaves = {{{0, 0, 0}, {600, 300, 600}}};
+    f.AddFace({1, 0, 0, 600, 0, 600, +1}, 0, 0, 0);
+    f.SortPolygons();
+    f.BuildTree();
+    f.pvs = std::vector<uint8_t>{1};
+    f.AddLightmap({128, 128, 128});
+    f.start = {300, 0, 300};
+    f.goal = {5000, 5000, 5000};
+    return f;
+}
