@@ -30,7 +30,7 @@ protected:
         // Frames are kept beside the test binary's working folder for a look.
         *shotFolder_ = std::filesystem::current_path().string();
         data_ = new TempWorkingDir();
-        int status = platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"demo", "--only", "fonts,levels,effects,pictures", "-o", "."});
+        int status = platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"demo", "--only", "fonts,levels,models,skyboxes,effects,pictures", "-o", "."});
         ASSERT_EQ(status, 0);
     }
     static void TearDownTestSuite()
