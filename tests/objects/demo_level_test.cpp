@@ -28,9 +28,10 @@ protected:
     void SetUp() override
     {
         const std::set<std::string> wanted = {"levels", "models", "effects", "skyboxes"};
-        for (const DemoStep& step : DemoSteps())
+        for (const DemoStep& step : DemoSteps()) {
             if (wanted.count(step.name))
                 ASSERT_TRUE(step.build(BREZAL_CONTENT_DIR, ".")) << step.name;
+        }
         ::Setup().soundVolume = 0;
         e.levelNumber = 1;
         e.levelPart = 1;
