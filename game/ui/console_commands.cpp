@@ -5,6 +5,7 @@
 
 #include "game/core/engine.h"
 #include "game/objects/level_objects.h"
+#include "game/objects/model_load.h"
 #include "game/render/display_mode.h"
 #include "game/ui/console.h"
 #include "game/ui/console_level_edit.h"
@@ -258,12 +259,19 @@ void Effects(Engine& e, const Words& w)
         Reply(e, "Efekty jsou vypnute.");
 }
 
+void ReloadLevelModels(Engine& e)
+{
+    if (e.gfx.device)
+        ReloadModels(e.objects.models, e.objects.textures, *e.gfx.device);
+}
+
 void Models(Engine& e, const Words& w)
 {
     if (w.Is(1, "low"))
         Setup().modelDetail = 1;
     else if (w.Is(1, "high"))
         Setup().modelDetail = 0;
+    ReloadLevelModels(e);
     Reply(e, Setup().modelDetail == 1 ? "Detaily modelu: nizke" : "Detaily modelu: vysoke");
 }
 
@@ -343,6 +351,7 @@ void Textures(Engine& e, const Words& w)
             Setup().textureDetail = value;
     if (e.map)
         e.map->ReloadMapTextures();
+    ReloadLevelModels(e);
     ReloadSkybox(e);
     const char* replies[] = {"Detaily textur: vysoke", "Detaily textur: stredni", "Detaily textur: nizke",
                              "Detaily textur: zadne"};
