@@ -28,6 +28,10 @@ bool PlayerSoundsLoaded(const Engine& engine) { return engine.playerSoundsLoaded
 
 void LoadPlayerSounds(Engine& e)
 {
+    e.playerSoundsLoaded = true;
+    // Without an output device (already logged by InitSound) every sound stays silent.
+    if (!e.sound.device())
+        return;
     for (std::size_t i = 0; i < e.playerSounds.size(); ++i)
         e.playerSounds[i] = LoadOne(e, kPlayerSoundFiles[i]);
     e.effectSoundCount = 0;
@@ -39,7 +43,6 @@ void LoadPlayerSounds(Engine& e)
         e.effectSounds[static_cast<std::size_t>(n - 1)] = LoadOne(e, name);
         e.effectSoundCount = n;
     }
-    e.playerSoundsLoaded = true;
 }
 
 void PlayPlayerSound(Engine& e, PlayerSound which)

@@ -97,7 +97,8 @@ void InitMenu(Engine& engine)
     CreateScreenPanels(engine);
     CreatePictures(engine);
     SetupMainMenu(engine);
-    LoadWeapons(engine.weapons, SoundSystemOn() ? &engine.sound : nullptr);
+    // Without an output device (already logged by InitSound) the weapons are silent.
+    LoadWeapons(engine.weapons, SoundSystemOn() && engine.sound.device() ? &engine.sound : nullptr);
     LogInfo("Menu zinicializovano.");
 }
 
