@@ -48,7 +48,7 @@ Map::Map(gfx::Device* device_, int32_t levelNumber_, int32_t levelPart_)
     bspTree = std::make_unique<BspTree>(levelNumber, levelPart);
     CheckPolygonLeaves();
     UpdateLightmapRunCount();
-    BuildCullRecords();
+    BuildGatherData();
 
     if (!CreateMapVertexBuffer()) {
         LogError("Chyba pri vytvareni vertex bufferu!");
@@ -155,7 +155,6 @@ void Map::CheckPolygons()
 void Map::CheckPolygonLeaves()
 {
     const uint32_t leaves = bspTree->leafCount();
-    leafInFrustum_.assign(leaves, 1);
     if (leaves == 0)
         return;
     const uint32_t before = rejectedPolygons_;
@@ -169,28 +168,6 @@ void Map::CheckPolygonLeaves()
     }
     if (rejectedPolygons_ > before)
         LogError("Chyba - %u polygonu mapy se nebude vykreslovat.", rejectedPolygons_);
-}
-
-void Map::BuildCullRecords()
-{
-    cull_.resize(polygons.size());
-    staticStart_.resize(polygons.size());
-    visible_.assign(polygons.size(), 0);
-    uint32_t start = 0;
-    for (std::size_t i = 0; i < polygons.size(); ++i) {
-        const LevelPolygon& p = polygons[i];
-        CullRecord& c = cull_[i];
-        std::copy(p.normal, p.normal + 3, c.normal);
-        c.point[0] = p.vertices[0].x;
-        c.point[1] = p.vertices[0].y;
-        c.point[2] = p.vertices[0].z;
-        c.leaf = p.leaf;
-        c.indexCount = p.indexCount;
-        c.vertexCount = p.vertexCount;
-        c.hidden = (p.flags & kPolygonHidden) ? 1 : 0;
-        staticStart_[i] = start;
-        start += p.vertexCount;
-    }
 }
 
 void Map::ReleaseTexture(gfx::TexturePtr& texture)

@@ -125,24 +125,30 @@ private:
     MapLayout layout_ = MapLayout::GatheredVertices;
     uint32_t lightmapRuns_ = 0;
     uint32_t rejectedPolygons_ = 0;
-    // What the visibility tests read of each polygon, packed so the counting pass stays in cache.
-    struct CullRecord {
-        float normal[3];
-        float point[3]; // the first vertex
-        uint16_t leaf;
-        uint16_t indexCount;
-        uint16_t vertexCount;
-        uint8_t hidden;
-        uint8_t reserved;
-    };
-    void BuildCullRecords();
-    std::vector<CullRecord> cull_;
-    // Position of each polygon's first vertex in the static vertex buffer.
-    std::vector<uint32_t> staticStart_;
-    // The polygons accepted by this frame's counting pass, in file order.
-    std::vector<uint32_t> visible_;
-    // Per leaf of the frame: the leaf box meets the frustum.
-    std::vector<uint8_t> leafInFrustum_;
+    // Load-time copy of what the gather reads, contiguous and in file order, so that a frame never
+    // touches the 708-byte polygon records (map_gather.cpp: BuildGatherData).
+    void BuildGatherData();
+    uint32_t VisibleSpans(double cameraX, double cameraY, double cameraZ, const std::array<Plane, 6>& frustum);
+    // Back-face inputs in lanes of cullStride_ floats: normal x, y, z, first vertex x, y, z.
+    std::vector<float> cullLanes_;
+    uint32_t cullStride_ = 0;           // polygonCount rounded up to whole 64-polygon words
+    std::vector<uint16_t> cullLeaf_;    // per polygon
+    std::vector<uint64_t> drawable_;    // bit per polygon: not hidden
+    std::vector<uint64_t> visibleBits_; // this frame's accepted polygons
+    // Per polygon and one past the last: first index and first vertex in the arrays below (the
+    // first vertex is also the polygon's place in the static vertex buffer).
+    std::vector<uint32_t> firstIndex_;
+    std::vector<uint32_t> firstVertex_;
+    // texture << 16 | lightmap, and the end of the stretch of following polygons sharing it.
+    std::vector<uint32_t> runKey_;
+    std::vector<uint32_t> runKeyEnd_;
+    std::vector<LevelVertex> gatherVertices_;  // every polygon's vertices (+ copy slack)
+    std::vector<LevelVertex> expandedVertices_; // one vertex per index, for the non-indexed layout
+    std::vector<uint16_t> gatherIndices_;      // every index + its polygon's first vertex (+ slack)
+    // This frame's runs of consecutive accepted polygons: start, end, start, end ...
+    std::vector<uint32_t> spanEdges_;
+    // Per leaf of the frame: PVS and frustum let its polygons through.
+    std::vector<uint8_t> leafPasses_;
 };
 
 // The level passes of a frame as the settings and the card ask for them: with "multitexture" one

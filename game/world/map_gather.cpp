@@ -1,45 +1,35 @@
 // The per-frame gather of the visible level polygons into the dynamic buffers. The buffers act as
 // rings: each frame appends behind the previous frame's data without waiting for the device
 // (no-overwrite lock) and starts again at 0 with a discarding lock when the data would not fit, or
-// always with fastLock off. Visibility is decided once per polygon in the counting pass; the frustum
-// test is done once per leaf box.
+// always with fastLock off.
+//
+// The frame never reads the 708-byte polygon records. At load BuildGatherData copies what the
+// gather needs into contiguous arrays in file order: the back-face inputs in lanes, all vertices,
+// all vertices expanded per index (non-indexed layout) and all indices already offset by their
+// polygon's first vertex (the static buffer position). A frame then decides visibility as one bit
+// per polygon (the frustum and PVS once per leaf, the back-face test in SIMD lanes; AVX when the
+// processor has it, the same double operations in the same order either way),
+// turns the bits into spans of consecutive accepted polygons, and copies each span with one block
+// copy: consecutive polygons are consecutive in every array, and within a span the dynamic index
+// offset (gathered vertex position minus static position) is one constant.
 
 #include "game/core/log.h"
 #include "game/core/settings.h"
 #include "game/world/map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define BREZAL_GATHER_X86 1
+#endif
 
 namespace {
 
-struct VisibilityTests {
-    const uint8_t* pvsRow = nullptr;         // null: no PVS test
-    const uint8_t* leafInFrustum = nullptr;  // null: no frustum test
-    bool backface = false;
-    bool everything = false;                 // camera outside every leaf
-};
-
-// `hidden`, `leaf`, the normal and the first vertex of a polygon, in the order of the tests.
-inline bool Visible(bool hidden, uint16_t leaf, const float* normal, const float* point, const VisibilityTests& t,
-                    double cx, double cy, double cz)
-{
-    if (hidden)
-        return false;
-    if (t.everything)
-        return true;
-    if (t.pvsRow && t.pvsRow[leaf] == 0)
-        return false;
-    if (t.backface) {
-        const double side = (cx - double(point[0])) * double(normal[0]) + (cy - double(point[1])) * double(normal[1]) +
-                            (cz - double(point[2])) * double(normal[2]);
-        if (side < 0.0)
-            return false;
-    }
-    if (t.leafInFrustum && t.leafInFrustum[leaf] == 0)
-        return false;
-    return true;
-}
+// Array ends are padded so that block copies may read this far past their data.
+constexpr std::size_t kCopySlackBytes = 64;
 
 bool BoxMeetsFrustum(const LeafBox& box, const std::array<Plane, 6>& planes)
 {
@@ -51,6 +41,98 @@ bool BoxMeetsFrustum(const LeafBox& box, const std::array<Plane, 6>& planes)
             return false;
     }
     return true;
+}
+
+// (camera - first vertex) . normal, in double, in the order the test has always used.
+inline double FacingSide(double cx, double cy, double cz, const float* normal, const float* point)
+{
+    return (cx - double(point[0])) * double(normal[0]) + (cy - double(point[1])) * double(normal[1]) +
+           (cz - double(point[2])) * double(normal[2]);
+}
+
+// The back-face inputs: `stride` floats each of normal x, y, z and first vertex x, y, z.
+struct BackFaceLanes {
+    const float *nx, *ny, *nz, *px, *py, *pz;
+    BackFaceLanes(const float* lanes, uint32_t stride)
+        : nx(lanes), ny(lanes + stride), nz(lanes + 2 * std::size_t(stride)), px(lanes + 3 * std::size_t(stride)),
+          py(lanes + 4 * std::size_t(stride)), pz(lanes + 5 * std::size_t(stride))
+    {
+    }
+};
+
+#if BREZAL_GATHER_X86
+__attribute__((target("avx"))) void ClearBackFacesAvx(uint64_t* bits, const BackFaceLanes& l, uint32_t words, double cx,
+                                                      double cy, double cz)
+{
+    const __m256d camX = _mm256_set1_pd(cx), camY = _mm256_set1_pd(cy), camZ = _mm256_set1_pd(cz);
+    const __m256d zero = _mm256_setzero_pd();
+    for (uint32_t w = 0; w < words; ++w) {
+        if (bits[w] == 0)
+            continue;
+        uint64_t front = 0;
+        for (uint32_t j = 0; j < 64; j += 4) {
+            const std::size_t i = std::size_t(w) * 64 + j;
+            const __m256d a = _mm256_mul_pd(_mm256_sub_pd(camX, _mm256_cvtps_pd(_mm_loadu_ps(l.px + i))),
+                                            _mm256_cvtps_pd(_mm_loadu_ps(l.nx + i)));
+            const __m256d b = _mm256_mul_pd(_mm256_sub_pd(camY, _mm256_cvtps_pd(_mm_loadu_ps(l.py + i))),
+                                            _mm256_cvtps_pd(_mm_loadu_ps(l.ny + i)));
+            const __m256d c = _mm256_mul_pd(_mm256_sub_pd(camZ, _mm256_cvtps_pd(_mm_loadu_ps(l.pz + i))),
+                                            _mm256_cvtps_pd(_mm_loadu_ps(l.nz + i)));
+            // not (side < 0): NaN counts as seen, as the scalar test does
+            const __m256d seen = _mm256_cmp_pd(_mm256_add_pd(_mm256_add_pd(a, b), c), zero, _CMP_NLT_UQ);
+            front |= uint64_t(_mm256_movemask_pd(seen)) << j;
+        }
+        bits[w] &= front;
+    }
+}
+#endif
+
+void ClearBackFacesBaseline(uint64_t* bits, const BackFaceLanes& l, uint32_t words, double cx, double cy, double cz)
+{
+#if BREZAL_GATHER_X86
+    const __m128d camX = _mm_set1_pd(cx), camY = _mm_set1_pd(cy), camZ = _mm_set1_pd(cz);
+    const __m128d zero = _mm_setzero_pd();
+#endif
+    for (uint32_t w = 0; w < words; ++w) {
+        if (bits[w] == 0)
+            continue;
+        uint64_t front = 0;
+#if BREZAL_GATHER_X86
+        for (uint32_t j = 0; j < 64; j += 2) {
+            const std::size_t i = std::size_t(w) * 64 + j;
+            auto pair = [i](const float* lane) {
+                return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(lane + i))));
+            };
+            const __m128d a = _mm_mul_pd(_mm_sub_pd(camX, pair(l.px)), pair(l.nx));
+            const __m128d b = _mm_mul_pd(_mm_sub_pd(camY, pair(l.py)), pair(l.ny));
+            const __m128d c = _mm_mul_pd(_mm_sub_pd(camZ, pair(l.pz)), pair(l.nz));
+            front |= uint64_t(_mm_movemask_pd(_mm_cmpnlt_pd(_mm_add_pd(_mm_add_pd(a, b), c), zero))) << j;
+        }
+#else
+        for (uint32_t j = 0; j < 64; ++j) {
+            const std::size_t i = std::size_t(w) * 64 + j;
+            const float normal[3] = {l.nx[i], l.ny[i], l.nz[i]};
+            const float point[3] = {l.px[i], l.py[i], l.pz[i]};
+            front |= uint64_t(!(FacingSide(cx, cy, cz, normal, point) < 0.0)) << j;
+        }
+#endif
+        bits[w] &= front;
+    }
+}
+
+// Clears the bit of every polygon whose front the camera is behind (side below 0; a camera in the
+// plane sees it). Every variant does the same double operations in the same order, so they agree
+// bit for bit.
+void ClearBackFaces(uint64_t* bits, const float* lanes, uint32_t stride, double cx, double cy, double cz)
+{
+    const BackFaceLanes l(lanes, stride);
+#if BREZAL_GATHER_X86
+    if (__builtin_cpu_supports("avx")) {
+        ClearBackFacesAvx(bits, l, stride / 64, cx, cy, cz);
+        return;
+    }
+#endif
+    ClearBackFacesBaseline(bits, l, stride / 64, cx, cy, cz);
 }
 
 // Writes the start of a run (visible) or the empty marker (negated start of the next run) for the
@@ -75,24 +157,274 @@ inline void CloseRuns(std::array<int32_t, kRunTableEntries>& runStart, std::arra
     }
 }
 
+// Copies `bytes` from `source` (readable kCopySlackBytes past the end) to `target`. Whole blocks
+// of `block` bytes are copied when `room` (the bytes writable from `target`) allows the overshoot;
+// what lands past `bytes` is overwritten by the next span, which follows in the same locked range.
+template <std::size_t block>
+[[gnu::always_inline]] inline void CopyBlocks(uint8_t* target, const uint8_t* source, std::size_t bytes, std::size_t room)
+{
+    static_assert(block <= kCopySlackBytes);
+    if (bytes + (block - 1) < room) {
+        for (std::size_t at = 0; at < bytes; at += block)
+            std::memcpy(target + at, source + at, block);
+    } else {
+        std::memcpy(target, source, bytes);
+    }
+}
+
+// target[k] = source[k] + delta (16-bit), eight at a time under the same overshoot rule.
+[[gnu::always_inline]] inline void CopyIndicesOffset(uint16_t* target, const uint16_t* source, std::size_t count, std::size_t room,
+                              uint16_t delta)
+{
+    std::size_t k = 0;
+    if (count + 7 < room) {
+        using Lanes = uint16_t __attribute__((vector_size(16)));
+        const Lanes add = {delta, delta, delta, delta, delta, delta, delta, delta};
+        for (; k < count; k += 8) {
+            Lanes v;
+            std::memcpy(&v, source + k, 16);
+            v += add;
+            std::memcpy(target + k, &v, 16);
+        }
+        return;
+    }
+    for (; k < count; ++k)
+        target[k] = uint16_t(source[k] + delta);
+}
+
+using RunTable = std::array<int32_t, kRunTableEntries>;
+
+// What the fill pass reads and writes.
+struct FillPass {
+    const uint32_t* edges;
+    uint32_t edgeCount;
+    const uint32_t* firstIndex;
+    const uint32_t* firstVertex;
+    const uint32_t* runKey;
+    const uint32_t* runKeyEnd;
+    const uint8_t* expanded;
+    const uint8_t* vertices;
+    const uint16_t* indices;
+    uint8_t* vertexOut;
+    uint16_t* indexOut;
+    uint32_t indexTotal, vertexTotal;
+    RunTable& textureRunStart;
+    RunTable& textureVertexStart;
+    RunTable& lightmapRunStart;
+    RunTable& lightmapVertexStart;
+    // The texture and lightmap of the last accepted polygon (-1: none yet) and its key.
+    int lastTexture = -1, lastLightmap = -1;
+    uint32_t lastKey = UINT32_MAX;
+    // Positions after the last span.
+    uint32_t indexPos = 0, vertexPos = 0;
+};
+
+// The run-table entries of a span that starts with another texture or lightmap than the previous
+// accepted polygon, or crosses a change: each polygon whose key differs from the previous accepted
+// one starts runs. Only the first polygon of each stretch of equal keys needs looking at. Rare
+// (the polygons are sorted), so kept out of the span loop.
+template <bool staticVertices>
+[[gnu::noinline]] void MarkSpanRuns(FillPass& f, uint32_t first, uint32_t end, uint32_t indexPos, uint32_t vertexPos)
+{
+    const uint32_t spanIndex = f.firstIndex[first], spanVertex = f.firstVertex[first];
+    for (uint32_t p = first; p < end; p = f.runKeyEnd[p]) {
+        const uint32_t key = f.runKey[p];
+        if (key == f.lastKey)
+            continue;
+        f.lastKey = key;
+        const int32_t at = int32_t(indexPos + (f.firstIndex[p] - spanIndex));
+        const int32_t runVertex = int32_t(staticVertices ? f.firstVertex[p] : vertexPos + (f.firstVertex[p] - spanVertex));
+        const int lightmap = int(key & 0xFFFF), texture = int(key >> 16);
+        if (lightmap != f.lastLightmap) {
+            MarkRun(f.lightmapRunStart, f.lightmapVertexStart, f.lastLightmap + 1, lightmap, at, runVertex);
+            f.lastLightmap = lightmap;
+        }
+        if (texture != f.lastTexture) {
+            MarkRun(f.textureRunStart, f.textureVertexStart, f.lastTexture + 1, texture, at, runVertex);
+            f.lastTexture = texture;
+        }
+    }
+}
+
+template <MapLayout layout>
+void FillSpans(FillPass& f)
+{
+    constexpr bool staticVertices = layout == MapLayout::StaticIndexed || layout == MapLayout::StaticWithOwnIndex;
+    // Locals: the block copies store through byte pointers, which may alias anything in memory.
+    const uint32_t* const edges = f.edges;
+    const uint32_t edgeCount = f.edgeCount;
+    const uint32_t* const firstIndex = f.firstIndex;
+    const uint32_t* const firstVertex = f.firstVertex;
+    const uint32_t* const runKey = f.runKey;
+    const uint32_t* const runKeyEnd = f.runKeyEnd;
+    const uint8_t* const expanded = f.expanded;
+    const uint8_t* const vertices = f.vertices;
+    const uint16_t* const indices = f.indices;
+    uint8_t* const vertexOut = f.vertexOut;
+    uint16_t* const indexOut = f.indexOut;
+    const uint32_t indexTotal = f.indexTotal, vertexTotal = f.vertexTotal;
+    uint32_t indexPos = 0, vertexPos = 0; // at the start of the span (vertexPos: not kept when static)
+    uint32_t lastKey = f.lastKey;
+    for (uint32_t e = 0; e < edgeCount; e += 2) {
+        const uint32_t first = edges[e], end = edges[e + 1];
+        if (runKey[first] != lastKey || runKeyEnd[first] < end) [[unlikely]] {
+            MarkSpanRuns<staticVertices>(f, first, end, indexPos, vertexPos);
+            lastKey = f.lastKey;
+        }
+        const uint32_t spanIndex = firstIndex[first];
+        const uint32_t spanIndices = firstIndex[end] - spanIndex;
+        if constexpr (layout == MapLayout::GatheredVertices) {
+            CopyBlocks<64>(vertexOut + std::size_t(indexPos) * kLevelVertexBytes, expanded + std::size_t(spanIndex) * kLevelVertexBytes,
+                      std::size_t(spanIndices) * kLevelVertexBytes, std::size_t(indexTotal - indexPos) * kLevelVertexBytes);
+            vertexPos += firstVertex[end] - firstVertex[first]; // the run tables count vertices too
+        } else if constexpr (layout == MapLayout::GatheredIndexed) {
+            const uint32_t spanVertex = firstVertex[first];
+            const uint32_t spanVertices = firstVertex[end] - spanVertex;
+            CopyIndicesOffset(indexOut + indexPos, indices + spanIndex, spanIndices, indexTotal - indexPos,
+                              uint16_t(vertexPos - spanVertex));
+            CopyBlocks<64>(vertexOut + std::size_t(vertexPos) * kLevelVertexBytes, vertices + std::size_t(spanVertex) * kLevelVertexBytes,
+                      std::size_t(spanVertices) * kLevelVertexBytes, std::size_t(vertexTotal - vertexPos) * kLevelVertexBytes);
+            vertexPos += spanVertices;
+        } else {
+            CopyBlocks<16>(reinterpret_cast<uint8_t*>(indexOut + indexPos), reinterpret_cast<const uint8_t*>(indices + spanIndex),
+                      std::size_t(spanIndices) * 2, std::size_t(indexTotal - indexPos) * 2);
+        }
+        indexPos += spanIndices;
+    }
+    f.indexPos = indexPos;
+    f.vertexPos = vertexPos;
+}
+
 } // namespace
+
+void Map::BuildGatherData()
+{
+    const std::size_t n = polygons.size();
+    cullStride_ = uint32_t((n + 63) / 64 * 64);
+    cullLanes_.assign(6 * std::size_t(cullStride_), 0.0f);
+    cullLeaf_.assign(cullStride_, 0);
+    drawable_.assign(cullStride_ / 64, 0);
+    visibleBits_.assign(cullStride_ / 64, 0);
+    spanEdges_.assign(n + 2, 0);
+    firstIndex_.assign(n + 1, 0);
+    firstVertex_.assign(n + 1, 0);
+    runKey_.assign(n, 0);
+    runKeyEnd_.assign(n, 0);
+    uint32_t maxLeaf = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const LevelPolygon& p = polygons[i];
+        firstIndex_[i + 1] = firstIndex_[i] + p.indexCount;
+        firstVertex_[i + 1] = firstVertex_[i] + p.vertexCount;
+        const float lane[6] = {p.normal[0], p.normal[1], p.normal[2], p.vertices[0].x, p.vertices[0].y, p.vertices[0].z};
+        for (std::size_t c = 0; c < 6; ++c)
+            cullLanes_[c * cullStride_ + i] = lane[c];
+        // A hidden polygon's leaf is never looked at (it may be one the tree lacks).
+        if (!(p.flags & kPolygonHidden)) {
+            drawable_[i / 64] |= uint64_t(1) << (i % 64);
+            cullLeaf_[i] = p.leaf;
+            maxLeaf = std::max<uint32_t>(maxLeaf, p.leaf);
+        }
+        runKey_[i] = uint32_t(p.texture) << 16 | p.lightmap;
+    }
+    for (std::size_t i = n; i-- > 0;)
+        runKeyEnd_[i] = (i + 1 < n && runKey_[i + 1] == runKey_[i]) ? runKeyEnd_[i + 1] : uint32_t(i + 1);
+    // Leaves the polygons name beyond the tree's (none after the load checks) always pass.
+    const uint32_t leaves = bspTree ? bspTree->leafCount() : 0;
+    leafPasses_.assign(std::max(leaves, maxLeaf + 1), 1);
+
+    const std::size_t slackVertices = (kCopySlackBytes + kLevelVertexBytes - 1) / kLevelVertexBytes;
+    gatherVertices_.clear();
+    gatherVertices_.reserve(firstVertex_[n] + slackVertices);
+    expandedVertices_.clear();
+    expandedVertices_.reserve(firstIndex_[n] + slackVertices);
+    gatherIndices_.clear();
+    gatherIndices_.reserve(firstIndex_[n] + kCopySlackBytes / 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        const LevelPolygon& p = polygons[i];
+        gatherVertices_.insert(gatherVertices_.end(), p.vertices, p.vertices + p.vertexCount);
+        for (int k = 0; k < p.indexCount; ++k) {
+            expandedVertices_.push_back(p.vertices[p.indices[k]]);
+            gatherIndices_.push_back(uint16_t(p.indices[k] + firstVertex_[i]));
+        }
+    }
+    gatherVertices_.resize(gatherVertices_.size() + slackVertices, LevelVertex{});
+    expandedVertices_.resize(expandedVertices_.size() + slackVertices, LevelVertex{});
+    gatherIndices_.resize(gatherIndices_.size() + kCopySlackBytes / 2, 0);
+}
 
 bool Map::PolygonVisible(const LevelPolygon& polygon, double cameraX, double cameraY, double cameraZ) const
 {
     const SetupRecord& setup = Setup();
-    VisibilityTests tests;
-    const bool inTree = bspTree && currentLeaf >= 0 && uint32_t(currentLeaf) < bspTree->leafCount();
-    tests.everything = !inTree;
-    if (inTree && setup.pvsCulling)
-        tests.pvsRow = bspTree->PvsRow(currentLeaf);
-    tests.backface = setup.backfaceCulling != 0;
-    const float point[3] = {polygon.vertices[0].x, polygon.vertices[0].y, polygon.vertices[0].z};
-    if (!Visible((polygon.flags & kPolygonHidden) != 0, polygon.leaf, polygon.normal, point, tests, cameraX, cameraY,
-                 cameraZ))
+    if (polygon.flags & kPolygonHidden)
         return false;
-    if (inTree && setup.frustumCulling && polygon.leaf < bspTree->leafCount())
+    const bool inTree = bspTree && currentLeaf >= 0 && uint32_t(currentLeaf) < bspTree->leafCount();
+    if (!inTree)
+        return true;
+    const bool knownLeaf = polygon.leaf < bspTree->leafCount();
+    if (setup.pvsCulling && knownLeaf && bspTree->PvsRow(currentLeaf)[polygon.leaf] == 0)
+        return false;
+    const float point[3] = {polygon.vertices[0].x, polygon.vertices[0].y, polygon.vertices[0].z};
+    if (setup.backfaceCulling && FacingSide(cameraX, cameraY, cameraZ, polygon.normal, point) < 0.0)
+        return false;
+    if (setup.frustumCulling && knownLeaf)
         return BoxMeetsFrustum(bspTree->leafBox(polygon.leaf), bspTree->frustumPlanes);
     return true;
+}
+
+// Decides this frame's visibility into visibleBits_ and lists the spans of consecutive accepted
+// polygons in spanEdges_; returns the number of edges (twice the spans).
+uint32_t Map::VisibleSpans(double cx, double cy, double cz, const std::array<Plane, 6>& frustum)
+{
+    const SetupRecord& setup = Setup();
+    const uint32_t words = cullStride_ / 64;
+    uint64_t* bits = visibleBits_.data();
+    std::copy(drawable_.begin(), drawable_.end(), bits);
+    const bool inTree = bspTree && currentLeaf >= 0 && uint32_t(currentLeaf) < bspTree->leafCount();
+    if (inTree) {
+        // PVS and frustum per leaf, then one byte lookup per polygon when any leaf fails.
+        const uint8_t* pvsRow = setup.pvsCulling ? bspTree->PvsRow(currentLeaf) : nullptr;
+        const uint32_t leaves = std::min<uint32_t>(bspTree->leafCount(), uint32_t(leafPasses_.size()));
+        bool leafCulled = false;
+        if (pvsRow || setup.frustumCulling) {
+            for (uint32_t leaf = 0; leaf < leaves; ++leaf) {
+                const bool pass = (!pvsRow || pvsRow[leaf] != 0) &&
+                                  (!setup.frustumCulling || BoxMeetsFrustum(bspTree->leafBox(int32_t(leaf)), frustum));
+                leafPasses_[leaf] = pass ? 1 : 0;
+                leafCulled |= !pass;
+            }
+        }
+        if (setup.backfaceCulling)
+            ClearBackFaces(bits, cullLanes_.data(), cullStride_, cx, cy, cz);
+        if (leafCulled) {
+            const uint8_t* pass = leafPasses_.data();
+            for (uint32_t w = 0; w < words; ++w) {
+                if (bits[w] == 0)
+                    continue;
+                const uint16_t* leaf = cullLeaf_.data() + std::size_t(w) * 64;
+                uint64_t m = 0;
+                for (uint32_t j = 0; j < 64; ++j)
+                    m |= uint64_t(pass[leaf[j]]) << j;
+                bits[w] &= m;
+            }
+            std::fill(leafPasses_.begin(), leafPasses_.begin() + leaves, uint8_t(1));
+        }
+    }
+    // Every change between a bit and the one before it is an edge: starts and ends alternate.
+    uint32_t edges = 0;
+    uint64_t carry = 0;
+    uint32_t* out = spanEdges_.data();
+    for (uint32_t w = 0; w < words; ++w) {
+        const uint64_t m = bits[w];
+        uint64_t change = m ^ (m << 1 | carry);
+        carry = m >> 63;
+        while (change) {
+            out[edges++] = w * 64 + uint32_t(std::countr_zero(change));
+            change &= change - 1;
+        }
+    }
+    if (carry)
+        out[edges++] = cullStride_;
+    return edges;
 }
 
 bool Map::LockForAppend(bool vertexBufferLock, uint32_t count, void** data)
@@ -135,32 +467,13 @@ bool Map::GatherVisiblePolygons(double cx, double cy, double cz, const std::arra
     if (!vertexBuffer || (indexed && !indexBuffer))
         return false; // the buffers' creation failed (logged there)
 
-    // 2. Counting pass; the visibility of each polygon is kept for the fill pass.
-    const SetupRecord& setup = Setup();
-    VisibilityTests tests;
-    const bool inTree = bspTree && currentLeaf >= 0 && uint32_t(currentLeaf) < bspTree->leafCount();
-    tests.everything = !inTree;
-    if (inTree) {
-        if (setup.pvsCulling)
-            tests.pvsRow = bspTree->PvsRow(currentLeaf);
-        if (setup.frustumCulling) {
-            leafInFrustum_.resize(bspTree->leafCount());
-            for (uint32_t leaf = 0; leaf < bspTree->leafCount(); ++leaf)
-                leafInFrustum_[leaf] = BoxMeetsFrustum(bspTree->leafBox(int32_t(leaf)), frustum) ? 1 : 0;
-            tests.leafInFrustum = leafInFrustum_.data();
-        }
-    }
-    tests.backface = setup.backfaceCulling != 0;
-    visible_.resize(polygons.size());
-    uint32_t visibleCount = 0;
+    // 2. Counting pass: the accepted polygons as spans, and what they add up to.
+    const uint32_t edges = VisibleSpans(cx, cy, cz, frustum);
+    const uint32_t* span = spanEdges_.data();
     uint32_t indexTotal = 0, vertexTotal = 0;
-    for (std::size_t i = 0; i < cull_.size(); ++i) {
-        const CullRecord& c = cull_[i];
-        if (Visible(c.hidden, c.leaf, c.normal, c.point, tests, cx, cy, cz)) {
-            visible_[visibleCount++] = uint32_t(i);
-            indexTotal += c.indexCount;
-            vertexTotal += c.vertexCount;
-        }
+    for (uint32_t e = 0; e < edges; e += 2) {
+        indexTotal += firstIndex_[span[e + 1]] - firstIndex_[span[e]];
+        vertexTotal += firstVertex_[span[e + 1]] - firstVertex_[span[e]];
     }
 
     // 3. Locks.
@@ -176,51 +489,43 @@ bool Map::GatherVisiblePolygons(double cx, double cy, double cz, const std::arra
     gatheredIndexCount = indexTotal;
     gatheredVertexCount = vertexTotal;
 
-    // 4. Fill pass with the run tables.
-    auto* vertexOut = static_cast<uint8_t*>(vertexData);
-    auto* indexOut = static_cast<uint16_t*>(indexData);
-    int32_t indexPos = 0, vertexPos = 0, vertexEnd = 0;
-    int lastTexture = -1, lastLightmap = -1;
-    for (uint32_t v = 0; v < visibleCount; ++v) {
-        const LevelPolygon& p = polygons[visible_[v]];
-        const int32_t staticPos = int32_t(staticStart_[visible_[v]]);
-        const int32_t runVertex = staticVertices ? staticPos : vertexPos;
-        if (p.lightmap != lastLightmap) {
-            MarkRun(lightmapRunStart, lightmapVertexStart, lastLightmap + 1, p.lightmap, indexPos, runVertex);
-            lastLightmap = p.lightmap;
-        }
-        if (p.texture != lastTexture) {
-            MarkRun(textureRunStart, textureVertexStart, lastTexture + 1, p.texture, indexPos, runVertex);
-            lastTexture = p.texture;
-        }
-        const int n = p.indexCount;
-        switch (layout_) {
-        case MapLayout::GatheredVertices: {
-            uint8_t* out = vertexOut + std::size_t(indexPos) * kLevelVertexBytes;
-            for (int k = 0; k < n; ++k)
-                std::memcpy(out + std::size_t(k) * kLevelVertexBytes, &p.vertices[p.indices[k]], kLevelVertexBytes);
-            break;
-        }
-        case MapLayout::GatheredIndexed:
-            for (int k = 0; k < n; ++k)
-                indexOut[indexPos + k] = uint16_t(p.indices[k] + vertexPos);
-            std::memcpy(vertexOut + std::size_t(vertexPos) * kLevelVertexBytes, p.vertices,
-                        std::size_t(p.vertexCount) * kLevelVertexBytes);
-            break;
-        case MapLayout::StaticIndexed:
-        case MapLayout::StaticWithOwnIndex:
-            for (int k = 0; k < n; ++k)
-                indexOut[indexPos + k] = uint16_t(p.indices[k] + staticPos);
-            break;
-        }
-        indexPos += n;
-        vertexPos += p.vertexCount;
-        vertexEnd = staticVertices ? staticPos + p.vertexCount : vertexPos;
+    // 4. Fill pass, span by span, with the run tables.
+    FillPass f{span,
+               edges,
+               firstIndex_.data(),
+               firstVertex_.data(),
+               runKey_.data(),
+               runKeyEnd_.data(),
+               reinterpret_cast<const uint8_t*>(expandedVertices_.data()),
+               reinterpret_cast<const uint8_t*>(gatherVertices_.data()),
+               gatherIndices_.data(),
+               static_cast<uint8_t*>(vertexData),
+               static_cast<uint16_t*>(indexData),
+               indexTotal,
+               vertexTotal,
+               textureRunStart,
+               textureVertexStart,
+               lightmapRunStart,
+               lightmapVertexStart};
+    switch (layout_) {
+    case MapLayout::GatheredVertices:
+        FillSpans<MapLayout::GatheredVertices>(f);
+        break;
+    case MapLayout::GatheredIndexed:
+        FillSpans<MapLayout::GatheredIndexed>(f);
+        break;
+    case MapLayout::StaticIndexed:
+    case MapLayout::StaticWithOwnIndex:
+        FillSpans<MapLayout::StaticIndexed>(f);
+        break;
     }
+    const uint32_t vertexEnd = staticVertices ? (edges ? firstVertex_[span[edges - 1]] : 0) : f.vertexPos;
 
     // 5. Close the tables behind the last run.
-    CloseRuns(textureRunStart, textureVertexStart, lastTexture + 1, int(textureCount), indexPos, vertexEnd);
-    CloseRuns(lightmapRunStart, lightmapVertexStart, lastLightmap + 1, int(lightmapRuns_), indexPos, vertexEnd);
+    CloseRuns(textureRunStart, textureVertexStart, f.lastTexture + 1, int(textureCount), int32_t(f.indexPos),
+              int32_t(vertexEnd));
+    CloseRuns(lightmapRunStart, lightmapVertexStart, f.lastLightmap + 1, int(lightmapRuns_), int32_t(f.indexPos),
+              int32_t(vertexEnd));
 
     // 6.
     if (vertexData)
