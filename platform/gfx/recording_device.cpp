@@ -55,9 +55,13 @@ RecordingDeviceImpl* OwnerOf(const TrackerPtr& tracker);
 void RecordResourceCall(const TrackerPtr& tracker, CallKind kind, const void* object, Result r,
                         std::initializer_list<uint32_t> args);
 
-class RecVertexBuffer final : public VertexBuffer {
+// A vertex or an index buffer: real memory, locks checked like the OpenGL backend's and recorded.
+template <typename Interface, CallKind kLockCall, CallKind kUnlockCall>
+class RecBuffer final : public Interface {
 public:
-    RecVertexBuffer(TrackerPtr tracker, const Desc& desc)
+    using Desc = typename Interface::Desc;
+
+    RecBuffer(TrackerPtr tracker, const Desc& desc)
         : desc_(desc), tracked_(std::move(tracker), desc.pool, this), data_(desc.length, 0)
     {
         lock_.length = desc.length;
@@ -66,13 +70,13 @@ public:
     {
         Result r = data == nullptr ? Result::InvalidCall : lock_.Begin(offset, size, flags);
         if (r == Result::Ok) *data = data_.data() + lock_.offset;
-        RecordResourceCall(tracked_.tracker(), CallKind::LockVertexBuffer, this, r, {offset, size, flags});
+        RecordResourceCall(tracked_.tracker(), kLockCall, this, r, {offset, size, flags});
         return r;
     }
     Result Unlock() override
     {
         Result r = lock_.End();
-        RecordResourceCall(tracked_.tracker(), CallKind::UnlockVertexBuffer, this, r, {});
+        RecordResourceCall(tracked_.tracker(), kUnlockCall, this, r, {});
         return r;
     }
     const Desc& desc() const override { return desc_; }
@@ -85,35 +89,8 @@ private:
     std::vector<uint8_t> data_;
 };
 
-class RecIndexBuffer final : public IndexBuffer {
-public:
-    RecIndexBuffer(TrackerPtr tracker, const Desc& desc)
-        : desc_(desc), tracked_(std::move(tracker), desc.pool, this), data_(desc.length, 0)
-    {
-        lock_.length = desc.length;
-    }
-    Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override
-    {
-        Result r = data == nullptr ? Result::InvalidCall : lock_.Begin(offset, size, flags);
-        if (r == Result::Ok) *data = data_.data() + lock_.offset;
-        RecordResourceCall(tracked_.tracker(), CallKind::LockIndexBuffer, this, r, {offset, size, flags});
-        return r;
-    }
-    Result Unlock() override
-    {
-        Result r = lock_.End();
-        RecordResourceCall(tracked_.tracker(), CallKind::UnlockIndexBuffer, this, r, {});
-        return r;
-    }
-    const Desc& desc() const override { return desc_; }
-    std::span<const uint8_t> contents() const { return data_; }
-
-private:
-    Desc desc_;
-    TrackedResource tracked_;
-    BufferLockState lock_;
-    std::vector<uint8_t> data_;
-};
+using RecVertexBuffer = RecBuffer<VertexBuffer, CallKind::LockVertexBuffer, CallKind::UnlockVertexBuffer>;
+using RecIndexBuffer = RecBuffer<IndexBuffer, CallKind::LockIndexBuffer, CallKind::UnlockIndexBuffer>;
 
 class RecTexture final : public Texture {
 public:
