@@ -54,6 +54,10 @@ bool SegmentClear(CollisionScene& scene, const Vec3f& from, const Vec3f& to, int
     if (!tree.LineOfSight(0, from, from, to))
         return false;
     float best = 0.0f;
+    // A crossing lies on the segment and on the box, so a box apart from the segment's bounds
+    // cannot be crossed.
+    const Vec3f lo{std::fmin(from.x, to.x), std::fmin(from.y, to.y), std::fmin(from.z, to.z)};
+    const Vec3f hi{std::fmax(from.x, to.x), std::fmax(from.y, to.y), std::fmax(from.z, to.z)};
     for (std::size_t i = 0; i < scene.objects.size(); ++i) {
         const ObjectBox& o = scene.objects[i];
         if (int32_t(i) == skipObject || o.part != scene.levelPart || !ObjectIsSolid(o))
@@ -61,6 +65,8 @@ bool SegmentClear(CollisionScene& scene, const Vec3f& from, const Vec3f& to, int
         const float w = o.halfWidth;
         const float x0 = o.x - w, x1 = o.x + w, z0 = o.z - w, z1 = o.z + w;
         const float y0 = o.y, y1 = o.y + o.height;
+        if (x1 < lo.x || x0 > hi.x || y1 < lo.y || y0 > hi.y || z1 < lo.z || z0 > hi.z)
+            continue;
         const BoxFace faces[6] = {
             {0, x0, y0, y1, z0, z1, {-1, 0, 0, o.x - w}},
             {0, x1, y0, y1, z0, z1, {1, 0, 0, -o.x - w}},
