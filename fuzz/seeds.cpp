@@ -130,6 +130,29 @@ int main(int argc, char** argv)
     Seed("wav_sound", "mono8", WavBytes(1, 8, 11025, 64));
     Seed("wav_sound", "stereo16", WavBytes(2, 16, 22050, 64));
 
+    // Placements for the fuzz models 0 ... 4 (fuzz_play.cpp) in the two-room level.
+    Seed("level_objects", "guards",
+         std::string("time 180\nobjekt 0 1\nkey 200 0 200\nkey 300 0 250\nend\nobjekt 1 1 alt\nkey 250 0 120\nend\n"
+                     "objekt 2 2\nkey 700 0 200\nend\nobjekt 4 2\nkey 600 0 100\nkey 800 0 300\nkey 600 0 300\nend\n"
+                     "efekt 0 300 40 200 1\n"));
+    Seed("level_objects", "limits",
+         std::string("objekt 3\nkey 1 0 1\nend\nobjekt 25 1\nkey 1 0 1\nend\nobjekt 0 1\nend\nobjekt 0 1\n"
+                     "key 1 0 1\nkey 2 0 2\nkey 3 0 3\nkey 4 0 4\nkey 5 0 5\nkey 6 0 6\nkey 7 0 7\nkey 8 0 8\n"
+                     "key 9 0 9\nkey 10 0 10\nkey 11 0 11\nend\nefekt 255 0 0 0 1\nhello 12\n"));
+
+    // Every console command with the arguments it knows, one per line.
+    Seed("console_lines", "switches",
+         std::string("lights off\nlights on\nweapon 3\nbodies off\npvs off\nhud off\nvormo\ntraxl\n"
+                     "pocketfulsand\nfrustrum off\nbackface off\nupdatevb off\nfps on\nfastlock off\n"
+                     "meshfastlock off\nfly on\nskybox off\nmesh off\nmesh on\nwireframe on\nbird on\nclear\n"));
+    Seed("console_lines", "detail",
+         std::string("music off\nsound off\neffects low\nmodels low\naddsigned2x off\nmultitexture off\n"
+                     "mip off\nflares off\nresolution 800 600\ncolors 16\nfsaa 2\nvsync on\ntextures low\n"
+                     "logging high\ndynamicvb off\ndynamicib off\nmodels high\ntextures high\n"));
+    Seed("console_lines", "editing",
+         std::string("model 0 1\nkey\nmodela 1 2\nkey\nmodel 19\nmodel -1\nimp\nsav\n"
+                     "unknown command\na b c d e f g h i j\nresolution 99999999999 -5\n"));
+
     const std::filesystem::path scratch = out / "scratch";
     std::filesystem::create_directories(scratch);
     WriteBmpFile((scratch / "a.bmp").string(), 8, 4, Rgb{200, 10, 10});

@@ -9,6 +9,7 @@
 #include "game/objects/skybox.h"
 #include "platform/files.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::size_t kMaxLevelFileBytes = std::size_t(4) << 20;
 constexpr int32_t kDefaultParTimeSec = 120;
+constexpr int32_t kMaxKeyCoordinate = 1 << 30;
 
 void ReleaseAllModelTextures(Engine& e)
 {
@@ -44,6 +46,9 @@ void ReadKeys(DefinitionScanner& s, std::string& word, PlacedObject& p)
         int32_t v[3] = {0, 0, 0};
         s.Int(v[0]) && s.Int(v[1]) && s.Int(v[2]);
         s.Space();
+        // Far beyond any level, and small enough to come back from the float position as an int.
+        for (int32_t& c : v)
+            c = std::clamp(c, -kMaxKeyCoordinate, kMaxKeyCoordinate);
         LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;key: %d, %d, %d", v[0], v[1], v[2]);
         if (p.keyCount < kMaxObjectKeys) {
             p.x[std::size_t(p.keyCount)] = v[0];

@@ -69,14 +69,19 @@ bool CheckBitmapComplete(const std::string& path, std::string* error)
 bool CheckJpegTables(const std::string& path, std::string* error)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes) || bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return true;
-    for (std::size_t pos = 2; pos + 4 <= bytes.size(); ++pos) {
+    if (!ReadWholeFile(path, bytes)) return true;
+    // The decoder takes any run of 0xFF fill bytes before the start marker.
+    std::size_t start = 0;
+    while (start < bytes.size() && bytes[start] == 0xFF) ++start;
+    if (start == 0 || start >= bytes.size() || bytes[start] != 0xD8) return true;
+    for (std::size_t pos = start + 1; pos + 4 <= bytes.size(); ++pos) {
         if (bytes[pos] != 0xFF || bytes[pos + 1] != 0xC4) continue;
         int64_t left = (int64_t(bytes[pos + 2]) << 8 | bytes[pos + 3]) - 2;
         std::size_t t = pos + 4;
-        while (left > 0 && t + 17 <= bytes.size()) {
+        // Past the end of the file the decoder reads zeros, so a cut table still counts.
+        while (left > 0 && t < bytes.size()) {
             std::size_t symbols = 0;
-            for (std::size_t i = 1; i <= 16; ++i) symbols += bytes[t + i];
+            for (std::size_t i = 1; i <= 16 && t + i < bytes.size(); ++i) symbols += bytes[t + i];
             if (symbols > 256) return Fail(error, path + ": bad Huffman table");
             left -= int64_t(17 + symbols);
             t += 17 + symbols;

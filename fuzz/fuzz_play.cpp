@@ -1,0 +1,144 @@
+#include "fuzz/fuzz_play.h"
+
+#include "common/atomic_file.h"
+#include "fuzz/fuzz_support.h"
+#include "game/core/game_loop.h"
+#include "game/core/game_start.h"
+#include "game/core/settings.h"
+#include "game/objects/model_file.h"
+#include "game/world/map.h"
+#include "platform/clock.h"
+#include "tests/world/level_fixture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace fuzz {
+namespace {
+
+// Box models: phase k is k units taller, so every phase named by a move exists.
+std::vector<uint8_t> BoxModelFile(int phases)
+{
+    ModelFileImage image;
+    image.vertexCount = 8;
+    image.indices = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1, 1, 5, 6, 1, 6, 2,
+                     2, 6, 7, 2, 7, 3, 3, 7, 4, 3, 4, 0};
+    const float corners[4][2] = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
+    for (int p = 0; p < phases; ++p) {
+        std::vector<ModelVertex> phase;
+        for (int level = 0; level < 2; ++level)
+            for (const auto& c : corners)
+                phase.push_back({level ? 150.0f + float(p) : 0.0f, c[0] > 0 ? 1.0f : 0.0f, c[1] > 0 ? 1.0f : 0.0f,
+                                 std::sqrt(c[0] * c[0] + c[1] * c[1]), std::atan2(c[1], c[0])});
+        image.phases.push_back(std::move(phase));
+    }
+    return EncodeModelFile(image);
+}
+
+// Definitions that use every kind of move and event step the behaviour knows.
+const char* const kDefinitions[] = {
+    // a guard that walks its keys, aims and shoots
+    "Vyska 175 Rotace 0 Osy 0 Zivot 60 Zmizet 2\n"
+    "Pohyb stoj doba 1000\n  faze 0 doba 100\nkonec\n"
+    "Pohyb chuze doba 900\n  faze 1 doba 25\n  faze 0 doba 25\n  faze 2 doba 25\nkonec\n"
+    "Pohyb miri doba 500\n  faze 3 doba 100\nkonec\n"
+    "Pohyb strelba doba 300\n  faze 4 doba 40\n  faze 3 doba 60\nkonec\n"
+    "Pohyb smrt doba 900\n  faze 5 doba 50\n  faze 6 doba 50\nkonec\n"
+    "Event nicnapraci\n  pohyb 1 key next otoceni next rychlost 9\n  pohyb 0 doba 2000\nend\n"
+    "Event vidihrace\n  pohyb 2 otoceni hrac doba 500\n  pohyb 3 efekt 0 doba 300\nend\n"
+    "Event ostrazitost\n  pohyb 1 key hrac otoceni keyhrac rychlost 7\n  pohyb 2 otoceni hrac doba 900\nend\n"
+    "Event zasazenhracem\n  pohyb 3 doba 500\n  pohyb 2 otoceni hrac doba 300\nend\n"
+    "Event umira\n  pohyb 4 doba 900\nend\n",
+    // a talker
+    "Vyska 170 Rotace 0 Osy 0 Zivot 100 Zmizet 0\n"
+    "Pohyb stoj doba 1000\n  faze 0 doba 100\nkonec\n"
+    "Pohyb mluveni doba 1200\n  faze 2 doba 50\n  faze 0 doba 50\nkonec\n"
+    "Event nicnapraci\n  pohyb 0 otoceni 40 doba 1500\n  pohyb 0 otoceni -40 doba 1500\nend\n"
+    "Event blizkohrace\n  pohyb 1 otoceni hrac doba 800\nend\n"
+    "Event rozhovor\n  pohyb 1 otoceni hrac doba 900\nend\n",
+    // a turning thing on its axes
+    "Vyska 60 Rotace 1 Osy 1 Zivot 10 Zmizet 1\n"
+    "Pohyb toc doba 500\n  faze 0 doba 50\n  faze 1 doba 50\nkonec\n"
+    "Event nicnapraci\n  pohyb 0 otoceni 90 doba 500\nend\n",
+    // a model without definitions
+    "",
+    // a mover between its keys
+    "Vyska 40 Rotace 0 Osy 0 Zivot 0 Zmizet 0\n"
+    "Pohyb jed doba 1000\n  faze 0 doba 100\nkonec\n"
+    "Event nicnapraci\n  pohyb 0 key next rychlost 20\nend\n",
+};
+constexpr int kModels = int(sizeof kDefinitions / sizeof kDefinitions[0]);
+
+// Two weapons, so that the player's shots reach the objects.
+constexpr const char kWeapons[] =
+    "zbran Pistole\n  kadence 200 damage 100 dosah 5000 plynula 0 efekthrac 0 efektstopa 0\nend\n"
+    "zbran Samopal\n  kadence 100 damage 40 dosah 3000 plynula 1 efekthrac 0 efektstopa 0\nend\n"
+    "bonusy\n100 Bonus end\n";
+
+void WriteData(std::string_view levelObjects)
+{
+    // The level again for every input: the console can write the part's visibility file.
+    TwoRoomsFixture().Write(1, 1);
+    static bool written = false;
+    if (!written) {
+        for (int n = 0; n < kModels; ++n) {
+            const std::string base = "Objects\\object" + std::to_string(n);
+            WriteSmallBmp(base + ".bmp", 8, 8);
+            WriteGameFile(ModelFileName(n, false), BoxModelFile(8));
+            WriteGameFile(base + ".txt", std::string_view(kDefinitions[n]));
+        }
+        WriteGameFile("Objects\\zbrane.txt", std::string_view(kWeapons));
+        written = true;
+    }
+    WriteGameFile("Objects\\level1.txt", levelObjects);
+    SetupRecord settings = ::Setup();
+    settings.windowed = 1;
+    settings.screenWidth = 640;
+    settings.screenHeight = 480;
+    settings.meshes = 1;
+    settings.godMode = 1; // the level goes on whatever the objects do to the player
+    const auto bytes = SetupRecordBytes(settings);
+    if (!WriteFileAtomically("setup.dat", bytes.data(), bytes.size()))
+        std::abort();
+}
+
+} // namespace
+
+PlayEngine::PlayEngine(std::string_view levelObjects)
+{
+    WriteData(levelObjects);
+    platform::UseManualClock(true);
+    EngineServices services;
+    services.input = &input_;
+    services.setupProgram = "/nonexistent/brezal-setup";
+    services.graphics = RecordingGraphicsSystemFactory();
+    engine_ = std::make_unique<Engine>(services);
+    if (!InitEngine(*engine_))
+        std::abort(); // the fixture data folder is complete: a failed start is a fault of its own
+    BeginGameLoop(*engine_);
+    Engine& e = *engine_;
+    e.levelNumber = 1;
+    e.levelPart = 1;
+    e.startHealth = 100;
+    e.gameMode = kModePlay;
+    e.nextMode = kModePlay;
+    StartGame(e);
+    if (e.map)
+        e.map->goalPosition = {100000, 0, 100000}; // the level never ends under the input
+}
+
+PlayEngine::~PlayEngine()
+{
+    engine_.reset();
+    platform::UseManualClock(false);
+}
+
+void PlayEngine::Step(const platform::ScriptedFrame& frame, uint32_t ms)
+{
+    platform::AdvanceManualClock(ms);
+    input_.Push(frame);
+    RunLoopPass(*engine_);
+}
+
+} // namespace fuzz

@@ -1,0 +1,49 @@
+// The level's object file Objects\level1.txt, read when the level starts (with the models it
+// names), then played: the objects run their event scripts while the player walks, turns and
+// shoots among them, and the file is read again as the console's mesh switch does.
+
+#include "fuzz/fuzz_play.h"
+#include "fuzz/fuzz_support.h"
+
+#include "game/objects/level_object.h"
+#include "game/objects/level_objects.h"
+#include "platform/key_codes.h"
+
+#include <cstdlib>
+
+namespace {
+
+void CheckTable(const Engine& e)
+{
+    const ObjectWorld& w = e.objects;
+    if (w.objectCount > kMaxLevelObjects)
+        std::abort();
+    for (int i = 0; i < w.objectCount; ++i) {
+        const LevelObject& o = w.objects[std::size_t(i)];
+        if (o.model >= kModelSlotCount || o.keyCount == 0 || o.keyCount > kMaxObjectKeys)
+            std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    fuzz::BeginInput();
+    fuzz::PlayEngine play(fuzz::Text(data, size));
+    Engine& e = play.engine();
+    CheckTable(e);
+    for (int frame = 0; frame < 40; ++frame) {
+        platform::ScriptedFrame input;
+        input.Key(frame % 8 < 5 ? dik::kUp : dik::kLeft).Move(frame % 3 == 0 ? 9 : -4, 0);
+        if (frame % 4 == 0)
+            input.Button(0);
+        play.Step(input, 25);
+    }
+    CheckTable(e);
+    FreeObjects(e);
+    LoadLevelObjects(e);
+    CheckTable(e);
+    play.Step({}, 25);
+    return 0;
+}
