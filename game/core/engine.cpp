@@ -44,6 +44,8 @@ Engine::~Engine()
             s.reset();
         for (auto& s : effectSounds)
             s.reset();
+        for (WeaponDef& w : weapons.weapons)
+            w.sound.reset();
         sound.ReleaseSound();
     }
     music.reset();

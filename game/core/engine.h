@@ -2,19 +2,19 @@
 // The one Engine of a run: the screen-mode state machine, the player's state, the frame clock and
 // everything that the subsystems own. Every subsystem reaches it by reference.
 
-#include "game/core/engine_object.h"
-#include "game/core/settings.h"
 #include "game/audio/music.h"
 #include "game/audio/sound.h"
 #include "game/audio/sound_system.h"
 #include "game/core/engine_effect_host.h"
+#include "game/core/engine_object.h"
+#include "game/core/settings.h"
 #include "game/effects/effect_system.h"
 #include "game/gameplay/weapon_table.h"
 #include "game/input/input_devices.h"
 #include "game/objects/object_world.h"
+#include "game/render/device_setup.h"
 #include "game/ui/console_state.h"
 #include "game/ui/menu_state.h"
-#include "game/render/device_setup.h"
 #include "game/world/collision.h"
 #include "game/world/lights.h"
 #include "platform/gfx/matrix.h"
@@ -62,8 +62,8 @@ struct EngineServices {
     GraphicsSystemFactory graphics;
 };
 
-// Panel ids of the menu, the HUD and the flares (kNoPanel-free: 0 in statusPanel means the HUD
-// panels do not exist yet; the menu creates its panels first).
+// Panel ids of the menu, the HUD and the flares. The menu creates its panels first, so a HUD
+// panel never has id 0: status 0 means the HUD panels do not exist yet.
 struct PanelIds {
     uint8_t crosshair = 0;
     uint8_t font = 0;
