@@ -81,8 +81,18 @@ bool CheckJpegTables(const std::string& path, std::string* error)
         // Past the end of the file the decoder reads zeros, so a cut table still counts.
         while (left > 0 && t < bytes.size()) {
             std::size_t symbols = 0;
-            for (std::size_t i = 1; i <= 16 && t + i < bytes.size(); ++i) symbols += bytes[t + i];
-            if (symbols > 256) return Fail(error, path + ": bad Huffman table");
+            // Code lengths that ask for more codes than their bits hold make the decoder index
+            // its tables with negative offsets.
+            uint32_t codes = 0;
+            bool oversubscribed = false;
+            for (std::size_t i = 1; i <= 16; ++i) {
+                const uint32_t count = t + i < bytes.size() ? bytes[t + i] : 0;
+                symbols += count;
+                codes += count;
+                if (codes > (1u << i)) oversubscribed = true;
+                codes <<= 1;
+            }
+            if (symbols > 256 || oversubscribed) return Fail(error, path + ": bad Huffman table");
             left -= int64_t(17 + symbols);
             t += 17 + symbols;
         }
