@@ -1,15 +1,14 @@
 // The frame of a demo level on the OpenGL backend (headless): the level in the 16:9 band between
 // black bars, with the HUD's score, bonus time and health in their places.
 
-#include "common/atomic_file.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
-#include "game/core/log.h"
 #include "game/render/frame.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "tests/support/gl_engine.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +30,7 @@ Rect InBand(int x0, int y0, int x1, int y1)
     return {x0, kBandTop + y0 * 3 / 4, x1, kBandTop + y1 * 3 / 4};
 }
 
-class HudFrameTest : public ::testing::Test {
+class HudFrameTest : public ::testing::Test, protected GlEngine {
 protected:
     static void SetUpTestSuite()
     {
@@ -46,25 +45,7 @@ protected:
 
     void SetUp() override
     {
-        platform::UseManualClock(true);
-        ResetLogForTests();
-        ::Setup() = SetupRecord{};
-        SetupRecord settings = DefaultSetupRecord();
-        settings.windowed = 1;
-        settings.screenWidth = kW;
-        settings.screenHeight = kH;
-        settings.logging = 1;
-        settings.soundVolume = 255;
-        settings.musicVolume = 255;
-        auto bytes = SetupRecordBytes(settings);
-        WriteFileAtomically("setup.dat", bytes.data(), bytes.size());
-        ASSERT_TRUE(window.Create("test", kW, kH)) << window.lastError();
-        EngineServices services;
-        services.window = &window;
-        services.input = &input;
-        engine = std::make_unique<Engine>(services);
-        ASSERT_TRUE(InitEngine(*engine));
-        BeginGameLoop(*engine);
+        ASSERT_TRUE(Start(kW, kH)) << window.lastError();
         Engine& e = *engine;
         e.levelNumber = 1;
         e.startHealth = 100;
@@ -79,12 +60,7 @@ protected:
         }
         e.frameMs = 0;
     }
-    void TearDown() override
-    {
-        engine.reset();
-        window.Destroy();
-        platform::UseManualClock(false);
-    }
+    void TearDown() override { Stop(); }
 
     // The frame drawn now, with the player where it stands.
     gfx::ImageSurface Draw()
@@ -96,9 +72,6 @@ protected:
     }
 
     static TempWorkingDir* data_;
-    platform::Window window;
-    platform::ScriptedInputSource input;
-    std::unique_ptr<Engine> engine;
 };
 
 TempWorkingDir* HudFrameTest::data_ = nullptr;

@@ -1,10 +1,8 @@
 // The real engine on the OpenGL backend (headless) playing a compiled demo level.
 
-#include "common/atomic_file.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
-#include "game/core/log.h"
 #include "game/render/frame.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
@@ -12,6 +10,7 @@
 #include "platform/key_codes.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "tests/support/gl_engine.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +22,7 @@ namespace {
 
 namespace gfx = platform::gfx;
 
-class PlayLevelTest : public ::testing::Test {
+class PlayLevelTest : public ::testing::Test, protected GlEngine {
 protected:
     static void SetUpTestSuite()
     {
@@ -41,32 +40,9 @@ protected:
 
     void SetUp() override
     {
-        platform::UseManualClock(true);
-        ResetLogForTests();
-        ::Setup() = SetupRecord{};
-        SetupRecord settings = DefaultSetupRecord();
-        settings.windowed = 1;
-        settings.screenWidth = 640;
-        settings.screenHeight = 480;
-        settings.logging = 1;
-        settings.soundVolume = 255;
-        settings.musicVolume = 255;
-        auto bytes = SetupRecordBytes(settings);
-        WriteFileAtomically("setup.dat", bytes.data(), bytes.size());
-        ASSERT_TRUE(window.Create("test", 640, 480)) << window.lastError();
-        EngineServices services;
-        services.window = &window;
-        services.input = &input;
-        engine = std::make_unique<Engine>(services);
-        ASSERT_TRUE(InitEngine(*engine));
-        BeginGameLoop(*engine);
+        ASSERT_TRUE(Start(640, 480)) << window.lastError();
     }
-    void TearDown() override
-    {
-        engine.reset();
-        window.Destroy();
-        platform::UseManualClock(false);
-    }
+    void TearDown() override { Stop(); }
 
     void StartLevel(int level)
     {
@@ -88,9 +64,6 @@ protected:
     static TempWorkingDir* data_;
     static inline std::string shotFolder_storage_;
     static inline std::string* shotFolder_ = &shotFolder_storage_;
-    platform::Window window;
-    platform::ScriptedInputSource input;
-    std::unique_ptr<Engine> engine;
 };
 
 TempWorkingDir* PlayLevelTest::data_ = nullptr;

@@ -7,7 +7,6 @@
 #include "common/atomic_file.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
-#include "game/core/log.h"
 #include "game/ui/menu_layout.h"
 #include "game/ui/menu_score.h"
 #include "game/world/map.h"
@@ -15,6 +14,7 @@
 #include "platform/key_codes.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "tests/support/gl_engine.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ namespace gfx = platform::gfx;
 constexpr int kW = 640;
 constexpr int kH = 480;
 
-class MenuFlowTest : public ::testing::Test {
+class MenuFlowTest : public ::testing::Test, protected GlEngine {
 protected:
     static void SetUpTestSuite()
     {
@@ -57,38 +57,16 @@ protected:
 
     void SetUp() override
     {
-        platform::UseManualClock(true);
-        ResetLogForTests();
-        ::Setup() = SetupRecord{};
-        SetupRecord settings = DefaultSetupRecord();
-        settings.windowed = 1;
-        settings.screenWidth = kW;
-        settings.screenHeight = kH;
-        settings.logging = 1;
-        settings.soundVolume = 255;
-        settings.musicVolume = 255;
-        settings.godMode = 1; // the demo's enemies must not end the run
-        auto bytes = SetupRecordBytes(settings);
-        WriteFileAtomically("setup.dat", bytes.data(), bytes.size());
         // 1000 to spend: the best score of level 3 (little-endian uint16 per level).
         std::vector<uint8_t> scores(20, 0);
         scores[4] = 1000 & 0xFF;
         scores[5] = 1000 >> 8;
         WriteFileAtomically("scores.dat", scores.data(), scores.size());
-        ASSERT_TRUE(window.Create("test", kW, kH)) << window.lastError();
-        EngineServices services;
-        services.window = &window;
-        services.input = &input;
-        engine = std::make_unique<Engine>(services);
-        ASSERT_TRUE(InitEngine(*engine));
-        BeginGameLoop(*engine);
+        SetupRecord settings = Settings(kW, kH);
+        settings.godMode = 1; // the demo's enemies must not end the run
+        ASSERT_TRUE(Start(settings)) << window.lastError();
     }
-    void TearDown() override
-    {
-        engine.reset();
-        window.Destroy();
-        platform::UseManualClock(false);
-    }
+    void TearDown() override { Stop(); }
 
     bool Step(const platform::ScriptedFrame& f = {}, uint32_t ms = 20)
     {
@@ -140,9 +118,6 @@ protected:
 
     static inline TempWorkingDir* data_ = nullptr;
     static inline std::string shots_;
-    platform::Window window;
-    platform::ScriptedInputSource input;
-    std::unique_ptr<Engine> engine;
 };
 
 uint32_t Brightness(const gfx::ImageSurface& s, int x0, int y0, int x1, int y1)

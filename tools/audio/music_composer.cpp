@@ -1,5 +1,6 @@
 #include "tools/audio/music_composer.h"
 
+#include "tools/audio/sounds_folder.h"
 #include "tools/audio/synth.h"
 #include "tools/audio/wma_encoder.h"
 
@@ -265,13 +266,9 @@ const std::vector<TrackStyle>& DemoTracks()
 
 bool WriteDemoMusic(const std::string& dataDir, std::string& error)
 {
-    const std::filesystem::path folder = std::filesystem::path(dataDir) / "Sounds";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        error = "cannot create " + folder.string() + ": " + ec.message();
+    std::filesystem::path folder;
+    if (!MakeSoundsFolder(dataDir, folder, error))
         return false;
-    }
     const WmaOptions options;
     for (const TrackStyle& t : DemoTracks()) {
         const std::vector<float> samples = ComposeTrack(t, options.samplesPerSecond);

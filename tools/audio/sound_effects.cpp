@@ -1,5 +1,6 @@
 #include "tools/audio/sound_effects.h"
 
+#include "tools/audio/sounds_folder.h"
 #include "tools/audio/synth.h"
 
 #include <algorithm>
@@ -435,13 +436,9 @@ const std::vector<SoundEffectRecipe>& SoundEffectRecipes()
 
 bool WriteSoundEffects(const std::string& dataDir, std::string& error)
 {
-    const std::filesystem::path folder = std::filesystem::path(dataDir) / "Sounds";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        error = "cannot create " + folder.string() + ": " + ec.message();
+    std::filesystem::path folder;
+    if (!MakeSoundsFolder(dataDir, folder, error))
         return false;
-    }
     for (const SoundEffectRecipe& r : SoundEffectRecipes()) {
         const std::vector<float> samples = r.render(r.layout);
         if (!WriteWav((folder / (std::string(r.name) + ".wav")).string(), r.layout, samples, error))

@@ -1,24 +1,13 @@
 #include "tools/audio/wav_writer.h"
 
 #include "common/atomic_file.h"
+#include "tools/little_endian.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 void PutTag(std::vector<uint8_t>& out, const char* tag)
 {
@@ -37,25 +26,25 @@ std::vector<uint8_t> EncodeWav(const PcmLayout& layout, const std::vector<float>
     std::vector<uint8_t> out;
     out.reserve(44 + dataBytes);
     PutTag(out, "RIFF");
-    Put32(out, 36 + dataBytes);
+    PutLe32(out, 36 + dataBytes);
     PutTag(out, "WAVE");
     PutTag(out, "fmt ");
-    Put32(out, 16);
-    Put16(out, 1); // PCM
-    Put16(out, static_cast<uint32_t>(layout.channels));
-    Put32(out, static_cast<uint32_t>(layout.samplesPerSecond));
-    Put32(out, static_cast<uint32_t>(layout.samplesPerSecond) * blockAlign);
-    Put16(out, blockAlign);
-    Put16(out, static_cast<uint32_t>(layout.bitsPerSample));
+    PutLe32(out, 16);
+    PutLe16(out, 1); // PCM
+    PutLe16(out, static_cast<uint32_t>(layout.channels));
+    PutLe32(out, static_cast<uint32_t>(layout.samplesPerSecond));
+    PutLe32(out, static_cast<uint32_t>(layout.samplesPerSecond) * blockAlign);
+    PutLe16(out, blockAlign);
+    PutLe16(out, static_cast<uint32_t>(layout.bitsPerSample));
     PutTag(out, "data");
-    Put32(out, dataBytes);
+    PutLe32(out, dataBytes);
     for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * layout.channels; ++i) {
         const float s = std::clamp(interleaved[i], -1.0f, 1.0f);
         if (bytesPerSample == 1) {
             out.push_back(static_cast<uint8_t>(std::lround(s * 127.0f) + 128));
         } else {
             const int16_t v = static_cast<int16_t>(std::lround(s * 32767.0f));
-            Put16(out, static_cast<uint16_t>(v));
+            PutLe16(out, static_cast<uint16_t>(v));
         }
     }
     return out;

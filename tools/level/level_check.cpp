@@ -2,6 +2,7 @@
 
 #include "tools/level/level_bsp_query.h"
 #include "tools/level/level_parallel.h"
+#include "tools/level/split_mix.h"
 
 #include <algorithm>
 #include <atomic>
@@ -277,18 +278,6 @@ std::size_t CountTJunctions(const CompiledPart& part, Findings& err)
     }
     return found;
 }
-
-struct SplitMix {
-    uint64_t s;
-    uint64_t Next()
-    {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double Unit() { return (Next() >> 11) * (1.0 / 9007199254740992.0); }
-};
 
 // Polygons grouped by their plane, to find the one a ray hit.
 class PolygonFinder {

@@ -10,6 +10,7 @@
 #include "platform/gfx/render_device.h"
 #include "platform/window.h"
 #include "tools/level/level_bsp_query.h"
+#include "tools/level/split_mix.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -56,18 +57,6 @@ bool BoxFree(const std::vector<MapNode>& nodes, std::size_t node, const Vec3& lo
         return false;
     return true;
 }
-
-struct SplitMix {
-    uint64_t s;
-    uint64_t Next()
-    {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double Unit() { return (Next() >> 11) * (1.0 / 9007199254740992.0); }
-};
 
 // An eye inside `leaf` with room around it, or false.
 bool PlaceEye(const CompiledPart& part, std::size_t leaf, SplitMix& rng, Vec3& eye)

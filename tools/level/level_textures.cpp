@@ -3,6 +3,8 @@
 
 #include "tools/level/level_textures.h"
 
+#include "tools/bmp_image.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -293,25 +295,7 @@ TextureImage MakeReplacementTexture()
 
 bool WriteBmp24(const std::string& path, const TextureImage& image, std::string& error)
 {
-    const int rowBytes = (image.width * 3 + 3) & ~3;
-    const uint32_t pixelBytes = static_cast<uint32_t>(rowBytes) * static_cast<uint32_t>(image.height);
-    std::vector<uint8_t> out;
-    auto put16 = [&](uint16_t v) { out.push_back(v & 0xFF), out.push_back(v >> 8); };
-    auto put32 = [&](uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            out.push_back(static_cast<uint8_t>(v >> (8 * k)));
-    };
-    out.push_back('B'), out.push_back('M');
-    put32(54 + pixelBytes), put32(0), put32(54);
-    put32(40), put32(static_cast<uint32_t>(image.width)), put32(static_cast<uint32_t>(image.height));
-    put16(1), put16(24), put32(0), put32(pixelBytes), put32(2835), put32(2835), put32(0), put32(0);
-    for (int y = image.height - 1; y >= 0; --y) {
-        for (int x = 0; x < image.width; ++x) {
-            const uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
-            out.push_back(p[2]), out.push_back(p[1]), out.push_back(p[0]);
-        }
-        out.insert(out.end(), static_cast<std::size_t>(rowBytes - image.width * 3), 0);
-    }
+    const std::vector<uint8_t> out = Bmp24Bytes(image.width, image.height, image.rgb);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (file)
         file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));

@@ -1,6 +1,7 @@
 #include "tools/models/demo_models.h"
 
 #include "common/atomic_file.h"
+#include "tools/bmp_image.h"
 #include "tools/models/model_solids.h"
 
 #include <cstdio>
@@ -312,17 +313,9 @@ std::vector<DemoModel> Models()
 std::vector<uint8_t> TexturePicture(const std::array<uint32_t, 8>& palette, int model)
 {
     constexpr int kSize = 64;
-    constexpr uint32_t kPixels = kSize * kSize * 3;
-    std::vector<uint8_t> out;
-    auto put = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(uint8_t(v >> (8 * i)));
-    };
-    out.push_back('B'), out.push_back('M');
-    put(54 + kPixels, 4), put(0, 4), put(54, 4);
-    put(40, 4), put(kSize, 4), put(kSize, 4), put(1, 2), put(24, 2), put(0, 4), put(kPixels, 4);
-    put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
-    for (int row = kSize - 1; row >= 0; --row) // bottom-up
+    std::vector<uint8_t> rgb;
+    rgb.reserve(kSize * kSize * 3);
+    for (int row = 0; row < kSize; ++row)
         for (int x = 0; x < kSize; ++x) {
             int cell = (row / 16) * 4 + x / 16;
             uint32_t colour = palette[std::size_t(cell % 8)];
@@ -330,12 +323,12 @@ std::vector<uint8_t> TexturePicture(const std::array<uint32_t, 8>& palette, int 
             h = (h ^ (h >> 13)) * 1274126177u;
             int grain = int((h >> 24) % 25) - 12;
             bool rim = x % 16 == 0 || x % 16 == 15 || row % 16 == 0 || row % 16 == 15;
-            for (int shift : {0, 8, 16}) { // blue, green, red
+            for (int shift : {16, 8, 0}) { // red, green, blue
                 int c = int((colour >> shift) & 0xFF) + grain - (rim ? 30 : 0);
-                out.push_back(uint8_t(c < 0 ? 0 : c > 255 ? 255 : c));
+                rgb.push_back(uint8_t(c < 0 ? 0 : c > 255 ? 255 : c));
             }
         }
-    return out;
+    return Bmp24Bytes(kSize, kSize, rgb);
 }
 
 bool Write(const std::filesystem::path& path, const std::string& bytes)

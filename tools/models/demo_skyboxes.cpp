@@ -2,6 +2,7 @@
 // sky overhead, faces 1-4 the horizon all round, face 5 the ground below.
 
 #include "common/atomic_file.h"
+#include "tools/bmp_image.h"
 #include "tools/tool_command.h"
 
 #include <cmath>
@@ -64,23 +65,15 @@ Rgb Texel(const SkyColours& sky, int face, int x, int y)
 
 std::vector<uint8_t> FacePicture(const SkyColours& sky, int face)
 {
-    constexpr uint32_t kPixels = kSize * kSize * 3;
-    std::vector<uint8_t> out;
-    auto put = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(uint8_t(v >> (8 * i)));
-    };
-    out.push_back('B'), out.push_back('M');
-    put(54 + kPixels, 4), put(0, 4), put(54, 4);
-    put(40, 4), put(kSize, 4), put(kSize, 4), put(1, 2), put(24, 2), put(0, 4), put(kPixels, 4);
-    put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
-    for (int row = kSize - 1; row >= 0; --row) // bottom-up
+    std::vector<uint8_t> rgb;
+    rgb.reserve(kSize * kSize * 3);
+    for (int row = 0; row < kSize; ++row)
         for (int x = 0; x < kSize; ++x) {
             Rgb c = Texel(sky, face, x, row);
-            for (double channel : {c.b, c.g, c.r})
-                out.push_back(uint8_t(channel < 0 ? 0 : channel > 255 ? 255 : channel));
+            for (double channel : {c.r, c.g, c.b})
+                rgb.push_back(uint8_t(channel < 0 ? 0 : channel > 255 ? 255 : channel));
         }
-    return out;
+    return Bmp24Bytes(kSize, kSize, rgb);
 }
 
 bool BuildDemoSkyboxes(const std::string&, const std::string& dataDir)

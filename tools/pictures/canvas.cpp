@@ -1,13 +1,6 @@
 #include "tools/pictures/canvas.h"
 
-// A private copy of the writer (static), so that no other file's choice of stb options matters.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cmath>
