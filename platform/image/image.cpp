@@ -3,6 +3,7 @@
 #include <stb_image.h>
 #include <stb_image_resize.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,55 @@ bool CheckBitmapComplete(const std::string& path, std::string* error)
 // table-definition marker of the file is checked first, with the decoder's own reading of the
 // segment (tables follow one another until its length is used up). A valid file has the marker
 // nowhere else: in entropy-coded data 0xFF is always followed by 0x00 or a restart marker.
+// A scan must name Huffman tables that a table segment defined before it: the decoder would
+// otherwise read an unset table. Walks the marker segments (and skips the coded data between them).
+bool JpegScansUseDefinedTables(const std::vector<uint8_t>& bytes, std::size_t start)
+{
+    bool defined[2][4] = {};
+    bool progressive = false;
+    std::size_t pos = start + 1;
+    while (pos + 1 < bytes.size()) {
+        const uint8_t marker = bytes[pos + 1];
+        if (bytes[pos] != 0xFF || marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        if (marker == 0xD9 || pos + 3 >= bytes.size()) break;
+        const std::size_t segment = pos + 4;
+        const std::size_t end = std::min(bytes.size(), pos + 2 + (std::size_t(bytes[pos + 2]) << 8 | bytes[pos + 3]));
+        if (marker == 0xC2) progressive = true;
+        if (marker == 0xC4) {
+            for (std::size_t t = segment; t < end;) {
+                const uint8_t tableClass = bytes[t] >> 4, id = bytes[t] & 15;
+                if (tableClass < 2 && id < 4) defined[tableClass][id] = true;
+                std::size_t symbols = 0;
+                for (std::size_t i = 1; i <= 16 && t + i < end; ++i) symbols += bytes[t + i];
+                t += 17 + symbols;
+            }
+        }
+        if (marker == 0xDA && segment < end) {
+            const std::size_t components = bytes[segment];
+            const std::size_t spectrum = segment + 1 + 2 * components;
+            if (spectrum + 2 < end) {
+                const uint8_t ss = bytes[spectrum], se = bytes[spectrum + 1], refining = bytes[spectrum + 2] >> 4;
+                const bool usesDc = ss == 0 && !(progressive && refining != 0);
+                const bool usesAc = !progressive || se > 0;
+                for (std::size_t c = 0; c < components; ++c) {
+                    const uint8_t tables = bytes[segment + 2 + 2 * c];
+                    if (usesDc && (tables >> 4) < 4 && !defined[0][tables >> 4]) return false;
+                    if (usesAc && (tables & 15) < 4 && !defined[1][tables & 15]) return false;
+                }
+            }
+        }
+        pos = std::max(end, pos + 2);
+    }
+    return true;
+}
+
 bool CheckJpegTables(const std::string& path, std::string* error)
 {
     std::vector<uint8_t> bytes;
@@ -97,6 +147,7 @@ bool CheckJpegTables(const std::string& path, std::string* error)
             t += 17 + symbols;
         }
     }
+    if (!JpegScansUseDefinedTables(bytes, start)) return Fail(error, path + ": scan without its Huffman table");
     return true;
 }
 
