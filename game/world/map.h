@@ -128,7 +128,11 @@ private:
     // Load-time copy of what the gather reads, contiguous and in file order, so that a frame never
     // touches the 708-byte polygon records (map_gather.cpp: BuildGatherData).
     void BuildGatherData();
-    uint32_t VisibleSpans(double cameraX, double cameraY, double cameraZ, const std::array<Plane, 6>& frustum);
+    void BuildLeafStretches();
+    void SetPassingLeaves(uint64_t* bits) const;
+    void ClearFailingLeaves(uint64_t* bits) const;
+    uint32_t VisibleSpans(double cameraX, double cameraY, double cameraZ, const std::array<Plane, 6>& frustum,
+                          uint32_t& indexTotal, uint32_t& vertexTotal);
     // Back-face inputs in lanes of cullStride_ floats: normal x, y, z, first vertex x, y, z.
     std::vector<float> cullLanes_;
     uint32_t cullStride_ = 0;           // polygonCount rounded up to whole 64-polygon words
@@ -139,6 +143,8 @@ private:
     // first vertex is also the polygon's place in the static vertex buffer).
     std::vector<uint32_t> firstIndex_;
     std::vector<uint32_t> firstVertex_;
+    std::vector<uint32_t> expandedByte_; // firstIndex_ and firstVertex_ in bytes of vertices
+    std::vector<uint32_t> vertexByte_;
     // texture << 16 | lightmap, and the end of the stretch of following polygons sharing it.
     std::vector<uint32_t> runKey_;
     std::vector<uint32_t> runKeyEnd_;
@@ -147,6 +153,15 @@ private:
     std::vector<uint16_t> gatherIndices_;      // every index + its polygon's first vertex (+ slack)
     // This frame's runs of consecutive accepted polygons: start, end, start, end ...
     std::vector<uint32_t> spanEdges_;
+    // Stretches of consecutive polygons in one leaf as first, end pairs, grouped by leaf: those of
+    // leaf l are pairs leafStretchStart_[l] ... leafStretchStart_[l + 1] - 1.
+    std::vector<uint32_t> leafStretches_;
+    std::vector<uint32_t> leafStretchStart_;
+    // The tree's leaf boxes in lanes of leafBoxStride_ floats (a multiple of 8): min x, y, z, max
+    // x, y, z, for the frustum test of eight leaves at a time.
+    std::vector<float> leafBoxLanes_;
+    uint32_t leafBoxStride_ = 0;
+    std::vector<uint8_t> leafInFrustum_; // the frame's frustum test, leafBoxStride_ entries
     // Per leaf of the frame: PVS and frustum let its polygons through.
     std::vector<uint8_t> leafPasses_;
 };
