@@ -1,5 +1,7 @@
 #include "tests/world/level_fixture.h"
 
+#include "common/byte_writer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -15,18 +17,6 @@
 #pragma GCC diagnostic pop
 
 namespace {
-
-class ByteWriter {
-public:
-    template <typename T>
-    void Put(const T& value)
-    {
-        const auto* p = reinterpret_cast<const uint8_t*>(&value);
-        bytes.insert(bytes.end(), p, p + sizeof(T));
-    }
-    void Zeros(std::size_t n) { bytes.insert(bytes.end(), n, 0); }
-    std::vector<uint8_t> bytes;
-};
 
 void PutPolygon(ByteWriter& w, const LevelPolygon& p)
 {

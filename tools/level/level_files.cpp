@@ -3,6 +3,7 @@
 #include "tools/level/compiled_level.h"
 
 #include "common/byte_reader.h"
+#include "common/byte_writer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,19 +14,6 @@
 namespace levelc {
 
 namespace {
-
-class ByteWriter {
-public:
-    template <typename T>
-    void Put(T value)
-    {
-        static_assert(std::is_trivially_copyable_v<T>);
-        const auto* p = reinterpret_cast<const uint8_t*>(&value);
-        bytes.insert(bytes.end(), p, p + sizeof(T));
-    }
-    void Zeros(std::size_t n) { bytes.insert(bytes.end(), n, 0); }
-    std::vector<uint8_t> bytes;
-};
 
 void PutVertex(ByteWriter& w, const MapVertex& v)
 {
