@@ -4,7 +4,8 @@
 //   bench_timedemo play TRACK... -d DATA [--size WxH] [--no-engine-split]
 //
 // Playback prints per track: frames, game seconds, fps, frame time median / 99th percentile /
-// maximum, the engine's CPU share and the allocations of the frame loop. The engine's time is the
+// maximum, the engine's CPU share and the allocations of the frame loop (counted in a second run,
+// since counting slows the frames that allocate). The engine's time is the
 // same track played on the recording device (which draws nothing); the rest of the frame is the
 // driver and the rasteriser.
 
@@ -110,9 +111,12 @@ int Play(const std::vector<std::string>& args)
             status = 1;
             continue;
         }
-        TimedemoResult gl = PlayTrack(o, track);
-        if (!gl.ok) {
-            std::fprintf(stderr, "bench_timedemo: %s: %s\n", path.c_str(), gl.error.c_str());
+        TimedemoOptions timed = o;
+        timed.countAllocations = false;
+        TimedemoResult gl = PlayTrack(timed, track);
+        TimedemoResult counted = gl.ok ? PlayTrack(o, track) : gl;
+        if (!gl.ok || !counted.ok) {
+            std::fprintf(stderr, "bench_timedemo: %s: %s\n", path.c_str(), (gl.ok ? counted : gl).error.c_str());
             status = 1;
             continue;
         }
@@ -124,8 +128,8 @@ int Play(const std::vector<std::string>& args)
                     frame.max);
         std::printf("  main thread CPU per frame: median %.2f ms\n", cpu.median);
         std::printf("  allocations in the frame loop (after 10 frames): engine %llu, GL driver %llu\n",
-                    static_cast<unsigned long long>(gl.allocations),
-                    static_cast<unsigned long long>(gl.driverAllocations));
+                    static_cast<unsigned long long>(counted.allocations),
+                    static_cast<unsigned long long>(counted.driverAllocations));
         if (split) {
             TimedemoOptions nullOptions = o;
             nullOptions.nullRenderer = true;

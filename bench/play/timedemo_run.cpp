@@ -214,7 +214,7 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
     for (std::size_t i = 0; i < frames.size() && s.Playing(); ++i) {
         if (s.recorder)
             s.recorder->ClearCalls();
-        if (static_cast<int>(i) == kWarmUpFrames) {
+        if (options.countAllocations && static_cast<int>(i) == kWarmUpFrames) {
             allocationsBefore = AllocationCount();
             driverBefore = DriverAllocationCount();
             CountAllocations(true);

@@ -13,6 +13,9 @@ struct TimedemoOptions {
     int width = 640;
     int height = 480;
     bool nullRenderer = false;
+    // Counting classifies each allocation by its call stack, which is slow: a frame that compiles
+    // a shader then takes seconds. Timed runs leave it off.
+    bool countAllocations = true;
 };
 
 struct TimedemoResult {

@@ -5,9 +5,9 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <unordered_map>
 
 #include "platform/gfx/device_state.h"
 
@@ -25,8 +25,23 @@ constexpr GLenum kLockBufferTarget = GL_COPY_WRITE_BUFFER;
 // plus whether the vertices carry a diffuse colour. Parts that the operations do not read are zero,
 // so equivalent set-ups share a program.
 uint64_t ProgramKey(const DeviceStateBlock& state);
-std::string VertexShaderSource(uint64_t key);
-std::string FragmentShaderSource(uint64_t key);
+
+// GLSL text built in place: a program met for the first time mid-frame costs no allocation.
+class ShaderText {
+public:
+    ShaderText& operator<<(const char* text);
+    ShaderText& operator<<(char c);
+    const char* c_str() const { return text_; }
+    // Text that did not fit is dropped; a cut source is never compiled.
+    bool overflowed() const { return overflowed_; }
+
+private:
+    char text_[4096] = {};
+    size_t length_ = 0;
+    bool overflowed_ = false;
+};
+void WriteVertexShader(uint64_t key, ShaderText& out);
+void WriteFragmentShader(uint64_t key, ShaderText& out);
 
 struct GlProgram {
     GLuint name = 0;
@@ -36,22 +51,36 @@ struct GlProgram {
     uint64_t factorVersion = 0;
 };
 
-// Programs by key, compiled on first use and kept for the life of the context.
+// Programs by key, compiled on first use and kept for the life of the context. The table is
+// fixed (open addressing, no rehash), so lookups and first uses never allocate and the programs
+// handed out stay where they are.
 class GlShaderCache {
 public:
+    static constexpr size_t kCapacity = 1024;
+
     GlShaderCache() = default;
     GlShaderCache(const GlShaderCache&) = delete;
     GlShaderCache& operator=(const GlShaderCache&) = delete;
     ~GlShaderCache();
-    // Null when the program does not compile or link (the reason in lastError).
+    // Null when the program does not compile or link, or when the table is full (the reason in
+    // lastError). A failed key is remembered, so it is not compiled again every draw.
     GlProgram* Get(uint64_t key);
-    size_t size() const { return programs_.size(); }
-    const std::string& lastError() const { return lastError_; }
+    size_t size() const { return count_; }
+    const char* lastError() const { return lastError_; }
     void ContextLost() { contextAlive_ = false; }
 
 private:
-    std::unordered_map<uint64_t, GlProgram> programs_;
-    std::string lastError_;
+    struct Slot {
+        uint64_t key = 0;
+        bool used = false;
+        GlProgram program;
+    };
+    GlProgram Build(uint64_t key);
+    void SetError(const char* text);
+
+    std::array<Slot, kCapacity> slots_{};
+    size_t count_ = 0;
+    char lastError_[1024] = {};
     bool contextAlive_ = true;
 };
 

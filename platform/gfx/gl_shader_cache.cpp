@@ -1,6 +1,6 @@
 #include "platform/gfx/gl_internal.h"
 
-#include <vector>
+#include <cstdio>
 
 namespace platform::gfx {
 namespace {
@@ -67,22 +67,30 @@ const char* ArgExpr(uint32_t arg, uint32_t stage)
     }
 }
 
-std::string OpExpr(uint32_t op, const std::string& a1, const std::string& a2)
+// One argument with its swizzle, e.g. "t0.rgb".
+struct Operand {
+    const char* expr;
+    const char* swizzle;
+};
+
+ShaderText& operator<<(ShaderText& out, Operand a) { return out << a.expr << a.swizzle; }
+
+void WriteOp(ShaderText& out, uint32_t op, Operand a1, Operand a2)
 {
     switch (op) {
-    case TopSelectArg1: return a1;
-    case TopSelectArg2: return a2;
-    case TopModulate: return a1 + " * " + a2;
-    case TopModulate2x: return a1 + " * " + a2 + " * 2.0";
-    case TopModulate4x: return a1 + " * " + a2 + " * 4.0";
-    case TopAdd: return a1 + " + " + a2;
-    case TopAddSigned: return a1 + " + " + a2 + " - 0.5";
-    case TopAddSigned2x: return "(" + a1 + " + " + a2 + " - 0.5) * 2.0";
-    default: return a1;
+    case TopSelectArg1: out << a1; break;
+    case TopSelectArg2: out << a2; break;
+    case TopModulate: out << a1 << " * " << a2; break;
+    case TopModulate2x: out << a1 << " * " << a2 << " * 2.0"; break;
+    case TopModulate4x: out << a1 << " * " << a2 << " * 4.0"; break;
+    case TopAdd: out << a1 << " + " << a2; break;
+    case TopAddSigned: out << a1 << " + " << a2 << " - 0.5"; break;
+    case TopAddSigned2x: out << "(" << a1 << " + " << a2 << " - 0.5) * 2.0"; break;
+    default: out << a1; break;
     }
 }
 
-GLuint Compile(GLenum type, const std::string& source, std::string* error)
+GLuint Compile(GLenum type, const ShaderText& source, char (&error)[1024])
 {
     GLuint shader = glCreateShader(type);
     const char* text = source.c_str();
@@ -91,13 +99,17 @@ GLuint Compile(GLenum type, const std::string& source, std::string* error)
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        *error = log;
+        glGetShaderInfoLog(shader, sizeof error, nullptr, error);
         glDeleteShader(shader);
         return 0;
     }
     return shader;
+}
+
+size_t SlotOf(uint64_t key)
+{
+    // Fibonacci hashing spreads the packed stage bits over the table.
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54) % GlShaderCache::kCapacity;
 }
 
 } // namespace
@@ -115,81 +127,122 @@ uint64_t ProgramKey(const DeviceStateBlock& st)
     return key;
 }
 
-std::string VertexShaderSource(uint64_t key)
+ShaderText& ShaderText::operator<<(const char* text)
 {
-    std::string s =
-        "#version 330 core\n"
-        "layout(location = 0) in vec3 aPos;\n"
-        "layout(location = 1) in vec4 aColor;\n"
-        "layout(location = 2) in vec2 aTex0;\n"
-        "layout(location = 3) in vec2 aTex1;\n"
-        "uniform mat4 uWvp;\n"
-        "out vec4 vColor;\n"
-        "out vec2 vUv0;\n"
-        "out vec2 vUv1;\n"
-        "void main() {\n"
-        // Row-vector matrices arrive transposed, which is what a column-vector product wants;
-        // clip depth 0..w becomes -w..w.
-        "  vec4 p = uWvp * vec4(aPos, 1.0);\n"
-        "  gl_Position = vec4(p.x, p.y, 2.0 * p.z - p.w, p.w);\n";
-    s += (key & kDiffuseBit) ? "  vColor = aColor;\n" : "  vColor = vec4(1.0);\n";
+    while (*text) *this << *text++;
+    return *this;
+}
+
+ShaderText& ShaderText::operator<<(char c)
+{
+    if (length_ + 1 < sizeof text_)
+        text_[length_++] = c;
+    else
+        overflowed_ = true;
+    return *this;
+}
+
+void WriteVertexShader(uint64_t key, ShaderText& out)
+{
+    out << "#version 330 core\n"
+           "layout(location = 0) in vec3 aPos;\n"
+           "layout(location = 1) in vec4 aColor;\n"
+           "layout(location = 2) in vec2 aTex0;\n"
+           "layout(location = 3) in vec2 aTex1;\n"
+           "uniform mat4 uWvp;\n"
+           "out vec4 vColor;\n"
+           "out vec2 vUv0;\n"
+           "out vec2 vUv1;\n"
+           "void main() {\n"
+           // Row-vector matrices arrive transposed, which is what a column-vector product wants;
+           // clip depth 0..w becomes -w..w.
+           "  vec4 p = uWvp * vec4(aPos, 1.0);\n"
+           "  gl_Position = vec4(p.x, p.y, 2.0 * p.z - p.w, p.w);\n";
+    out << ((key & kDiffuseBit) ? "  vColor = aColor;\n" : "  vColor = vec4(1.0);\n");
     for (uint32_t stage = 0; stage < 2; ++stage) {
         const StageKey k = UnpackStage(key >> (stage * kStageBits));
         const char* src = k.coordSet == 0 ? "aTex0" : k.coordSet == 1 ? "aTex1" : "vec2(0.0)";
-        s += "  vUv" + std::to_string(stage) + " = " + src + ";\n";
+        out << "  vUv" << char('0' + stage) << " = " << src << ";\n";
     }
-    s += "}\n";
-    return s;
+    out << "}\n";
 }
 
-std::string FragmentShaderSource(uint64_t key)
+void WriteFragmentShader(uint64_t key, ShaderText& out)
 {
-    std::string s =
-        "#version 330 core\n"
-        "in vec4 vColor;\n"
-        "in vec2 vUv0;\n"
-        "in vec2 vUv1;\n"
-        "uniform sampler2D uTex0;\n"
-        "uniform sampler2D uTex1;\n"
-        "uniform vec4 uFactor;\n"
-        "out vec4 fragColor;\n"
-        "void main() {\n"
-        "  vec4 cur = vColor;\n"
-        "  vec4 prev;\n";
+    out << "#version 330 core\n"
+           "in vec4 vColor;\n"
+           "in vec2 vUv0;\n"
+           "in vec2 vUv1;\n"
+           "uniform sampler2D uTex0;\n"
+           "uniform sampler2D uTex1;\n"
+           "uniform vec4 uFactor;\n"
+           "out vec4 fragColor;\n"
+           "void main() {\n"
+           "  vec4 cur = vColor;\n"
+           "  vec4 prev;\n";
     for (uint32_t stage = 0; stage < 2; ++stage) {
         const StageKey k = UnpackStage(key >> (stage * kStageBits));
         if (k.colorOp == 0 || k.colorOp == TopDisable) break;
-        const std::string n = std::to_string(stage);
-        s += "  prev = cur;\n";
-        s += k.hasTexture ? "  vec4 t" + n + " = texture(uTex" + n + ", vUv" + n + ");\n"
-                          : "  vec4 t" + n + " = vec4(1.0);\n";
-        const std::string c1 = std::string(ArgExpr(k.colorArg1, stage)) + ".rgb";
-        const std::string c2 = std::string(ArgExpr(k.colorArg2, stage)) + ".rgb";
-        s += "  cur.rgb = clamp(" + OpExpr(k.colorOp, c1, c2) + ", 0.0, 1.0);\n";
+        const char n = char('0' + stage);
+        out << "  prev = cur;\n";
+        if (k.hasTexture)
+            out << "  vec4 t" << n << " = texture(uTex" << n << ", vUv" << n << ");\n";
+        else
+            out << "  vec4 t" << n << " = vec4(1.0);\n";
+        out << "  cur.rgb = clamp(";
+        WriteOp(out, k.colorOp, {ArgExpr(k.colorArg1, stage), ".rgb"}, {ArgExpr(k.colorArg2, stage), ".rgb"});
+        out << ", 0.0, 1.0);\n";
         if (k.alphaOp != TopDisable && k.alphaOp != 0) {
-            const std::string a1 = std::string(ArgExpr(k.alphaArg1, stage)) + ".a";
-            const std::string a2 = std::string(ArgExpr(k.alphaArg2, stage)) + ".a";
-            s += "  cur.a = clamp(" + OpExpr(k.alphaOp, a1, a2) + ", 0.0, 1.0);\n";
+            out << "  cur.a = clamp(";
+            WriteOp(out, k.alphaOp, {ArgExpr(k.alphaArg1, stage), ".a"}, {ArgExpr(k.alphaArg2, stage), ".a"});
+            out << ", 0.0, 1.0);\n";
         }
     }
-    s += "  fragColor = cur;\n}\n";
-    return s;
+    out << "  fragColor = cur;\n}\n";
 }
 
 GlShaderCache::~GlShaderCache()
 {
     if (!contextAlive_) return;
-    for (auto& entry : programs_) glDeleteProgram(entry.second.name);
+    for (const Slot& slot : slots_)
+        if (slot.used && slot.program.name) glDeleteProgram(slot.program.name);
+}
+
+void GlShaderCache::SetError(const char* text)
+{
+    std::snprintf(lastError_, sizeof lastError_, "%s", text);
 }
 
 GlProgram* GlShaderCache::Get(uint64_t key)
 {
-    auto it = programs_.find(key);
-    if (it != programs_.end()) return it->second.name ? &it->second : nullptr;
+    size_t index = SlotOf(key);
+    for (size_t probe = 0; probe < kCapacity; ++probe, index = (index + 1) % kCapacity) {
+        Slot& slot = slots_[index];
+        if (slot.used && slot.key == key) return slot.program.name ? &slot.program : nullptr;
+        if (!slot.used) {
+            slot.key = key;
+            slot.used = true;
+            slot.program = Build(key);
+            ++count_;
+            return slot.program.name ? &slot.program : nullptr;
+        }
+    }
+    SetError("too many fixed-function programs");
+    return nullptr;
+}
 
+GlProgram GlShaderCache::Build(uint64_t key)
+{
     GlProgram program;
-    GLuint vs = Compile(GL_VERTEX_SHADER, VertexShaderSource(key), &lastError_);
-    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, FragmentShaderSource(key), &lastError_) : 0;
+    ShaderText vertexText, fragmentText;
+    WriteVertexShader(key, vertexText);
+    WriteFragmentShader(key, fragmentText);
+    if (vertexText.overflowed() || fragmentText.overflowed()) {
+        SetError("generated shader source too long");
+        return program;
+    }
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertexText, lastError_);
+    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragmentText, lastError_) : 0;
     if (vs && fs) {
         GLuint name = glCreateProgram();
         glAttachShader(name, vs);
@@ -208,17 +261,13 @@ GlProgram* GlShaderCache::Get(uint64_t key)
             glUniform1i(glGetUniformLocation(name, "uTex1"), 1);
             glUseProgram(static_cast<GLuint>(previous));
         } else {
-            char log[1024] = {};
-            glGetProgramInfoLog(name, sizeof log, nullptr, log);
-            lastError_ = log;
+            glGetProgramInfoLog(name, sizeof lastError_, nullptr, lastError_);
             glDeleteProgram(name);
         }
     }
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
-    // A failed key is remembered too, so it is not compiled again every draw.
-    auto inserted = programs_.emplace(key, program).first;
-    return inserted->second.name ? &inserted->second : nullptr;
+    return program;
 }
 
 } // namespace platform::gfx

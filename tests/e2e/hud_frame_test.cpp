@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "tests/support/gl_engine.h"
+#include "tests/support/test_engine.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ Rect InBand(int x0, int y0, int x1, int y1)
     return {x0, kBandTop + y0 * 3 / 4, x1, kBandTop + y1 * 3 / 4};
 }
 
-class HudFrameTest : public ::testing::Test, protected GlEngine {
+class HudFrameTest : public ::testing::Test, protected TestEngine {
 protected:
     static void SetUpTestSuite()
     {

@@ -10,7 +10,7 @@
 #include "platform/key_codes.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "tests/support/gl_engine.h"
+#include "tests/support/test_engine.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace {
 
 namespace gfx = platform::gfx;
 
-class PlayLevelTest : public ::testing::Test, protected GlEngine {
+class PlayLevelTest : public ::testing::Test, protected TestEngine {
 protected:
     static void SetUpTestSuite()
     {

@@ -20,7 +20,7 @@
 #include "platform/key_codes.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "tests/support/temp_dir.h"
+#include "tests/e2e/demo_episode_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -323,75 +323,26 @@ struct SoakSummary {
     PartMemory parts[4];
 };
 
-class SoakTest : public ::testing::Test {
+class SoakTest : public DemoEpisodeSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        data_ = new TempWorkingDir();
-        ASSERT_EQ(platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"demo", "-o", "."}), 0);
-    }
-    static void TearDownTestSuite()
-    {
-        delete data_;
-        data_ = nullptr;
-    }
-
-    void TearDown() override
-    {
-        engine_.reset();
-        window_.Destroy();
-        platform::UseManualClock(false);
-    }
 
     // A fresh engine on the recording device or the GL backend; sound on the null device.
     void StartEngine(bool gl, int width, int height)
     {
-        platform::UseManualClock(true);
-        ResetLogForTests();
         std::remove("gamelog.html");
-        ::Setup() = SetupRecord{};
-        SetupRecord settings = DefaultSetupRecord();
-        settings.windowed = 1;
-        settings.screenWidth = width;
-        settings.screenHeight = height;
-        settings.logging = 1; // errors and warnings
-        settings.soundVolume = 80;
-        settings.musicVolume = 255; // off: the player's thread would make the heap figures drift
-        auto bytes = SetupRecordBytes(settings);
-        ASSERT_TRUE(WriteFileAtomically("setup.dat", bytes.data(), bytes.size()));
-        EngineServices services;
-        services.input = &input_;
-        services.setupProgram = "/nonexistent/brezal-setup";
-        if (gl) {
-            ASSERT_TRUE(window_.Create("soak", width, height)) << window_.lastError();
-            services.window = &window_;
-        } else {
-            services.graphics = RecordingGraphicsSystemFactory();
-        }
-        engine_ = std::make_unique<Engine>(services);
-        ASSERT_TRUE(InitEngine(*engine_));
-        BeginGameLoop(*engine_);
-    }
-
-    void StartLevel(int level)
-    {
-        Engine& e = *engine_;
-        e.levelNumber = level;
-        e.menuChoice = static_cast<int16_t>(level);
-        e.startHealth = 100;
-        e.gameMode = kModePlay;
-        e.nextMode = kModePlay;
-        StartGame(e);
+        SetupRecord settings = Settings(width, height);
+        settings.soundVolume = 80; // music stays off: the player's thread would make the heap figures drift
+        ASSERT_TRUE(gl ? Start(settings) : StartRecording(settings)) << window.lastError();
     }
 
     // Plays `level` for `frames` passes of random input from `seed`.
     SoakSummary Soak(int level, int frames, uint32_t seed)
     {
         SoakSummary s;
-        Engine& e = *engine_;
+        Engine& e = *engine;
         GameRandom().Seed(seed);
         RandomPlayer player(seed);
-        StartLevel(level);
+        StartLevelDirectly(e, level);
         ++s.levelStarts;
         int awayFrames = 0;
         int part = e.levelPart;
@@ -406,17 +357,17 @@ protected:
             if (awayFrames > 100 && PhaseOf(e.gameMode) == kPhaseSteady) {
                 e.map.reset();
                 e.lights.lightCount = 0;
-                StartLevel(level);
+                StartLevelDirectly(e, level);
                 ++s.levelStarts;
                 awayFrames = 0;
             }
             platform::AdvanceManualClock(kStepMs);
-            input_.Push(player.Next(e, i));
+            input.Push(player.Next(e, i));
             if (!RunLoopPass(e)) {
                 ADD_FAILURE() << "the game ended at frame " << i << " of level " << level;
                 break;
             }
-            if (input_.Pending() > 1) {
+            if (input.Pending() > 1) {
                 ADD_FAILURE() << "the loop stopped reading the input at frame " << i;
                 break;
             }
@@ -483,13 +434,7 @@ protected:
             EXPECT_TRUE(Explained(row)) << "level " << level << ": " << row;
     }
 
-    static TempWorkingDir* data_;
-    platform::Window window_;
-    platform::ScriptedInputSource input_;
-    std::unique_ptr<Engine> engine_;
 };
-
-TempWorkingDir* SoakTest::data_ = nullptr;
 
 uint32_t Seed() { return uint32_t(EnvInt("BREZAL_SOAK_SEED", 12)); }
 
@@ -502,7 +447,7 @@ TEST_F(SoakTest, EveryDemoLevelOnTheRecordingDevice)
         if (HasFatalFailure())
             return;
         Check(level, Soak(level, frames, Seed() + uint32_t(level)), frames);
-        engine_.reset();
+        engine.reset();
     }
 }
 

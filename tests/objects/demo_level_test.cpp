@@ -29,8 +29,9 @@ protected:
     {
         const std::set<std::string> wanted = {"levels", "models", "effects", "skyboxes"};
         for (const DemoStep& step : DemoSteps()) {
-            if (wanted.count(step.name))
+            if (wanted.count(step.name)) {
                 ASSERT_TRUE(step.build(BREZAL_CONTENT_DIR, ".")) << step.name;
+            }
         }
         ::Setup().soundVolume = 0;
         e.levelNumber = 1;

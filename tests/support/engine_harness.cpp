@@ -1,6 +1,5 @@
 #include "tests/support/engine_harness.h"
 
-#include "common/atomic_file.h"
 #include "game/core/game_loop.h"
 #include "game/core/log.h"
 #include "platform/clock.h"
@@ -15,27 +14,9 @@ SetupRecord EngineHarness::HarnessSettings()
     return r;
 }
 
-EngineHarness::EngineHarness(SetupRecord settings)
-{
-    platform::UseManualClock(true);
-    ResetLogForTests();
-    ::Setup() = SetupRecord{};
-    auto bytes = SetupRecordBytes(settings);
-    WriteFileAtomically("setup.dat", bytes.data(), bytes.size());
-    EngineServices services;
-    services.input = &input;
-    services.setupProgram = "/nonexistent/brezal-setup";
-    services.graphics = RecordingGraphicsSystemFactory();
-    engine = std::make_unique<Engine>(services);
-    initialised = InitEngine(*engine);
-    BeginGameLoop(*engine);
-}
+EngineHarness::EngineHarness(SetupRecord settings) { initialised = StartRecording(settings); }
 
-EngineHarness::~EngineHarness()
-{
-    engine.reset();
-    platform::UseManualClock(false);
-}
+EngineHarness::~EngineHarness() { Stop(); }
 
 bool EngineHarness::Step(uint32_t frameMs, const platform::ScriptedFrame& frame)
 {

@@ -5,10 +5,11 @@
 #include "game/core/engine.h"
 #include "platform/input.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
 
 #include <memory>
 
-struct EngineHarness {
+struct EngineHarness : TestEngine {
     // Writes setup.dat from `settings` (logging high by default), constructs and initialises.
     explicit EngineHarness(SetupRecord settings = HarnessSettings());
     ~EngineHarness();
@@ -20,7 +21,5 @@ struct EngineHarness {
     std::string Log() const;
 
     TempWorkingDir dir;
-    platform::ScriptedInputSource input;
-    std::unique_ptr<Engine> engine;
     bool initialised = false;
 };

@@ -14,7 +14,7 @@
 #include "platform/key_codes.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "tests/support/gl_engine.h"
+#include "tests/support/test_engine.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ namespace gfx = platform::gfx;
 constexpr int kW = 640;
 constexpr int kH = 480;
 
-class MenuFlowTest : public ::testing::Test, protected GlEngine {
+class MenuFlowTest : public ::testing::Test, protected TestEngine {
 protected:
     static void SetUpTestSuite()
     {

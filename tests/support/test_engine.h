@@ -1,6 +1,6 @@
 #pragma once
-// The real engine on the OpenGL backend (a headless SDL window) in the current folder, driven by
-// scripted input and the manual clock.
+// The real engine in the current folder, driven by scripted input and the manual clock, on the
+// OpenGL backend (a headless SDL window) or on the recording device.
 
 #include "common/setup_record.h"
 #include "game/core/engine.h"
@@ -9,7 +9,7 @@
 
 #include <memory>
 
-struct GlEngine {
+struct TestEngine {
     // Windowed width x height, errors and warnings logged, full volumes.
     static SetupRecord Settings(int width, int height);
 
@@ -18,9 +18,17 @@ struct GlEngine {
     // engine does not start (window.lastError() tells the first).
     bool Start(const SetupRecord& settings);
     bool Start(int width, int height) { return Start(Settings(width, height)); }
+    // The same on the recording device, without a window.
+    bool StartRecording(const SetupRecord& settings);
     void Stop();
 
     platform::Window window;
     platform::ScriptedInputSource input;
     std::unique_ptr<Engine> engine;
+
+private:
+    bool Start(const SetupRecord& settings, bool recording);
 };
+
+// Starts `level` at full health as choosing it in the level list does.
+void StartLevelDirectly(Engine& e, int level);

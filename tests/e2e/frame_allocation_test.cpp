@@ -1,0 +1,152 @@
+// Once a level runs, a pass of the main loop allocates nothing: every demo level is walked,
+// shot in and jumped through on the recording device while the test thread's operator new calls
+// are counted. Passes that load (the next part, a restart after death) are left out.
+
+#include "common/random.h"
+#include "game/core/engine.h"
+#include "game/core/game_loop.h"
+#include "game/world/map.h"
+#include "platform/clock.h"
+#include "platform/gfx/recording_device.h"
+#include "platform/key_codes.h"
+#include "platform/process.h"
+#include "tests/e2e/demo_episode_suite.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Only the thread that runs the loop counts: the sound library's own threads are not the frame.
+thread_local bool countHere = false;
+thread_local long allocationsHere = 0;
+
+void* Allocate(std::size_t size)
+{
+    if (countHere)
+        ++allocationsHere;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr uint32_t kStepMs = 20;
+constexpr int kWarmUpFrames = 100;
+constexpr int kCountedFrames = 1500;
+
+// Forward, turning away when the walk stalls, a shot every few frames and now and then a jump
+// and a strafe: the level's polygons, the effects, the objects and the HUD all get their turn.
+class Walker {
+public:
+    platform::ScriptedFrame Next(const Engine& e, int frame)
+    {
+        platform::ScriptedFrame f;
+        const double moved = std::hypot(e.playerX - lastX_, e.playerZ - lastZ_);
+        lastX_ = e.playerX;
+        lastZ_ = e.playerZ;
+        stalled_ = moved < 1.0 ? stalled_ + 1 : 0;
+        if (stalled_ >= 3 && turning_ == 0)
+            turning_ = 12;
+        f.Key(dik::kUp);
+        if (turning_ > 0) {
+            --turning_;
+            f.Move(40, 0);
+        } else if (frame % 80 < 10) {
+            f.Move(frame / 80 % 2 ? -12 : 12, frame % 80 < 5 ? 3 : -3);
+        }
+        if (frame % 7 == 0)
+            f.Button(0);
+        if (frame % 150 == 75)
+            f.Key(dik::kLShift);
+        if (frame % 200 > 170)
+            f.Key(dik::kRight);
+        return f;
+    }
+
+private:
+    double lastX_ = 0, lastZ_ = 0;
+    int stalled_ = 0;
+    int turning_ = 0;
+};
+
+class FrameAllocationTest : public DemoEpisodeSuite {
+protected:
+    void SetUp() override
+    {
+        // Music off: its thread decodes on its own.
+        ASSERT_TRUE(StartRecording(Settings(640, 480)));
+        recorder_ = dynamic_cast<platform::gfx::RecordingDevice*>(engine->gfx.device.get());
+        ASSERT_NE(recorder_, nullptr);
+    }
+
+    bool Playing() const
+    {
+        return ModeOf(engine->gameMode) == kModePlay && PhaseOf(engine->gameMode) == kPhaseSteady;
+    }
+
+    // One pass; the allocations it made when it is counted.
+    long Pass(const platform::ScriptedFrame& frame, bool counted)
+    {
+        platform::AdvanceManualClock(kStepMs);
+        input.Push(frame);
+        allocationsHere = 0;
+        countHere = counted;
+        RunLoopPass(*engine);
+        countHere = false;
+        recorder_->ClearCalls(); // the record of the calls is the test's, not the game's
+        return allocationsHere;
+    }
+
+    platform::gfx::RecordingDevice* recorder_ = nullptr;
+};
+
+TEST_F(FrameAllocationTest, PlayingADemoLevelAllocatesNothingPerFrame)
+{
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        engine->map.reset();
+        // Loading allocates: proof that the count sees the engine's operator new.
+        allocationsHere = 0;
+        countHere = true;
+        GameRandom().Seed(static_cast<uint32_t>(level));
+        StartLevelDirectly(*engine, level);
+        countHere = false;
+        EXPECT_GT(allocationsHere, 0);
+        ASSERT_TRUE(Playing());
+        Walker walker;
+        long total = 0;
+        int counted = 0;
+        for (int i = 0; i < kWarmUpFrames + kCountedFrames && ModeOf(engine->gameMode) == kModePlay; ++i) {
+            const int part = engine->levelPart;
+            const bool wasPlaying = Playing();
+            const long made = Pass(walker.Next(*engine, i), i >= kWarmUpFrames && wasPlaying);
+            // A pass that loaded the next part or restarted this one is not a frame of a running level.
+            if (engine->levelPart != part || !Playing())
+                continue;
+            if (i >= kWarmUpFrames) {
+                EXPECT_EQ(made, 0) << "frame " << i;
+                total += made;
+                ++counted;
+            }
+        }
+        EXPECT_EQ(total, 0);
+        EXPECT_GT(counted, kCountedFrames / 2);
+    }
+}
+
+} // namespace

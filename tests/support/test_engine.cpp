@@ -1,0 +1,65 @@
+#include "tests/support/test_engine.h"
+
+#include "common/atomic_file.h"
+#include "game/core/game_loop.h"
+#include "game/core/game_start.h"
+#include "game/core/log.h"
+#include "game/render/device_setup.h"
+#include "platform/clock.h"
+
+SetupRecord TestEngine::Settings(int width, int height)
+{
+    SetupRecord settings = DefaultSetupRecord();
+    settings.windowed = 1;
+    settings.screenWidth = width;
+    settings.screenHeight = height;
+    settings.logging = 1;
+    settings.soundVolume = 255;
+    settings.musicVolume = 255;
+    return settings;
+}
+
+bool TestEngine::Start(const SetupRecord& settings) { return Start(settings, false); }
+
+bool TestEngine::StartRecording(const SetupRecord& settings) { return Start(settings, true); }
+
+bool TestEngine::Start(const SetupRecord& settings, bool recording)
+{
+    platform::UseManualClock(true);
+    ResetLogForTests();
+    ::Setup() = SetupRecord{};
+    auto bytes = SetupRecordBytes(settings);
+    WriteFileAtomically("setup.dat", bytes.data(), bytes.size());
+    EngineServices services;
+    services.input = &input;
+    services.setupProgram = "/nonexistent/brezal-setup";
+    if (recording) {
+        services.graphics = RecordingGraphicsSystemFactory();
+    } else {
+        if (!window.Create("test", settings.screenWidth, settings.screenHeight))
+            return false;
+        services.window = &window;
+    }
+    engine = std::make_unique<Engine>(services);
+    if (!InitEngine(*engine))
+        return false;
+    BeginGameLoop(*engine);
+    return true;
+}
+
+void TestEngine::Stop()
+{
+    engine.reset();
+    window.Destroy();
+    platform::UseManualClock(false);
+}
+
+void StartLevelDirectly(Engine& e, int level)
+{
+    e.levelNumber = level;
+    e.menuChoice = static_cast<int16_t>(level);
+    e.startHealth = 100;
+    e.gameMode = kModePlay;
+    e.nextMode = kModePlay;
+    StartGame(e);
+}
