@@ -1,6 +1,7 @@
 // Benchmarks of the world's hot paths: GatherVisiblePolygons in its three layouts (plus the
 // static layout with our own index list), a plain copy of the bytes each one writes for
-// comparison, and LineOfSight on player-sized segments. The gather runs on two scenes: the worst
+// comparison (into a buffer of its own, and into the level's buffers along the same ring), and
+// LineOfSight on player-sized segments. The gather runs on two scenes: the worst
 // case (every other polygon faces away, nothing culled per leaf) and rooms laid out as a level
 // compiler leaves them (long visible runs, leaves culled by the PVS and the frustum).
 
@@ -206,6 +207,72 @@ void PlainCopy(benchmark::State& state, SceneKind kind)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
+// The same bytes copied with memcpy into the level's dynamic buffers, locked where the gather
+// locks them: the ring of append positions, discarding at capacity. The copy pays what the
+// destination costs (a new part of the ring each frame), the gather's work apart.
+struct RingCopy {
+    gfx::VertexBuffer* vertices = nullptr;
+    gfx::IndexBuffer* indices = nullptr;
+    uint32_t vertexBytes = 0, indexBytes = 0;
+    uint32_t vertexBase = 0, indexBase = 0;
+
+    template <typename Buffer>
+    static void Copy(Buffer* buffer, uint32_t& base, uint32_t bytes, uint32_t capacity, const uint8_t* source)
+    {
+        uint32_t flags = gfx::LockNoOverwrite;
+        base += bytes;
+        if (uint64_t(base) + bytes >= capacity) {
+            base = 0;
+            flags = gfx::LockDiscard;
+        }
+        void* data = nullptr;
+        if (buffer->Lock(base, bytes, &data, flags) != gfx::Result::Ok)
+            return;
+        if (data)
+            std::memcpy(data, source, bytes);
+        buffer->Unlock();
+    }
+    void Run(const uint8_t* source)
+    {
+        if (vertices && vertexBytes)
+            Copy(vertices, vertexBase, vertexBytes, kLevelVertexBufferBytes, source);
+        if (indices && indexBytes)
+            Copy(indices, indexBase, indexBytes, kLevelIndexBufferBytes, source + vertexBytes);
+    }
+};
+
+void PlainCopyIntoBuffers(benchmark::State& state, SceneKind kind)
+{
+    Scene scene(kind, uint8_t(state.range(0)), uint8_t(state.range(1)));
+    Map& map = *scene.map;
+    scene.Gather();
+    RingCopy ring;
+    const bool dynamicVertices = map.layout() == MapLayout::GatheredVertices || map.layout() == MapLayout::GatheredIndexed;
+    if (dynamicVertices) {
+        ring.vertices = map.vertexBuffer.get();
+        ring.vertexBytes = (map.layout() == MapLayout::GatheredVertices ? map.gatheredIndexCount : map.gatheredVertexCount) *
+                           kLevelVertexBytes;
+    }
+    if (map.layout() != MapLayout::GatheredVertices) {
+        ring.indices = map.indexBuffer.get();
+        ring.indexBytes = map.gatheredIndexCount * 2;
+    }
+    const std::size_t n = std::size_t(ring.vertexBytes) + ring.indexBytes;
+    std::vector<uint8_t> source(n + kLevelPolygonBytes);
+    std::memcpy(source.data(), map.polygons.data(), std::min(source.size(), map.polygons.size() * kLevelPolygonBytes));
+    int64_t frames = 0;
+    for (auto _ : state) {
+        ring.Run(source.data());
+        benchmark::ClobberMemory();
+        if (++frames % 256 == 0) {
+            state.PauseTiming();
+            scene.device->ClearCalls();
+            state.ResumeTiming();
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
 // {dynamicVertexBuffer, dynamicIndexBuffer}
 void Layouts(benchmark::internal::Benchmark* b)
 {
@@ -215,8 +282,10 @@ void Layouts(benchmark::internal::Benchmark* b)
 
 BENCHMARK_CAPTURE(Gather, worst_case, SceneKind::WorstCase)->Apply(Layouts);
 BENCHMARK_CAPTURE(PlainCopy, worst_case, SceneKind::WorstCase)->Apply(Layouts);
+BENCHMARK_CAPTURE(PlainCopyIntoBuffers, worst_case, SceneKind::WorstCase)->Apply(Layouts);
 BENCHMARK_CAPTURE(Gather, rooms, SceneKind::Rooms)->Apply(Layouts);
 BENCHMARK_CAPTURE(PlainCopy, rooms, SceneKind::Rooms)->Apply(Layouts);
+BENCHMARK_CAPTURE(PlainCopyIntoBuffers, rooms, SceneKind::Rooms)->Apply(Layouts);
 
 // Segments of 100 units from random points of the open cells in random directions.
 void LineOfSightSegments(benchmark::State& state)
