@@ -1,13 +1,20 @@
 // Talking to a character: who answers the use button, the dialogue mode's choices and leaving it.
 
+#include "common/atomic_file.h"
+#include "game/core/settings.h"
 #include "game/objects/dialogue_mode.h"
 #include "game/objects/talk.h"
+#include "game/ui/font.h"
+#include "game/ui/panel_engine.h"
+#include "platform/gfx/recording_device.h"
+#include "platform/image/image.h"
 #include "platform/key_codes.h"
 #include "tests/objects/object_room.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 namespace {
 
@@ -38,6 +45,43 @@ protected:
         PlayerAt(1000 - distance, 90, 200);
         e.lookDir[0] = 1, e.lookDir[1] = 0, e.lookDir[2] = 0;
     }
+    // Gives the font panel a texture (a blank page, glyphs 12 high), which text needs to be drawn.
+    void UseBlankFont()
+    {
+        platform::gfx::ImageSurface page;
+        page.width = page.height = 256;
+        page.pixels.assign(256 * 256, 0xFFFFFFFF);
+        ASSERT_TRUE(platform::image::SaveBmp("font.bmp", page, 24, nullptr));
+        FontMetrics metrics;
+        metrics.glyphHeight = 12;
+        const std::vector<uint8_t> bytes = FontFileBytes(metrics);
+        ASSERT_TRUE(WriteFileAtomically("font.fnt", bytes.data(), bytes.size()));
+        ASSERT_TRUE(e.panels);
+        ASSERT_TRUE(e.panels->SetPanelTexture(e.panelIds.font, "font.bmp", 0xFF000000, "font.fnt", false));
+    }
+    // The length of each text DrawDialogue draws (one draw of two triangles a character), in order.
+    std::vector<uint32_t> DrawnTextLengths()
+    {
+        Device().ClearCalls();
+        DrawDialogue(e);
+        std::vector<uint32_t> lengths;
+        for (const platform::gfx::RecordedCall& c : Device().calls()) {
+            if (c.kind == platform::gfx::CallKind::DrawPrimitive) {
+                lengths.push_back(c.args[2] / 2);
+                textBuffer_ = c.state.streamSource;
+            }
+        }
+        return lengths;
+    }
+    // The first vertex of the last text drawn.
+    SpriteVertex LastTextStart()
+    {
+        std::span<const uint8_t> bytes = platform::gfx::RecordingDevice::Contents(textBuffer_);
+        SpriteVertex v{};
+        if (bytes.size() >= sizeof v)
+            std::memcpy(&v, bytes.data(), sizeof v);
+        return v;
+    }
     void Press(uint8_t key)
     {
         h.input.Push(platform::ScriptedFrame{}.Key(key));
@@ -46,6 +90,9 @@ protected:
         h.input.Push(platform::ScriptedFrame{});
         e.input->PollInput();
     }
+
+private:
+    const platform::gfx::VertexBuffer* textBuffer_ = nullptr;
 };
 
 TEST_F(TalkTest, ACharacterWithinReachAnswers)
@@ -122,6 +169,37 @@ TEST_F(TalkTest, ChoicesLeadThroughTheConversationAndBackToPlay)
     Press(dik::kEscape);
     EXPECT_EQ(e.gameMode, kModePlay) << "Escape leaves at any point";
     EXPECT_EQ(e.objects.dialogueObject, -1);
+}
+
+TEST_F(TalkTest, TheDialogueShowsItsLinesTheChoicesAndHowToLeave)
+{
+    SetUpRoom("objekt 2 1\n  key 1000 0 200\nend\n");
+    WriteDialogue(0, kDialogue);
+    FaceTrader(200);
+    StartDialogue(e);
+    ASSERT_EQ(e.gameMode, kModeDialogue);
+    UseBlankFont();
+    auto lengths = [](std::initializer_list<const char*> texts) {
+        std::vector<uint32_t> out;
+        for (const char* t : texts)
+            out.push_back(uint32_t(std::strlen(t)));
+        return out;
+    };
+    EXPECT_EQ(DrawnTextLengths(),
+              lengths({"Zdravim te.", " Co potrebujes?", "1. Kudy dal?", "2. Nic, diky.", "Esc - konec rozhovoru"}));
+    // The way out in grey at x 60, below the three line slots (the choices keep their place however
+    // many lines are used), half a line and two choices, 28 each.
+    const SpriteVertex last = LastTextStart();
+    const int width = ::Setup().screenWidth, height = ::Setup().screenHeight;
+    EXPECT_EQ(last.colour, 0xFFA0A0A0u);
+    EXPECT_EQ(last.x, float(60 - width / 2));
+    EXPECT_EQ(last.y, float(height / 2 - (height - 230 + 3 * 28 + 14 + 2 * 28)) - 12 * 1.33333f) << "bottom left corner";
+
+    Press(dik::k1); // the trader's answer has no choices: Enter ends it
+    EXPECT_EQ(DrawnTextLengths(), lengths({"Na sever.", "Enter - konec rozhovoru"}));
+
+    Press(dik::kReturn);
+    EXPECT_TRUE(DrawnTextLengths().empty()) << "nothing once back in play";
 }
 
 TEST_F(TalkTest, DuringTheDialogueScriptsThatEndTalkAgain)
