@@ -3,16 +3,11 @@
 // A shot walks to the wall, marks it and tests every object: the line of objects it flies along
 // (one hit, the others covered by the first one's box), and a shot that passes between the rows.
 
-#include "game/core/engine.h"
-#include "game/core/game_start.h"
+#include "bench/support/demo_object_grid.h"
 #include "game/gameplay/weapons.h"
 #include "game/objects/level_objects.h"
-#include "tests/support/engine_harness.h"
-#include "tools/tool_command.h"
 
 #include <benchmark/benchmark.h>
-
-#include <string>
 
 namespace {
 
@@ -20,35 +15,13 @@ constexpr int kColumns = 15;
 constexpr int kRows = 10;
 constexpr int kBarrelModel = 4;
 
-struct ShotScene {
-    EngineHarness h;
-    Engine& e = *h.engine;
-    bool ready = false;
-
-    ShotScene()
+struct ShotScene : DemoObjectGrid {
+    ShotScene() : DemoObjectGrid({"levels", "models", "effects"}, kBarrelModel, kColumns, kRows)
     {
-        for (const DemoStep& step : DemoSteps())
-            if ((step.name == "levels" || step.name == "models" || step.name == "effects") &&
-                !step.build(BREZAL_CONTENT_DIR, "."))
-                return;
-        LoadWeapons(e.weapons, nullptr);
-        ::Setup().soundVolume = 0;
-        ::Setup().meshes = 1;
-        ::Setup().effectsLevel = 2;
-        e.levelNumber = 1;
-        e.levelPart = 1;
-        e.startHealth = 100;
-        e.gameMode = e.nextMode = kModePlay;
-        if (!StartGame(e) || e.weapons.weaponCount == 0)
+        if (!ready)
             return;
-        ::Setup().logging = 0;
-        std::string text;
-        for (int row = 0; row < kRows; ++row)
-            for (int column = 0; column < kColumns; ++column)
-                text += "objekt " + std::to_string(kBarrelModel) + " 1\n  key " + std::to_string(40 + 48 * column) +
-                        " 0 " + std::to_string(300 + 40 * row) + "\nend\n";
-        e.objects.objectCount = 0;
-        ParseLevelObjects(e, text);
+        LoadWeapons(e.weapons, nullptr);
+        ready = e.weapons.weaponCount > 0;
         for (int i = 0; i < e.objects.objectCount; ++i) {
             e.objects.objects[std::size_t(i)].life = 1 << 30; // never dies while measured
             SyncObjectBox(e.objects, i);
@@ -59,24 +32,16 @@ struct ShotScene {
         e.lookDir[0] = 0;
         e.lookDir[1] = 0;
         e.lookDir[2] = 1;
-        ready = e.objects.objectCount == kColumns * kRows;
     }
 };
-
-ShotScene& Scene()
-{
-    static ShotScene scene; // one level for every run; its temporary folder goes at exit
-    return scene;
-}
 
 // x of the eye: 376 flies along column 7, 400 between columns 7 and 8.
 void BM_FireShot(benchmark::State& state)
 {
-    ShotScene& s = Scene();
-    if (!s.ready) {
-        state.SkipWithError("the demo level or its objects could not be set up");
+    ShotScene* scene = SharedScene<ShotScene>(state);
+    if (!scene)
         return;
-    }
+    ShotScene& s = *scene;
     s.e.playerX = static_cast<double>(state.range(0));
     for (auto _ : state) {
         FireShot(s.e);

@@ -13,7 +13,7 @@ float AngleTo(double x1, double z1, double x2, double z2)
     return static_cast<float>(std::asin(dz / l) >= 0 ? a : -a);
 }
 
-float TableLookup(const AngleTable& table, float a)
+float TableLookupReduced(const AngleTable& table, float a)
 {
     if (!(a <= 1e8f && a >= -1e8f))
         return 0.0f;

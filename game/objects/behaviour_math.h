@@ -14,7 +14,21 @@ using AngleTable = std::array<float, 630>;
 float AngleTo(double x1, double z1, double x2, double z2);
 
 // The table entry of angle a brought into 0 ... 2 pi; 0 for |a| above 1e8 or not a number.
-float TableLookup(const AngleTable& table, float a);
+float TableLookupReduced(const AngleTable& table, float a);
+
+// The same, inline for angles within a turn of 0 ... 2 pi (the object vertex pass looks up four
+// a vertex): one addition or subtraction of 2 pi, as the stepped reduction would make.
+inline float TableLookup(const AngleTable& table, float a)
+{
+    if (a < 0.0f && a >= -kTwoPi)
+        a += kTwoPi;
+    else if (a >= kTwoPi && a < 2.0f * kTwoPi)
+        a -= kTwoPi;
+    else if (!(a >= 0.0f && a < kTwoPi))
+        return TableLookupReduced(table, a);
+    const int i = static_cast<int>(a * 100.0f);
+    return table[std::size_t(i < int(table.size()) ? i : int(table.size()) - 1)];
+}
 
 // Fills the tables with sin and cos of i * 0.01.
 void BuildAngleTables(AngleTable& sine, AngleTable& cosine);

@@ -31,13 +31,32 @@ bool LockAtCursor(Buffer& buffer, uint32_t& cursor, uint32_t count, uint32_t ele
     return buffer.Lock(cursor * elementBytes, count * elementBytes, data, flags) == gfx::Result::Ok;
 }
 
-// The sine and cosine of the vertex rotation: table lookups with meshFastLock, exact otherwise.
-struct Rotation {
-    const Engine& e;
-    bool fast;
-    float Sin(float a) const { return fast ? TableLookup(e.sinTable, a) : std::sin(a); }
-    float Cos(float a) const { return fast ? TableLookup(e.cosTable, a) : std::cos(a); }
+// Where the vertices of one object go: its position and turn and the blend between two phases.
+struct ObjectPlacement {
+    float x, y, z;
+    float turned; // added to every vertex angle
+    float blend;  // 0 ... 100: the share of the current phase
 };
+
+// Turns, blends and places `count` vertices; `sin` and `cos` are table lookups or exact. The
+// placement is held in locals: the stores to `out` could otherwise alias the object's floats.
+template <typename Sine, typename Cosine>
+void PlaceVertices(const ModelVertex* pq, const ModelVertex* pc, const ModelVertex* p0, std::size_t count,
+                   ObjectPlacement p, OutputVertex* out, Sine sin, Cosine cos)
+{
+    const float f = p.blend;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ModelVertex& vq = pq[i];
+        const ModelVertex& vc = pc[i];
+        const float aq = vq.angle + p.turned, ac = vc.angle + p.turned;
+        OutputVertex& v = out[i];
+        v.x = p.x + 0.01f * ((100 - f) * vq.radius * sin(aq) + f * vc.radius * sin(ac));
+        v.y = p.y + 0.01f * ((100 - f) * vq.height + f * vc.height);
+        v.z = p.z + 0.01f * ((100 - f) * vq.radius * cos(aq) + f * vc.radius * cos(ac));
+        v.u = p0[i].u;
+        v.v = p0[i].v;
+    }
+}
 
 void WriteObject(const Engine& e, LevelObject& o, const ModelSlot& m, OutputVertex* out, uint16_t* indices,
                  uint32_t firstVertex)
@@ -46,27 +65,30 @@ void WriteObject(const Engine& e, LevelObject& o, const ModelSlot& m, OutputVert
     PhaseBlend b = CurrentPhaseBlend(o, m);
     if (b.moving)
         o.phase = b.current;
-    const float f = b.moving ? b.blend : 0.0f;
     const std::size_t q = b.previous < m.phaseCount ? b.previous : 0;
     const std::size_t c = b.current < m.phaseCount ? b.current : 0;
-    const std::vector<ModelVertex>& pq = m.phases[q];
-    const std::vector<ModelVertex>& pc = m.phases[c];
-    const std::vector<ModelVertex>& p0 = m.phases[0];
-    const Rotation r{e, Setup().meshFastLock != 0};
-    const float turned = kQuarterTurn - t - o.heading;
-    for (std::size_t i = 0; i < m.vertexCount; ++i) {
-        const ModelVertex& vq = pq[i];
-        const ModelVertex& vc = pc[i];
-        const float aq = vq.angle + turned, ac = vc.angle + turned;
-        OutputVertex& v = out[i];
-        v.x = o.positionX + 0.01f * ((100 - f) * vq.radius * r.Sin(aq) + f * vc.radius * r.Sin(ac));
-        v.y = o.positionY + 0.01f * ((100 - f) * vq.height + f * vc.height);
-        v.z = o.positionZ + 0.01f * ((100 - f) * vq.radius * r.Cos(aq) + f * vc.radius * r.Cos(ac));
-        v.u = p0[i].u;
-        v.v = p0[i].v;
+    const ObjectPlacement p{o.positionX, o.positionY, o.positionZ, kQuarterTurn - t - o.heading,
+                            b.moving ? b.blend : 0.0f};
+    const ModelVertex* pq = m.phases[q].data();
+    const ModelVertex* pc = m.phases[c].data();
+    const ModelVertex* p0 = m.phases[0].data();
+    // The sine and cosine of the vertex rotation: table lookups with meshFastLock, exact otherwise.
+    if (Setup().meshFastLock) {
+        const AngleTable& sine = e.sinTable;
+        const AngleTable& cosine = e.cosTable;
+        PlaceVertices(pq, pc, p0, m.vertexCount, p, out, [&sine](float a) { return TableLookup(sine, a); },
+                      [&cosine](float a) { return TableLookup(cosine, a); });
+    } else {
+        PlaceVertices(pq, pc, p0, m.vertexCount, p, out, [](float a) { return std::sin(a); },
+                      [](float a) { return std::cos(a); });
     }
-    for (std::size_t i = 0; i < m.indexCount; ++i)
-        indices[i] = static_cast<uint16_t>(m.indices[i] + firstVertex);
+    // In locals too: the 16-bit stores could alias the model's count, or its indices (the locked
+    // buffer never holds them).
+    const uint16_t* __restrict source = m.indices.data();
+    uint16_t* __restrict target = indices;
+    const std::size_t indexCount = m.indexCount;
+    for (std::size_t i = 0; i < indexCount; ++i)
+        target[i] = static_cast<uint16_t>(source[i] + firstVertex);
 }
 
 } // namespace

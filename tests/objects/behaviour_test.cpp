@@ -7,6 +7,7 @@
 #include "tests/objects/object_room.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -303,6 +304,27 @@ TEST(AngleHelpers, AngleToAndTheTables)
     EXPECT_FLOAT_EQ(TableLookup(s, 2e8f), 0.0f);
     EXPECT_FLOAT_EQ(TableLookup(s, NAN), 0.0f);
     EXPECT_NEAR(TableLookup(s, 12345.6f), std::sin(12345.6f), 0.05) << "far angles stay inside the table";
+}
+
+TEST(AngleHelpers, InlineLookupAgreesWithTheSteppedReductionAroundEveryTurn)
+{
+    AngleTable s{};
+    AngleTable c{};
+    BuildAngleTables(s, c);
+    std::vector<float> angles;
+    for (float a = -3.0f * kTwoPi; a < 4.0f * kTwoPi; a += 0.00731f)
+        angles.push_back(a);
+    // The turns' edges and the three floats either side of each.
+    for (float edge : {-2.0f * kTwoPi, -kTwoPi, 0.0f, kTwoPi, 2.0f * kTwoPi, 3.0f * kTwoPi}) {
+        float above = edge, below = edge;
+        angles.push_back(edge);
+        for (int k = 0; k < 3; ++k) {
+            angles.push_back(above = std::nextafter(above, 100.0f));
+            angles.push_back(below = std::nextafter(below, -100.0f));
+        }
+    }
+    for (float a : angles)
+        ASSERT_EQ(TableLookup(s, a), TableLookupReduced(s, a)) << a;
 }
 
 } // namespace
