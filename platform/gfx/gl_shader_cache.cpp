@@ -1,5 +1,6 @@
 #include "platform/gfx/gl_internal.h"
 
+#include <bit>
 #include <cstdio>
 
 namespace platform::gfx {
@@ -106,10 +107,13 @@ GLuint Compile(GLenum type, const ShaderText& source, char (&error)[1024])
     return shader;
 }
 
+static_assert(std::has_single_bit(GlShaderCache::kCapacity));
+constexpr int kSlotBits = std::countr_zero(GlShaderCache::kCapacity);
+
 size_t SlotOf(uint64_t key)
 {
     // Fibonacci hashing spreads the packed stage bits over the table.
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54) % GlShaderCache::kCapacity;
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
 }
 
 } // namespace
