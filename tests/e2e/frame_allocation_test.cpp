@@ -134,8 +134,10 @@ class FrameAllocationTest : public DemoEpisodeSuite {
 protected:
     void SetUp() override
     {
-        // Music off: its thread decodes on its own.
-        ASSERT_TRUE(StartRecording(Settings(640, 480)));
+        // Sounds on (steps, shots, landings play from the frame); music off: its thread decodes on its own.
+        SetupRecord settings = Settings(640, 480);
+        settings.soundVolume = 80;
+        ASSERT_TRUE(StartRecording(settings));
         recorder_ = dynamic_cast<platform::gfx::RecordingDevice*>(engine->gfx.device.get());
         ASSERT_NE(recorder_, nullptr);
     }
