@@ -147,7 +147,7 @@ bool ScanAction(DefinitionScanner& s, std::string& word, EventScript& script, in
     }
     if (word == "efekt") {
         if (s.Int(value))
-            target.effect[a] = static_cast<uint8_t>(value + 1);
+            target.effect[a] = static_cast<uint8_t>(static_cast<uint32_t>(value) + 1u); // no signed overflow at the 32-bit limit
         next();
     }
     if (word == "rychlost") {

@@ -31,8 +31,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -304,8 +306,18 @@ bool Explained(const std::string& row)
     return false;
 }
 
-// Memory of one level part: the figures when it was first played after the warm-up, and the
-// largest growth over them whenever it was played again.
+// What the detail switches load or free (the models, the lights, the sky, the textures and models
+// at their detail, the effects), packed: memory is compared only between samples taken in the
+// same state, since a switch that was off through the early samples adds what it loads later.
+uint32_t DetailState()
+{
+    const SetupRecord& s = ::Setup();
+    return uint32_t(s.meshes != 0) | uint32_t(s.lighting != 0) << 1 | uint32_t(s.skybox != 0) << 2 |
+           uint32_t(s.textureDetail) << 4 | uint32_t(s.modelDetail) << 12 | uint32_t(s.effectsLevel) << 20;
+}
+
+// Memory of one level part in one detail state: the figures when it was first sampled after the
+// warm-up, and the largest growth over them whenever it was sampled again.
 struct PartMemory {
     bool seen = false;
     long heapBaseline = 0, residentBaseline = 0;
@@ -320,7 +332,7 @@ struct SoakSummary {
     int partChanges = 0;
     int menuTrips = 0;
     int consoleLines = 0;
-    PartMemory parts[4];
+    std::map<std::pair<int, uint32_t>, PartMemory> memory; // by part and detail state
 };
 
 class SoakTest : public DemoEpisodeSuite {
@@ -383,7 +395,7 @@ protected:
             // A sample a while after the warm-up and after the part was entered, then every 500 frames.
             if (i < kWarmUpFrames || partFrames < 200 || (i % 500 != 0 && i != frames - 1))
                 continue;
-            PartMemory& m = s.parts[std::clamp(part, 0, 3)];
+            PartMemory& m = s.memory[{part, DetailState()}];
             malloc_trim(0);
             const long heap = HeapInUse(), resident = ResidentBytes();
             if (std::getenv("BREZAL_SOAK_TRACE"))
@@ -416,13 +428,11 @@ protected:
         EXPECT_EQ(s.frames, frames) << "level " << level;
         EXPECT_GT(s.menuTrips, 0);
         EXPECT_GT(s.consoleLines, 0);
-        for (int part = 0; part < 4; ++part) {
-            const PartMemory& m = s.parts[part];
-            if (!m.seen)
-                continue;
-            std::printf("  part %d: heap %ld KiB, + %ld bytes at most, + %ld late; resident %ld KiB, + %ld KiB at most, "
-                        "+ %ld KiB late\n", part, m.heapBaseline / 1024, m.heapGrowth, m.heapLateGrowth,
-                        m.residentBaseline / 1024, m.residentGrowth / 1024, m.residentLateGrowth / 1024);
+        for (const auto& [where, m] : s.memory) {
+            const int part = where.first;
+            std::printf("  part %d, details %06x: heap %ld KiB, + %ld bytes at most, + %ld late; resident %ld KiB, "
+                        "+ %ld KiB at most, + %ld KiB late\n", part, where.second, m.heapBaseline / 1024, m.heapGrowth,
+                        m.heapLateGrowth, m.residentBaseline / 1024, m.residentGrowth / 1024, m.residentLateGrowth / 1024);
             EXPECT_LE(m.heapLateGrowth, kHeapGrowthBound) << "heap growth on level " << level << " part " << part;
             EXPECT_LE(m.residentLateGrowth, kResidentGrowthBound) << "resident growth on level " << level << " part " << part;
             EXPECT_LE(m.heapGrowth, kOneTimeBound) << "heap growth on level " << level << " part " << part;

@@ -96,6 +96,15 @@ TEST_F(Definitions, ScanningRulesTable)
              EXPECT_EQ(e.effect[1], 5);
              EXPECT_EQ(e.effect[2], 0);
          }},
+        {"efekt keeps the low byte of its number plus one, also past 32 bits",
+         "Event vidihrace\n efekt 255 doba 10\n efekt 99999999999 doba 10\n efekt -1 doba 10\nend\n",
+         [](const ModelSlot& s) {
+             const EventScript& e = Script(s, kEventSeesPlayer);
+             ASSERT_EQ(e.actionCount, 3);
+             EXPECT_EQ(e.effect[0], 0);
+             EXPECT_EQ(e.effect[1], 0) << "saturated to 2147483647, plus one";
+             EXPECT_EQ(e.effect[2], 0);
+         }},
         {"a second block of the same event appends",
          "Event vidihrace\n doba 1\n doba 2\n doba 3\nend\nEvent ostrazitost\n doba 9\nend\n"
          "Event vidihrace\n doba 4\n doba 5\nend\n",
