@@ -50,6 +50,9 @@ constexpr int kWarmUpFrames = 1500;
 // warm-up may also make things once that the warm-up could not force (the dialogue panels on the
 // first talk, shader variants of the GL driver for a state first met), bounded on its own.
 constexpr long kHeapGrowthBound = 256 * 1024;
+// On the GL backend the heap holds llvmpipe's memory too, which swings by 1 to 2 MB between samples
+// in a steady scene (it frees what the rasteriser used once its work is done): a bound above that.
+constexpr long kGlHeapGrowthBound = 4 * 1024 * 1024;
 constexpr long kResidentGrowthBound = 4 * 1024 * 1024;
 constexpr long kOneTimeBound = 8 * 1024 * 1024;
 
@@ -421,7 +424,7 @@ protected:
         return s;
     }
 
-    void Check(int level, const SoakSummary& s, int frames)
+    void Check(int level, const SoakSummary& s, int frames, long heapLateBound = kHeapGrowthBound)
     {
         std::printf("soak level %d: %d frames, %d starts, %d part changes, %d menu trips, %d console lines\n", level,
                     s.frames, s.levelStarts, s.partChanges, s.menuTrips, s.consoleLines);
@@ -433,7 +436,7 @@ protected:
             std::printf("  part %d, details %06x: heap %ld KiB, + %ld bytes at most, + %ld late; resident %ld KiB, "
                         "+ %ld KiB at most, + %ld KiB late\n", part, where.second, m.heapBaseline / 1024, m.heapGrowth,
                         m.heapLateGrowth, m.residentBaseline / 1024, m.residentGrowth / 1024, m.residentLateGrowth / 1024);
-            EXPECT_LE(m.heapLateGrowth, kHeapGrowthBound) << "heap growth on level " << level << " part " << part;
+            EXPECT_LE(m.heapLateGrowth, heapLateBound) << "heap growth on level " << level << " part " << part;
             EXPECT_LE(m.residentLateGrowth, kResidentGrowthBound) << "resident growth on level " << level << " part " << part;
             EXPECT_LE(m.heapGrowth, kOneTimeBound) << "heap growth on level " << level << " part " << part;
             EXPECT_LE(m.residentGrowth, kOneTimeBound) << "resident growth on level " << level << " part " << part;
@@ -467,7 +470,7 @@ TEST_F(SoakTest, FirstDemoLevelOnTheGlBackend)
     StartEngine(true, 320, 240);
     if (HasFatalFailure())
         return;
-    Check(1, Soak(1, frames, Seed()), frames);
+    Check(1, Soak(1, frames, Seed()), frames, kGlHeapGrowthBound);
 }
 
 } // namespace
