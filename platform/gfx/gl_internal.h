@@ -84,10 +84,6 @@ private:
     bool contextAlive_ = true;
 };
 
-class GlVertexBuffer;
-class GlIndexBuffer;
-class GlTexture;
-
 GLuint GlName(const VertexBuffer* buffer);
 GLuint GlName(const IndexBuffer* buffer);
 GLuint GlName(const Texture* texture);

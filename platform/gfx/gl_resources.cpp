@@ -65,34 +65,16 @@ private:
 
 } // namespace
 
-class GlVertexBuffer final : public VertexBuffer {
+// A vertex or an index buffer: the interface's description over one GL buffer store.
+template <typename Interface>
+class GlBuffer final : public Interface {
 public:
-    GlVertexBuffer(const TrackerPtr& tracker, const Desc& desc)
+    using Desc = typename Interface::Desc;
+    GlBuffer(const TrackerPtr& tracker, const Desc& desc)
         : desc_(desc), tracked_(tracker, desc.pool, this), store_(desc.length, desc.usage)
     {
     }
-    ~GlVertexBuffer() override { store_.Destroy(tracked_.contextAlive()); }
-    Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override
-    {
-        return store_.Lock(offset, size, data, flags);
-    }
-    Result Unlock() override { return store_.Unlock(); }
-    const Desc& desc() const override { return desc_; }
-    GLuint name() const { return store_.name(); }
-
-private:
-    Desc desc_;
-    TrackedResource tracked_;
-    GlBufferStore store_;
-};
-
-class GlIndexBuffer final : public IndexBuffer {
-public:
-    GlIndexBuffer(const TrackerPtr& tracker, const Desc& desc)
-        : desc_(desc), tracked_(tracker, desc.pool, this), store_(desc.length, desc.usage)
-    {
-    }
-    ~GlIndexBuffer() override { store_.Destroy(tracked_.contextAlive()); }
+    ~GlBuffer() override { store_.Destroy(tracked_.contextAlive()); }
     Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override
     {
         return store_.Lock(offset, size, data, flags);
@@ -162,38 +144,39 @@ private:
     GLuint name_ = 0;
 };
 
-GLuint GlName(const VertexBuffer* b) { return b ? static_cast<const GlVertexBuffer*>(b)->name() : 0; }
-GLuint GlName(const IndexBuffer* b) { return b ? static_cast<const GlIndexBuffer*>(b)->name() : 0; }
+GLuint GlName(const VertexBuffer* b) { return b ? static_cast<const GlBuffer<VertexBuffer>*>(b)->name() : 0; }
+GLuint GlName(const IndexBuffer* b) { return b ? static_cast<const GlBuffer<IndexBuffer>*>(b)->name() : 0; }
 GLuint GlName(const Texture* t) { return t ? static_cast<const GlTexture*>(t)->name() : 0; }
 
-Result CreateGlVertexBuffer(const TrackerPtr& tracker, const VertexBuffer::Desc& desc, VertexBufferPtr* out)
+namespace {
+
+// Makes a resource, telling the driver's running out of memory from the other errors before it.
+template <typename Resource, typename Interface>
+Result CreateGlResource(const TrackerPtr& tracker, const typename Interface::Desc& desc, std::unique_ptr<Interface>* out)
 {
     while (glGetError() != GL_NO_ERROR) {
     }
-    auto buffer = std::make_unique<GlVertexBuffer>(tracker, desc);
+    auto resource = std::make_unique<Resource>(tracker, desc);
     if (glGetError() == GL_OUT_OF_MEMORY) return Result::OutOfMemory;
-    *out = std::move(buffer);
+    *out = std::move(resource);
     return Result::Ok;
+}
+
+} // namespace
+
+Result CreateGlVertexBuffer(const TrackerPtr& tracker, const VertexBuffer::Desc& desc, VertexBufferPtr* out)
+{
+    return CreateGlResource<GlBuffer<VertexBuffer>>(tracker, desc, out);
 }
 
 Result CreateGlIndexBuffer(const TrackerPtr& tracker, const IndexBuffer::Desc& desc, IndexBufferPtr* out)
 {
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    auto buffer = std::make_unique<GlIndexBuffer>(tracker, desc);
-    if (glGetError() == GL_OUT_OF_MEMORY) return Result::OutOfMemory;
-    *out = std::move(buffer);
-    return Result::Ok;
+    return CreateGlResource<GlBuffer<IndexBuffer>>(tracker, desc, out);
 }
 
 Result CreateGlTexture(const TrackerPtr& tracker, const Texture::Desc& desc, TexturePtr* out)
 {
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    auto texture = std::make_unique<GlTexture>(tracker, desc);
-    if (glGetError() == GL_OUT_OF_MEMORY) return Result::OutOfMemory;
-    *out = std::move(texture);
-    return Result::Ok;
+    return CreateGlResource<GlTexture>(tracker, desc, out);
 }
 
 } // namespace platform::gfx
