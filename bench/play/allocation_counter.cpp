@@ -1,10 +1,9 @@
 #include "bench/play/allocation_counter.h"
 
+#include "tests/support/gl_driver_call_stack.h"
+
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
-#include <execinfo.h>
 #include <new>
 
 namespace {
@@ -14,27 +13,12 @@ std::atomic<uint64_t> engineAllocations{0};
 std::atomic<uint64_t> driverAllocations{0};
 thread_local bool inside = false;
 
-// True when a frame of the call stack lies in the GL driver (Mesa, its LLVM shader compiler).
-bool FromDriver()
-{
-    void* frames[32];
-    int n = backtrace(frames, 32);
-    for (int i = 2; i < n; ++i) {
-        Dl_info info{};
-        if (dladdr(frames[i], &info) && info.dli_fname &&
-            (std::strstr(info.dli_fname, "LLVM") || std::strstr(info.dli_fname, "dri") ||
-             std::strstr(info.dli_fname, "gallium") || std::strstr(info.dli_fname, "libGL")))
-            return true;
-    }
-    return false;
-}
-
 void Count()
 {
     if (!counting.load(std::memory_order_relaxed) || inside)
         return;
     inside = true;
-    (FromDriver() ? driverAllocations : engineAllocations).fetch_add(1, std::memory_order_relaxed);
+    (CalledFromGlDriver() ? driverAllocations : engineAllocations).fetch_add(1, std::memory_order_relaxed);
     inside = false;
 }
 

@@ -1,6 +1,8 @@
 // Once a level runs, a pass of the main loop allocates nothing: every demo level is walked,
 // shot in and jumped through on the recording device while the test thread's operator new calls
-// are counted. Passes that load (the next part, a restart after death) are left out.
+// are counted, and the first level on the OpenGL backend, where what the GL driver allocates (its
+// shader compiler, when a render state is first met) is told apart by the call stack. Passes that
+// load (the next part, a restart after death) are left out.
 
 #include "common/random.h"
 #include "game/core/engine.h"
@@ -11,6 +13,7 @@
 #include "platform/key_codes.h"
 #include "platform/process.h"
 #include "tests/e2e/demo_episode_suite.h"
+#include "tests/support/gl_driver_call_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +26,22 @@ namespace {
 
 // Only the thread that runs the loop counts: the sound library's own threads are not the frame.
 thread_local bool countHere = false;
+thread_local bool tellDriverApart = false;
+thread_local bool classifying = false;
 thread_local long allocationsHere = 0;
+thread_local long driverAllocationsHere = 0;
 
 void Count()
 {
-    if (countHere)
+    if (!countHere || classifying)
+        return;
+    if (!tellDriverApart) {
         ++allocationsHere;
+        return;
+    }
+    classifying = true;
+    ++(CalledFromGlDriver() ? driverAllocationsHere : allocationsHere);
+    classifying = false;
 }
 
 void* Allocate(std::size_t size)
@@ -132,14 +145,12 @@ private:
 
 class FrameAllocationTest : public DemoEpisodeSuite {
 protected:
-    void SetUp() override
+    // Sounds on (steps, shots, landings play from the frame); music off: its thread decodes on its own.
+    static SetupRecord AllocationSettings(int width, int height)
     {
-        // Sounds on (steps, shots, landings play from the frame); music off: its thread decodes on its own.
-        SetupRecord settings = Settings(640, 480);
+        SetupRecord settings = Settings(width, height);
         settings.soundVolume = 80;
-        ASSERT_TRUE(StartRecording(settings));
-        recorder_ = dynamic_cast<platform::gfx::RecordingDevice*>(engine->gfx.device.get());
-        ASSERT_NE(recorder_, nullptr);
+        return settings;
     }
 
     bool Playing() const
@@ -156,37 +167,39 @@ protected:
         countHere = counted;
         RunLoopPass(*engine);
         countHere = false;
-        recorder_->ClearCalls(); // the record of the calls is the test's, not the game's
+        if (auto* recorder = dynamic_cast<platform::gfx::RecordingDevice*>(engine->gfx.device.get()))
+            recorder->ClearCalls(); // the record of the calls is the test's, not the game's
         return allocationsHere;
     }
 
-    platform::gfx::RecordingDevice* recorder_ = nullptr;
-};
-
-TEST_F(FrameAllocationTest, PlayingADemoLevelAllocatesNothingPerFrame)
-{
-    for (int level = 1; level <= 3; ++level) {
-        SCOPED_TRACE(testing::Message() << "level " << level);
+    // Starts `level` and walks it, expecting no allocation in any pass after the first
+    // `warmUpFrames`.
+    void WalkCounting(int level, int warmUpFrames = kWarmUpFrames)
+    {
         engine->map.reset();
-        // Loading allocates: proof that the count sees the engine's operator new.
+        // Loading allocates: proof that the count sees the engine's operator new (counted whole:
+        // telling the driver's apart would take a call stack for each of the load's allocations).
+        const bool classified = tellDriverApart;
+        tellDriverApart = false;
         allocationsHere = 0;
         countHere = true;
         GameRandom().Seed(static_cast<uint32_t>(level));
         StartLevelDirectly(*engine, level);
         countHere = false;
+        tellDriverApart = classified;
         EXPECT_GT(allocationsHere, 0);
         ASSERT_TRUE(Playing());
         Walker walker;
         long total = 0;
         int counted = 0;
-        for (int i = 0; i < kWarmUpFrames + kCountedFrames && ModeOf(engine->gameMode) == kModePlay; ++i) {
+        for (int i = 0; i < warmUpFrames + kCountedFrames && ModeOf(engine->gameMode) == kModePlay; ++i) {
             const int part = engine->levelPart;
             const bool wasPlaying = Playing();
-            const long made = Pass(walker.Next(*engine, i), i >= kWarmUpFrames && wasPlaying);
+            const long made = Pass(walker.Next(*engine, i), i >= warmUpFrames && wasPlaying);
             // A pass that loaded the next part or restarted this one is not a frame of a running level.
             if (engine->levelPart != part || !Playing())
                 continue;
-            if (i >= kWarmUpFrames) {
+            if (i >= warmUpFrames) {
                 EXPECT_EQ(made, 0) << "frame " << i;
                 total += made;
                 ++counted;
@@ -195,6 +208,28 @@ TEST_F(FrameAllocationTest, PlayingADemoLevelAllocatesNothingPerFrame)
         EXPECT_EQ(total, 0);
         EXPECT_GT(counted, kCountedFrames / 2);
     }
+};
+
+TEST_F(FrameAllocationTest, PlayingADemoLevelAllocatesNothingPerFrame)
+{
+    ASSERT_TRUE(StartRecording(AllocationSettings(640, 480)));
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        WalkCounting(level);
+    }
+}
+
+TEST_F(FrameAllocationTest, OnTheGlBackendNeitherTheEngineNorItsRendererAllocatesPerFrame)
+{
+    ASSERT_TRUE(Start(AllocationSettings(320, 240))) << window.lastError();
+    driverAllocationsHere = 0;
+    tellDriverApart = true;
+    // From the first frame on: the backend meets every render state of the level for the first
+    // time while counted (its programs are built then).
+    WalkCounting(1, 0);
+    tellDriverApart = false;
+    // The driver compiles a program the first time a render state is met; that is its own.
+    std::printf("GL driver allocations while walking: %ld\n", driverAllocationsHere);
 }
 
 } // namespace
