@@ -2,10 +2,11 @@
 
 #include "common/atomic_file.h"
 #include "fuzz/fuzz_support.h"
+#include "game/render/recording_graphics.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
-#include "game/core/settings.h"
-#include "game/objects/model_file.h"
+#include "game/base/settings.h"
+#include "game/models/model_file.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
 #include "tests/world/level_fixture.h"

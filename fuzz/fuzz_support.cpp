@@ -1,8 +1,8 @@
 #include "fuzz/fuzz_support.h"
 
 #include "common/setup_record.h"
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "platform/files.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // record). scripts/fuzz adds the files of the demo episode beside them.
 
 #include "common/setup_record.h"
-#include "game/objects/model_file.h"
+#include "game/models/model_file.h"
 #include "game/ui/font.h"
 #include "tests/world/level_fixture.h"
 

@@ -3,7 +3,7 @@
 // Run with SDL_VIDEODRIVER=offscreen where there is no display (set here when unset).
 
 #include "common/setup_record.h"
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "game/effects/effect_system.h"
 #include "game/render/device_setup.h"
 #include "platform/gfx/matrix.h"

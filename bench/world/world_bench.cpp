@@ -6,7 +6,7 @@
 // compiler leaves them (long visible runs, leaves culled by the PVS and the frustum).
 
 #include "common/random.h"
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "game/world/map.h"
 #include "platform/gfx/recording_device.h"
 #include "tests/world/level_fixture.h"

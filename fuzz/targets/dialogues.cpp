@@ -2,7 +2,7 @@
 
 #include "fuzz/fuzz_support.h"
 
-#include "game/objects/dialogue_loader.h"
+#include "game/dialogue/dialogue_loader.h"
 
 #include <cstdlib>
 #include <cstring>

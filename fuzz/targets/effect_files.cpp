@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzz_support.h"
 
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "game/effects/effect_system.h"
 #include "platform/gfx/recording_device.h"
 

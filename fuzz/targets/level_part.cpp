@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_support.h"
 
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "game/world/bsp_tree.h"
 #include "game/world/collision.h"
 #include "game/world/lights.h"

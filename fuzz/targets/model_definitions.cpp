@@ -3,9 +3,9 @@
 
 #include "fuzz/fuzz_support.h"
 
-#include "game/objects/definition_loader.h"
-#include "game/objects/model_file.h"
-#include "game/objects/model_load.h"
+#include "game/models/definition_loader.h"
+#include "game/models/model_file.h"
+#include "game/models/model_load.h"
 #include "platform/gfx/recording_device.h"
 
 #include <cstdlib>

@@ -3,8 +3,8 @@
 
 #include "fuzz/fuzz_support.h"
 
-#include "game/objects/model_file.h"
-#include "game/objects/model_load.h"
+#include "game/models/model_file.h"
+#include "game/models/model_load.h"
 #include "platform/gfx/recording_device.h"
 
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include "fuzz/fuzz_support.h"
 
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -5,10 +5,11 @@
 #include "fuzz/fuzz_support.h"
 
 #include "common/setup_record.h"
+#include "game/render/recording_graphics.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/render/device_setup.h"
 #include "platform/clock.h"
 #include "platform/input.h"

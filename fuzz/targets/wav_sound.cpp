@@ -5,7 +5,7 @@
 
 #include "game/audio/sound.h"
 #include "game/audio/sound_system.h"
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 
 #include <cstdlib>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "fuzz/fuzz_support.h"
 
-#include "game/objects/model_load.h"
+#include "game/models/model_load.h"
 #include "platform/gfx/recording_device.h"
 #include "platform/xfile/x_mesh.h"
 

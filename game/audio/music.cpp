@@ -1,8 +1,8 @@
 #include "game/audio/music.h"
 
 #include "game/audio/audio_levels.h"
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "platform/files.h"
 #include "platform/media/music_player.h"
 

@@ -3,7 +3,7 @@
 // A new track is started by replacing the player. With musicVolume 255 the player creates nothing,
 // every operation returns at once and IsMusicPlaying answers true (so that nobody restarts it).
 
-#include "game/core/engine_object.h"
+#include "game/base/engine_object.h"
 
 #include <memory>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "game/audio/audio_levels.h"
 #include "game/audio/sound_system.h"
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "platform/audio/sound_buffer.h"
 #include "platform/files.h"
 

@@ -4,7 +4,7 @@
 // scales every volume, and at 255 every operation succeeds without doing anything.
 
 #include "game/audio/wav_header.h"
-#include "game/core/engine_object.h"
+#include "game/base/engine_object.h"
 
 #include <cstdint>
 #include <memory>

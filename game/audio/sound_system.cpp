@@ -1,8 +1,8 @@
 #include "game/audio/sound_system.h"
 
 #include "game/audio/audio_levels.h"
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 
 SoundSystem::SoundSystem(platform::AudioDeviceKind kind) : kind_(kind) {}
 

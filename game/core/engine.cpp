@@ -1,6 +1,6 @@
 #include "game/core/engine.h"
 
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/gameplay/player_sounds.h"
 #include "game/objects/level_objects.h"
 #include "game/ui/menu.h"

@@ -1,6 +1,6 @@
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "platform/input.h"
 #include "platform/process.h"
 #include "platform/window.h"

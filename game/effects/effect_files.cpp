@@ -1,6 +1,6 @@
 #include "game/effects/effect_files.h"
 
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/effects/text_scanner.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "common/byte_reader.h"
 #include "common/random.h"
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/effects/effect_files.h"
 #include "game/effects/effect_host.h"
 #include "platform/files.h"

@@ -8,7 +8,7 @@
 // spawned effect still happen). Particles store no position: it is evaluated at draw time from
 // the emitter's position, the particle's age, velocity and gravity.
 
-#include "game/core/engine_object.h"
+#include "game/base/engine_object.h"
 #include "game/effects/effect_definitions.h"
 #include "platform/gfx/render_device.h"
 

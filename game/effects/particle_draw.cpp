@@ -2,10 +2,10 @@
 
 #include "game/effects/effect_system.h"
 
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/render/device_resources.h"
-#include "game/ui/panel_engine.h"
+#include "game/render/sprite_vertex.h"
 
 #include <cmath>
 #include <cstring>

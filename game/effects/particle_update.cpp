@@ -3,7 +3,7 @@
 #include "game/effects/effect_system.h"
 
 #include "common/random.h"
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "common/byte_reader.h"
 #include "game/audio/sound_system.h"
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/effects/text_scanner.h"
 #include "platform/files.h"
 

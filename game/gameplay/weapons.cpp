@@ -3,7 +3,7 @@
 #include "common/random.h"
 #include "game/core/engine.h"
 #include "game/gameplay/player_sounds.h"
-#include "game/objects/definition_script.h"
+#include "game/models/definition_script.h"
 #include "game/objects/object_targets.h"
 #include "game/world/map.h"
 

@@ -1,6 +1,6 @@
 #include "game/input/input_devices.h"
 
-#include "game/core/log.h"
+#include "game/base/log.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // The keyboard and the mouse, read by polling once per pass of the main loop into snapshots.
 // Consumers ask whether a key or button is down, or was pressed or released since the last poll.
 
-#include "game/core/engine_object.h"
+#include "game/base/engine_object.h"
 #include "platform/input.h"
 
 #include <cstdint>

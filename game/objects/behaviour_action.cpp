@@ -4,7 +4,7 @@
 
 #include "common/random.h"
 #include "game/core/engine.h"
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/gameplay/player_sounds.h"
 #include "game/objects/behaviour_math.h"
 #include "game/world/map.h"

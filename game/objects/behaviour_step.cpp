@@ -3,7 +3,7 @@
 #include "game/objects/behaviour.h"
 
 #include "game/core/engine.h"
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/objects/behaviour_math.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "game/objects/behaviour.h"
 
 #include "game/core/engine.h"
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/objects/behaviour_math.h"
 #include "game/world/map.h"
 

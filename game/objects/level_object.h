@@ -2,7 +2,7 @@
 // One placed object of a level: the model it shows, its path of keys, the script it runs and the
 // step of that script it is in (from point, to point, time), its facing and its life.
 
-#include "game/objects/definition_script.h"
+#include "game/models/definition_script.h"
 
 #include <array>
 #include <cstdint>

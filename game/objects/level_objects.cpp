@@ -2,11 +2,11 @@
 
 #include "common/byte_reader.h"
 #include "game/core/engine.h"
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/objects/behaviour.h"
-#include "game/objects/definition_scanner.h"
+#include "game/models/definition_scanner.h"
 #include "game/objects/object_buffers.h"
-#include "game/objects/skybox.h"
+#include "game/frame/skybox.h"
 #include "platform/files.h"
 
 #include <algorithm>

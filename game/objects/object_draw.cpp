@@ -1,7 +1,7 @@
 #include "game/objects/object_draw.h"
 
 #include "game/core/engine.h"
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/objects/behaviour_math.h"
 #include "game/objects/object_visibility.h"
 

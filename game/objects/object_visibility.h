@@ -3,7 +3,7 @@
 // lines) and the animation phase an object shows.
 
 #include "game/objects/level_object.h"
-#include "game/objects/model_slot.h"
+#include "game/models/model_slot.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // Everything of the level objects the Engine holds: models, definitions, the placed objects, their
 // shared buffers, the skybox and the dialogues.
 
-#include "game/objects/dialogue_records.h"
+#include "game/dialogue/dialogue_records.h"
 #include "game/objects/level_object.h"
-#include "game/objects/model_load.h"
+#include "game/models/model_load.h"
 #include "game/world/collision.h"
 #include "platform/gfx/render_device.h"
 

@@ -1,6 +1,6 @@
 #include "game/render/device_caps_report.h"
 
-#include "game/core/log.h"
+#include "game/base/log.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The adapter's capability report in the log, and the two capability flags the drawing code reads.
 
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "platform/gfx/gfx_types.h"
 
 // Writes "Informace o vasi graficke karte:" and one row per capability of `caps`, the name and

@@ -1,6 +1,6 @@
 #include "game/render/device_formats.h"
 
-#include "game/core/log.h"
+#include "game/base/log.h"
 
 #include <algorithm>
 

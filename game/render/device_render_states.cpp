@@ -1,7 +1,7 @@
 #include "game/render/device_setup.h"
 
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/render/device_formats.h"
 
 namespace gfx = platform::gfx;

@@ -1,6 +1,6 @@
 #include "game/render/device_setup.h"
 
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "platform/clock.h"
 
 namespace gfx = platform::gfx;

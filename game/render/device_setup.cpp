@@ -1,7 +1,7 @@
 #include "game/render/device_setup.h"
 
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/render/device_caps_report.h"
 #include "game/render/device_formats.h"
 
@@ -118,11 +118,6 @@ GraphicsSystemFactory GlGraphicsSystemFactory(platform::Window* window)
             LogDetail("%s", Html(error).c_str());
         return system;
     };
-}
-
-GraphicsSystemFactory RecordingGraphicsSystemFactory(const gfx::RecordingOptions& options)
-{
-    return [options]() { return gfx::CreateRecordingGraphicsSystem(options); };
 }
 
 bool CreateDevice3D(GameDevice& gd, const GraphicsSystemFactory& createSystem)

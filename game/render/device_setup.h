@@ -5,7 +5,6 @@
 // the functions below create it, switch display settings and restore it after a loss.
 
 #include "game/render/device_resources.h"
-#include "platform/gfx/recording_device.h"
 #include "platform/gfx/render_device.h"
 
 #include <functional>
@@ -34,8 +33,6 @@ using GraphicsSystemFactory = std::function<platform::gfx::GraphicsSystemPtr()>;
 
 // The OpenGL graphics system on `window`; a failure is logged with its reason.
 GraphicsSystemFactory GlGraphicsSystemFactory(platform::Window* window);
-// A recording graphics system (draws nothing), for runs without a window such as engine tests.
-GraphicsSystemFactory RecordingGraphicsSystemFactory(const platform::gfx::RecordingOptions& options = {});
 
 // Creates the graphics system and the device from the settings (Setup()), reports the adapter's
 // capabilities into the log and sets Capabilities(). False ends the program.

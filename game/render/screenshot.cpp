@@ -1,6 +1,6 @@
 #include "game/render/screenshot.h"
 
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/render/device_setup.h"
 #include "platform/files.h"
 #include "platform/image/image.h"

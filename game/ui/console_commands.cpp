@@ -5,8 +5,8 @@
 
 #include "game/core/engine.h"
 #include "game/objects/level_objects.h"
-#include "game/objects/model_load.h"
-#include "game/render/display_mode.h"
+#include "game/models/model_load.h"
+#include "game/frame/display_mode.h"
 #include "game/ui/console.h"
 #include "game/ui/console_level_edit.h"
 #include "game/ui/console_words.h"

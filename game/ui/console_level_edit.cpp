@@ -1,7 +1,7 @@
 #include "game/ui/console_level_edit.h"
 
 #include "game/core/engine.h"
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "platform/files.h"
 
 #include <cmath>

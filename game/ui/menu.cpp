@@ -1,7 +1,7 @@
 #include "game/ui/menu.h"
 
 #include "game/core/engine.h"
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/gameplay/player_sounds.h"
 #include "game/ui/menu_layout.h"
 #include "game/ui/panel_engine.h"

@@ -5,8 +5,8 @@
 #include "game/ui/menu.h"
 
 #include "game/core/engine.h"
-#include "game/render/camera.h"
-#include "game/render/frame.h"
+#include "game/frame/camera.h"
+#include "game/frame/frame.h"
 #include "game/ui/menu_layout.h"
 #include "game/ui/menu_score.h"
 #include "game/ui/menu_shop.h"

@@ -3,7 +3,7 @@
 // give when the level starts. Entries 0 ... 10 are the bonus records of the weapon table; entry 11
 // starts the level and costs nothing.
 
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "game/gameplay/weapon_table.h"
 #include "game/ui/menu_state.h"
 

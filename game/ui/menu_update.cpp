@@ -5,8 +5,8 @@
 
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
-#include "game/core/log.h"
-#include "game/render/frame.h"
+#include "game/base/log.h"
+#include "game/frame/frame.h"
 #include "game/ui/menu_layout.h"
 #include "game/ui/menu_shop.h"
 #include "platform/key_codes.h"

@@ -1,8 +1,8 @@
 #include "game/ui/panel_engine.h"
 
 #include "common/byte_reader.h"
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/render/device_resources.h"
 #include "platform/files.h"
 #include "platform/image/image.h"

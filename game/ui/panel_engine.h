@@ -8,7 +8,8 @@
 // the bottom); text takes a plain Y counted downward. The 2D pass projects W x H units centred on
 // the origin, so the vertices below are written relative to the screen centre.
 
-#include "game/core/engine_object.h"
+#include "game/base/engine_object.h"
+#include "game/render/sprite_vertex.h"
 #include "game/ui/font.h"
 #include "platform/gfx/render_device.h"
 
@@ -17,15 +18,6 @@
 #include <string_view>
 
 class DeviceResources;
-
-// Vertex of panels, text and particles: position, colour, one texture coordinate set (24 bytes,
-// vertex format kFvfSprite).
-struct SpriteVertex {
-    float x, y, z;
-    platform::gfx::Color colour;
-    float u, v;
-};
-static_assert(sizeof(SpriteVertex) == 24);
 
 inline constexpr int kMaxPanels = 40;
 // The id CreatePanel returns when every panel is in use.

@@ -3,7 +3,7 @@
 #include "common/atomic_file.h"
 #include "common/byte_reader.h"
 #include "common/random.h"
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/world/lights.h"
 #include "platform/files.h"
 

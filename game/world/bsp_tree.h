@@ -4,7 +4,7 @@
 // leaf may see another, whether a leaf box meets the view frustum, and whether a segment is free
 // of solid space (LineOfSight, in line_of_sight.cpp).
 
-#include "game/core/engine_object.h"
+#include "game/base/engine_object.h"
 #include "game/world/world_types.h"
 
 #include <array>

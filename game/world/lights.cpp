@@ -1,7 +1,7 @@
 #include "game/world/lights.h"
 
 #include "common/byte_reader.h"
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/world/bsp_tree.h"
 #include "game/world/world_types.h"
 #include "platform/files.h"

@@ -3,7 +3,7 @@
 // at planes it crosses. A point whose plane value is above -0.01 is in front, below -0.01 behind;
 // a value of exactly -0.01 makes the segment count as crossing.
 
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "game/world/bsp_tree.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "game/world/map.h"
 
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "platform/files.h"
 
 #include <algorithm>

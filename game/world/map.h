@@ -10,7 +10,7 @@
 //   map_draw.cpp                 DrawMap, DrawRuns
 
 #include "common/byte_reader.h"
-#include "game/core/engine_object.h"
+#include "game/base/engine_object.h"
 #include "game/world/bsp_tree.h"
 #include "game/world/level_polygon.h"
 #include "platform/gfx/render_device.h"

@@ -3,8 +3,8 @@
 // until they are created again, so a console change of the settings never meets buffers of
 // another layout.
 
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/world/map.h"
 
 #include <cstring>

@@ -2,8 +2,8 @@
 // stream is one run per texture and one per lightmap; the walk follows both run sequences and
 // issues one draw call for each stretch in which neither changes.
 
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/world/map.h"
 
 #include <cstdlib>

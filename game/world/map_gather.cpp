@@ -16,8 +16,8 @@
 // when the processor has it, the same float and double operations in the same order either way;
 // the fill pass is built twice, with 32-byte moves for AVX and 16-byte moves otherwise.
 
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/world/map.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Base textures from the image files named by the level file, and the lightmaps of
 // maps\<level><part>lightmapdata.dat.
 
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/world/map.h"
 #include "platform/files.h"
 #include "platform/image/image.h"

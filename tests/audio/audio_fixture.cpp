@@ -1,7 +1,7 @@
 #include "tests/audio/audio_fixture.h"
 
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "platform/audio/audio_device.h"
 
 #include <cmath>

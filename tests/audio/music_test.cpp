@@ -1,7 +1,7 @@
 // Music decoded from a generated WMA file and played on a loopback device.
 
 #include "game/audio/music.h"
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "platform/audio/audio_device.h"
 #include "platform/media/music_decoder.h"
 #include "tests/audio/audio_fixture.h"

@@ -3,7 +3,7 @@
 
 #include "game/audio/sound.h"
 #include "game/audio/sound_system.h"
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "platform/audio/audio_device.h"
 #include "tests/audio/audio_fixture.h"
 

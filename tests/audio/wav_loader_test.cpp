@@ -3,7 +3,7 @@
 #include "game/audio/sound.h"
 #include "game/audio/sound_system.h"
 #include "game/audio/wav_header.h"
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "tests/audio/audio_fixture.h"
 
 #include <cstring>

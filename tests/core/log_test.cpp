@@ -1,5 +1,5 @@
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "platform/clock.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "common/setup_record.h"
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
-#include "game/render/frame.h"
+#include "game/frame/frame.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/window.h"

@@ -1,7 +1,7 @@
 // The demo episode's weapon, particle and effect files and the particle atlas, read back by the
 // game's own readers.
 
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "game/gameplay/weapon_table.h"
 #include "platform/gfx/recording_device.h"
 #include "platform/image/image.h"

@@ -1,6 +1,6 @@
 // Objects\particles.txt and Objects\effects.txt: word rules, defaults, units, limits.
 
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "game/effects/effect_files.h"
 #include "platform/gfx/recording_device.h"
 #include "tests/effects/effects_fixture.h"

@@ -2,8 +2,8 @@
 
 #include "common/random.h"
 #include "common/setup_record.h"
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "platform/files.h"
 
 #include <filesystem>

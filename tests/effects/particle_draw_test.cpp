@@ -1,7 +1,7 @@
 // Drawing on the recording device: the quads written, the two passes with their states, the
 // buffers around a device reset, and no state touched when nothing lives.
 
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "game/render/device_resources.h"
 #include "game/ui/panel_engine.h"
 #include "platform/gfx/recording_device.h"

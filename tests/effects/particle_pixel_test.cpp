@@ -1,7 +1,7 @@
 // The two particle passes on the OpenGL backend (headless): an alpha-blended and an additive
 // particle over a known background.
 
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "game/render/device_setup.h"
 #include "platform/gfx/matrix.h"
 #include "platform/window.h"

@@ -2,7 +2,7 @@
 // new particle, fading, and what an effect asks of its host.
 
 #include "common/random.h"
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "tests/effects/effects_fixture.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Device set-up: capability report, format and depth choice, presentation parameters, the scene
 // viewport, and the restore after a loss or a change of display settings.
 
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/render/device_caps_report.h"
 #include "game/render/device_formats.h"
 #include "game/render/device_setup.h"

@@ -13,7 +13,7 @@ brezal_add_test(NAME test_devicesetup LABEL gfx
     ${_panels_dir}/devicesetup_test.cpp
     ${_panels_dir}/devicesetup_screenshot_test.cpp
     ${_panels_dir}/devicesetup_gl_test.cpp
-  LIBS brezal_panels_test_support)
+  LIBS brezal_panels_test_support SDL2::SDL2)
 
 brezal_add_test(NAME test_panels LABEL gfx
   SOURCES

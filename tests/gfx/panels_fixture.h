@@ -2,7 +2,7 @@
 // A panel engine on a recording device in a fresh data folder, with small images and font files
 // made in code.
 
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "game/ui/panel_engine.h"
 #include "platform/gfx/recording_device.h"
 #include "tests/gfx/panels_log_rows.h"

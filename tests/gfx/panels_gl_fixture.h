@@ -1,7 +1,7 @@
 #pragma once
 // The game's device on the OpenGL backend in a headless window, for tests that read back pixels.
 
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "game/render/device_setup.h"
 #include "platform/gfx/matrix.h"
 #include "platform/window.h"

@@ -1,8 +1,8 @@
 #include "tests/gfx/panels_log_rows.h"
 
 #include "common/setup_record.h"
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "platform/clock.h"
 
 #include <algorithm>

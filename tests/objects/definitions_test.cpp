@@ -1,5 +1,5 @@
-#include "game/objects/definition_header.h"
-#include "game/objects/definition_loader.h"
+#include "game/models/definition_header.h"
+#include "game/models/definition_loader.h"
 #include "tests/objects/objects_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "game/objects/definition_loader.h"
-#include "game/objects/dialogue_loader.h"
-#include "game/objects/model_convert.h"
-#include "game/objects/model_file.h"
+#include "game/models/definition_loader.h"
+#include "game/dialogue/dialogue_loader.h"
+#include "game/models/model_convert.h"
+#include "game/models/model_file.h"
 #include "tests/objects/objects_fixture.h"
 #include "tools/models/demo_models.h"
 

@@ -1,9 +1,9 @@
 // Talking to a character: who answers the use button, the dialogue mode's choices and leaving it.
 
 #include "common/atomic_file.h"
-#include "game/core/settings.h"
-#include "game/objects/dialogue_mode.h"
-#include "game/objects/talk.h"
+#include "game/base/settings.h"
+#include "game/dialogue/dialogue_mode.h"
+#include "game/dialogue/talk.h"
 #include "game/ui/font.h"
 #include "game/ui/panel_engine.h"
 #include "platform/gfx/recording_device.h"

@@ -1,5 +1,5 @@
-#include "game/objects/dialogue_aim.h"
-#include "game/objects/dialogue_loader.h"
+#include "game/dialogue/dialogue_aim.h"
+#include "game/dialogue/dialogue_loader.h"
 #include "tests/objects/objects_fixture.h"
 
 #include <gtest/gtest.h>

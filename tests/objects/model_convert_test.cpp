@@ -1,5 +1,5 @@
-#include "game/objects/model_convert.h"
-#include "game/objects/model_file.h"
+#include "game/models/model_convert.h"
+#include "game/models/model_file.h"
 #include "platform/xfile/x_text_writer.h"
 #include "tests/objects/objects_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "game/objects/model_file.h"
+#include "game/models/model_file.h"
 #include "tests/objects/objects_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the skybox faces, buffer limits and the device reset.
 
 #include "game/objects/object_buffers.h"
-#include "game/objects/skybox.h"
+#include "game/frame/skybox.h"
 #include "game/render/device_setup.h"
 #include "platform/gfx/recording_device.h"
 #include "tests/objects/object_room.h"

@@ -1,8 +1,8 @@
 #include "tests/objects/object_room.h"
 
-#include "game/objects/definition_loader.h"
+#include "game/models/definition_loader.h"
 #include "game/objects/level_objects.h"
-#include "game/objects/model_load.h"
+#include "game/models/model_load.h"
 #include "game/objects/object_buffers.h"
 #include "game/objects/object_pass.h"
 #include "game/world/map.h"

@@ -5,6 +5,7 @@
 
 #include "game/core/engine.h"
 #include "game/objects/level_object.h"
+#include "platform/gfx/recording_device.h"
 #include "tests/support/engine_harness.h"
 #include "tests/world/level_fixture.h"
 

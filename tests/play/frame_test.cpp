@@ -2,8 +2,8 @@
 // the bird's-eye view, over the two-room level built in code.
 
 #include "game/core/game_start.h"
-#include "game/render/camera.h"
-#include "game/render/frame.h"
+#include "game/frame/camera.h"
+#include "game/frame/frame.h"
 #include "game/ui/panel_engine.h"
 #include "game/world/map.h"
 #include "platform/gfx/recording_device.h"

@@ -1,7 +1,7 @@
 #include "tests/support/engine_harness.h"
 
 #include "game/core/game_loop.h"
-#include "game/core/log.h"
+#include "game/base/log.h"
 #include "platform/clock.h"
 
 SetupRecord EngineHarness::HarnessSettings()

@@ -2,8 +2,8 @@
 // The common frame of the world tests: a fresh data folder as working directory, default settings
 // with the detailed log, a capable card's capability flags, and the log's text.
 
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

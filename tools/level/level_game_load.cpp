@@ -1,7 +1,7 @@
 #include "tools/level/level_game_load.h"
 
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/world/lights.h"
 #include "game/world/map.h"
 #include "platform/gfx/recording_device.h"

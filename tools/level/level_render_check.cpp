@@ -3,8 +3,8 @@
 
 #include "tools/level/level_render_check.h"
 
-#include "game/core/log.h"
-#include "game/core/settings.h"
+#include "game/base/log.h"
+#include "game/base/settings.h"
 #include "game/world/map.h"
 #include "platform/gfx/matrix.h"
 #include "platform/gfx/render_device.h"

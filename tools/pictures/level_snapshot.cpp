@@ -1,6 +1,6 @@
 #include "tools/pictures/level_snapshot.h"
 
-#include "game/core/settings.h"
+#include "game/base/settings.h"
 #include "game/render/device_setup.h"
 #include "game/world/map.h"
 #include "platform/files.h"

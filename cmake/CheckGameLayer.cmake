@@ -1,0 +1,23 @@
+# Run by the build for one game library (see GameLayers.cmake): every file may include only the
+# game folders in ALLOWED, and no file of game/ includes SDL, OpenGL, OpenAL or FFmpeg, which only
+# platform/ may use.
+set(problems "")
+foreach(file IN LISTS FILES)
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
+  file(RELATIVE_PATH shown ${ROOT} ${file})
+  foreach(line IN LISTS includes)
+    if(line MATCHES "\"game/([a-z_]+)/")
+      list(FIND ALLOWED ${CMAKE_MATCH_1} found)
+      if(found EQUAL -1)
+        string(APPEND problems "\n  ${shown}: ${line}  (the ${LAYER} layer may include game/{${ALLOWED}})")
+      endif()
+    endif()
+    if(line MATCHES "[<\"](SDL2?/|SDL[_.]|GL/|GLES|EGL/|AL/|libav|libsw)")
+      string(APPEND problems "\n  ${shown}: ${line}  (only platform/ may use SDL, OpenGL, OpenAL and FFmpeg)")
+    endif()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "Layer check failed:${problems}")
+endif()
+file(TOUCH ${STAMP})

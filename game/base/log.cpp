@@ -1,0 +1,153 @@
+#include "game/base/log.h"
+
+#include "game/base/settings.h"
+#include "platform/clock.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kLogFile = "gamelog.html";
+
+bool logReady = false;
+
+uint32_t StartReference() { return static_cast<uint32_t>(EngineTimeMs()); }
+
+// Taken during static initialisation, before the settings are read.
+uint32_t logStartMs = StartReference();
+
+constexpr const char* kHead[] = {
+    "<HTML><HEAD>",
+    "\n<META HTTP-Equiv=\"Content-Type\" CONTENT=\"text/html; charset=windows-1250\">",
+    "\n<meta http-equiv=\"Cache-control\" content=\"no-cache\">",
+    "\n<TITLE>3D Engine - Log file</TITLE>",
+    "\n</HEAD>",
+    "\n<BODY bgcolor=\"#000000\" text=\"#CDCDCD\" link=\"#FFFFFF\" Vlink=\"#FFFFFF\" Alink=\"#FFFFFF\" TOPMARGIN=0 "
+    "LEFTMARGIN=0 marginwidth=0 marginheight=0>",
+    "\n<style><!--",
+    "\na:link {color: #EEEEEE}",
+    "\na:visited {color: #FFFFFF}",
+    "\na:active {color: #FFFFFF}",
+    "\na {text-decoration: none}",
+    "\na:hover {color: #FFFFFF; text-decoration: underline},",
+    "\n.n1 { FONT-FAMILY: Arial;  font-size: 17px; font-weight: bold; color: #FFFFFF}",
+    "\nP { FONT-FAMILY: Verdana;  font-size: 11px}",
+    "\ntd { font-family: Verdana; font-size: 11px} ",
+    "\n--></style>",
+    "\n<script language=\"JavaScript\">",
+    "\n</script>",
+    "\n<CENTER>",
+    "\n<TABLE WIDTH=700 BORDER=0 CELLPADDING=0 CELLSPACING=0 BGCOLOR=\"#141921\"><TD WIDTH=\"100%%\">",
+    "\n<TABLE WIDTH=\"100%%\" BORDER=0 CELLPADDING=0 CELLSPACING=0>",
+};
+
+constexpr const char* kSeparator = "<TD COLSPAN=2 BGCOLOR=\"#000000\"><BR><BR><BR><BR></TD><TR>";
+
+constexpr const char* kTitleRows =
+    "\n<TD BGCOLOR=\"#000000\"></TD><TD align=\"center\" BGCOLOR=\"#1E2532\"><SPAN CLASS=\"n1\"><BR>..:: 3D Engine - "
+    "zaznam o prubehu programu ::..<BR><BR></SPAN></TD><TR><TD BGCOLOR=\"#000000\"></TD><TD><BR><BR></TD><TR>";
+
+struct RowLook {
+    const char* prefix;
+    const char* suffix;
+};
+
+constexpr RowLook kErrorRow = {
+    "\n<TD BGCOLOR=\"#000000\"><FONT COLOR=\"#000000\">%d&nbsp;&nbsp;</FONT></TD><TD WIDTH=\"100%%\" "
+    "BGCOLOR=\"#AA0000\">&nbsp;&nbsp;<B>Error: ",
+    "</B></TD><TR>"};
+constexpr RowLook kInfoRow = {
+    "\n<TD BGCOLOR=\"#000000\"><FONT COLOR=\"#000000\">%d&nbsp;&nbsp;</FONT></TD><TD WIDTH=\"100%%\">&nbsp;&nbsp;",
+    "</TD><TR>"};
+constexpr RowLook kWarningRow = {
+    "\n<TD BGCOLOR=\"#000000\"><FONT COLOR=\"#000000\">%d&nbsp;&nbsp;</FONT></TD><TD WIDTH=\"100%%\" "
+    "BGCOLOR=\"#008000\">&nbsp;&nbsp;<B>Warning: ",
+    "</B></TD><TR>"};
+
+// Fixed texts go through the formatter too, so "%%" lands as one percent sign.
+void WritePiece(std::FILE* f, const char* piece) { std::fprintf(f, piece, 0); }
+
+void WriteRow(const RowLook& look, const char* format, va_list args)
+{
+    std::FILE* f = std::fopen(kLogFile, "a+");
+    if (!f)
+        return;
+    int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(EngineTimeMs()) - logStartMs);
+    std::fprintf(f, look.prefix, elapsed);
+    std::vfprintf(f, format, args);
+    WritePiece(f, look.suffix);
+    std::fclose(f);
+}
+
+bool LevelAllows(int minimum) { return logReady && Setup().logging >= minimum; }
+
+} // namespace
+
+void LogBegin()
+{
+    std::FILE* f = std::fopen(kLogFile, "r");
+    if (f) {
+        std::fclose(f);
+        f = std::fopen(kLogFile, "a+");
+        if (!f)
+            return;
+        WritePiece(f, kSeparator);
+    } else {
+        f = std::fopen(kLogFile, "w");
+        if (!f)
+            return;
+        for (const char* piece : kHead)
+            WritePiece(f, piece);
+    }
+    WritePiece(f, kTitleRows);
+    std::fclose(f);
+    logReady = true;
+}
+
+#define BREZAL_LOG_ROW(minimum, look)       \
+    if (!LevelAllows(minimum))              \
+        return;                             \
+    va_list args;                           \
+    va_start(args, format);                 \
+    WriteRow(look, format, args);           \
+    va_end(args)
+
+void LogError(const char* format, ...) { BREZAL_LOG_ROW(1, kErrorRow); }
+void LogInfo(const char* format, ...) { BREZAL_LOG_ROW(1, kInfoRow); }
+void LogDetail(const char* format, ...) { BREZAL_LOG_ROW(2, kInfoRow); }
+void LogWarning(const char* format, ...) { BREZAL_LOG_ROW(1, kWarningRow); }
+
+#undef BREZAL_LOG_ROW
+
+uint64_t EngineTimeMs()
+{
+    int64_t counter = 0;
+    if (!platform::QueryCounter(counter) || Setup().safeMode != 0)
+        return platform::TickMs();
+    int64_t frequency = platform::CounterFrequency();
+    // counter * 1000 in 128 bits, so a very fast counter cannot overflow the product.
+    return static_cast<uint64_t>(static_cast<__int128>(counter) * 1000 / frequency);
+}
+
+std::string Html(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+void ResetLogForTests()
+{
+    logReady = false;
+    logStartMs = StartReference();
+}

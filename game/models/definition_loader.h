@@ -1,0 +1,31 @@
+#pragma once
+// A model's definitions file "Objects\object%d.txt", read in two passes: the header and the
+// movements ("Pohyb"), then the event scripts ("Event"). The scanning rules are those of the
+// original reader, quirks included:
+//   - a movement's list of "faze" lines is closed by one further word, which is consumed (a
+//     "Pohyb" right after the last step is not recognised);
+//   - an action is a run of optional items in the order pohyb, key, otoceni, maxvzd, efekt,
+//     closed by "rychlost" or "doba" with its number; an item out of order begins a new action,
+//     and an action that has neither closing item consumes the following word as its end;
+//   - a second block of the same event appends its actions.
+// Tables are bounded: at most 10 movements of 10 steps and 20 actions per event; what goes
+// beyond is read past (so the rest of the file is understood as before) and dropped with a
+// warning. The end of the file ends any block.
+
+#include "game/models/model_slot.h"
+
+#include <string_view>
+
+// Fills life, vanish, the movements and the scripts of `slot` from the model's file. A missing
+// file gives life 100, vanish 0, no movements and ten empty scripts. Returns false when the file
+// does not exist (or cannot be read), true otherwise.
+bool LoadModelDefinitions(int modelNumber, ModelSlot& slot);
+
+// The same from the text of a definitions file.
+void ParseModelDefinitions(std::string_view text, ModelSlot& slot);
+
+// Brings the definitions in line with the loaded geometry: a step showing a phase the model does
+// not have shows phase 0, and a script movement that names no usable movement (beyond the
+// movements read, without steps, or with a total of 0) becomes kMovementKeep. Each change is
+// logged as a warning.
+void ValidateModelDefinitions(int modelNumber, ModelSlot& slot);

@@ -1,0 +1,78 @@
+#include "game/models/definition_scanner.h"
+
+#include <cctype>
+#include <limits>
+
+namespace {
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Sign and digits at `pos`; false when no digit follows the sign.
+bool ParseInt(std::string_view s, std::size_t& pos, int32_t& out)
+{
+    std::size_t i = pos;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        negative = s[i++] == '-';
+    if (i >= s.size() || !IsDigit(s[i]))
+        return false;
+    int64_t value = 0;
+    constexpr int64_t kLimit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+    while (i < s.size() && IsDigit(s[i])) {
+        value = value * 10 + (s[i++] - '0');
+        if (value > kLimit)
+            value = kLimit;
+    }
+    value = negative ? -value : value;
+    if (value > std::numeric_limits<int32_t>::max())
+        value = std::numeric_limits<int32_t>::max();
+    out = static_cast<int32_t>(value);
+    pos = i;
+    return true;
+}
+
+} // namespace
+
+void DefinitionScanner::Space()
+{
+    while (pos_ < text_.size() && IsSpace(text_[pos_]))
+        ++pos_;
+}
+
+bool DefinitionScanner::Word(std::string& out)
+{
+    Space();
+    if (AtEnd())
+        return false;
+    std::size_t start = pos_;
+    while (pos_ < text_.size() && !IsSpace(text_[pos_]))
+        ++pos_;
+    out.assign(text_.substr(start, pos_ - start));
+    return true;
+}
+
+bool DefinitionScanner::Int(int32_t& out)
+{
+    Space();
+    return ParseInt(text_, pos_, out);
+}
+
+bool DefinitionScanner::Literal(std::string_view literal)
+{
+    for (char c : literal) {
+        if (pos_ >= text_.size() || text_[pos_] != c)
+            return false;
+        ++pos_;
+    }
+    return true;
+}
+
+int32_t WordToInt(std::string_view word)
+{
+    std::size_t pos = 0;
+    while (pos < word.size() && IsSpace(word[pos]))
+        ++pos;
+    int32_t value = 0;
+    return ParseInt(word, pos, value) ? value : 0;
+}
