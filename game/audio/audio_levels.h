@@ -1,11 +1,9 @@
 #pragma once
 // The game's volume arithmetic, in the hundredths of a decibel the output takes.
 
-#include <cstdint>
+#include "game/base/settings.h"
 
-// The two switches every sound and music operation looks at: 255 means the system does not exist
-// for this run; 0 means it exists but is silent.
-inline constexpr uint8_t kAudioDisabled = 255;
+#include <cstdint>
 
 // PlaySound's buffer volume for a sound played at `volume` (0-100) under the `soundVolume`
 // setting: v = trunc((soundVolume / 2 + 50) * volume * 0.01f), evaluated in double precision,

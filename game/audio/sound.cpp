@@ -31,11 +31,6 @@ uint64_t BytesAfterHeader(std::FILE* f)
     return size > static_cast<long>(kWavHeaderSize) ? static_cast<uint64_t>(size) - kWavHeaderSize : 0;
 }
 
-bool SoundOff()
-{
-    const uint8_t v = Setup().soundVolume;
-    return v == 0 || v == kAudioDisabled;
-}
 
 } // namespace
 
@@ -121,7 +116,7 @@ bool Sound::PlaySound(bool loop, uint8_t volume, uint8_t pan)
 
 bool Sound::StopSound()
 {
-    if (SoundOff() || !buffer_)
+    if (!SoundOn() || !buffer_)
         return true;
     buffer_->Stop();
     buffer_->Rewind();

@@ -17,6 +17,13 @@ struct DeviceCapabilityFlags {
 SetupRecord& Setup();
 DeviceCapabilityFlags& Capabilities();
 
+// The two switches every sound and music operation looks at: 255 in soundVolume or musicVolume
+// means the system does not exist for this run; 0 means it exists but is silent.
+inline constexpr uint8_t kAudioDisabled = 255;
+
+// Sound effects play: soundVolume is neither 0 nor kAudioDisabled.
+inline bool SoundOn() { return Setup().soundVolume != 0 && Setup().soundVolume != kAudioDisabled; }
+
 // Reads setup.dat into Setup(), starting the settings program while the file is missing or
 // shorter than the record. False when the settings program cannot be started (logged).
 bool LoadSetupFile(const std::string& setupProgram);

@@ -39,7 +39,7 @@ Engine::~Engine()
     }
     effects.reset();
     panels.reset();
-    if (SoundSystemOn()) {
+    if (SoundOn()) {
         for (auto& s : playerSounds)
             s.reset();
         for (auto& s : effectSounds)
@@ -78,7 +78,7 @@ bool InitEngine(Engine& engine)
     RegisterMapBuffers(engine);
     engine.effects = std::make_unique<EffectSystem>(engine.gfx.device.get(), &engine.effectHost);
     RegisterEffectBuffers(engine.gfx.resources, *engine.effects);
-    if (SoundSystemOn())
+    if (SoundOn())
         engine.sound.InitSound(engine.services.window);
     engine.input = std::make_unique<InputDevices>();
     if (!engine.input->Init(engine.services.input))

@@ -13,7 +13,7 @@ void EngineEffectHost::PlayerPosition(double& x, double& y, double& z) const
 
 void EngineEffectHost::PlayEffectSound(uint8_t number, uint8_t volume)
 {
-    if (!SoundSystemOn())
+    if (!SoundOn())
         return;
     Sound* sound = nullptr;
     if (number == 0)

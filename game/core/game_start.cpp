@@ -82,7 +82,7 @@ bool StartGame(Engine& e)
     if (!e.map)
         LoadFirstPart(e);
     ResetPlayer(e);
-    if (SoundSystemOn() && !PlayerSoundsLoaded(e)) {
+    if (SoundOn() && !PlayerSoundsLoaded(e)) {
         ShowLoadingScreen(e, "Loading Game...", "Sounds");
         LoadPlayerSounds(e);
     }

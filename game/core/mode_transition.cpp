@@ -12,7 +12,6 @@
 
 namespace {
 
-bool SoundOn() { return Setup().soundVolume != 0 && Setup().soundVolume != 255; }
 
 // The final score of a finished level: the bonuses the score screen showed are added.
 void CountFinalScore(Engine& engine)

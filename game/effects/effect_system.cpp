@@ -26,12 +26,6 @@ constexpr float kVolumePerUnit = 0.01f;
 
 bool EffectsOff() { return Setup().effectsLevel == 0; }
 
-bool SoundOn()
-{
-    const uint8_t v = Setup().soundVolume;
-    return v != 0 && v != 255;
-}
-
 // The file's text, or false (logged) when it cannot be read.
 bool ReadDefinitionFile(const char* gameName, std::vector<uint8_t>& bytes)
 {

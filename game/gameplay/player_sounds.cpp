@@ -22,7 +22,6 @@ std::unique_ptr<Sound> LoadOne(Engine& e, const char* name)
 
 } // namespace
 
-bool SoundSystemOn() { return Setup().soundVolume != 0 && Setup().soundVolume != 255; }
 
 bool PlayerSoundsLoaded(const Engine& engine) { return engine.playerSoundsLoaded; }
 
@@ -47,7 +46,7 @@ void LoadPlayerSounds(Engine& e)
 
 void PlayPlayerSound(Engine& e, PlayerSound which)
 {
-    if (!SoundSystemOn())
+    if (!SoundOn())
         return;
     auto& sound = e.playerSounds[static_cast<std::size_t>(which)];
     if (sound)

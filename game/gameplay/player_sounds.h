@@ -5,8 +5,6 @@ class Engine;
 
 enum class PlayerSound { Jump, Fall, Death, Hit1, Hit2, Hit3, Step1, Step2, Step3 };
 
-// Sound is on when soundVolume is neither 0 (silent) nor 255 (no sound system).
-bool SoundSystemOn();
 bool PlayerSoundsLoaded(const Engine& engine);
 // Loads the player's sounds and the numbered effect sounds (ef1 ... ef5).
 void LoadPlayerSounds(Engine& engine);

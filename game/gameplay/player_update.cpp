@@ -40,7 +40,6 @@ constexpr ProbeOffset kCollisionProbes[14] = {
     {+1, +1, +1}, {-1, 0, 0},   {+1, 0, 0},   {0, -1, 0},   {0, +1, 0},   {0, 0, -1},   {0, 0, +1},
 };
 
-bool SoundOn() { return Setup().soundVolume != 0 && Setup().soundVolume != 255; }
 
 struct PlayerFrame {
     Engine& e;

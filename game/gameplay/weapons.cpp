@@ -20,10 +20,6 @@ constexpr double kHitHalfWidth = 50.0;
 constexpr double kHitCentreAbove = 75.0;
 constexpr double kHearingDistance = 2000.0;
 
-struct Vec3d {
-    double x, y, z;
-};
-
 Vec3d Add(Vec3d a, Vec3d b, double s = 1.0) { return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z}; }
 Vec3f ToFloat(Vec3d v) { return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}; }
 
@@ -40,7 +36,7 @@ bool Bought(const Engine& e, int entry) { return e.weapons.bonuses[static_cast<s
 
 void Shoot(Engine& e, WeaponDef& w, bool playSound)
 {
-    if (playSound && SoundSystemOn() && w.sound)
+    if (playSound && SoundOn() && w.sound)
         w.sound->PlaySound(w.continuous != 0, 100, 50);
     if (w.playerEffect >= 0 && e.effects) {
         float x = static_cast<float>(e.playerX);
@@ -153,7 +149,7 @@ void PlayDeathOrHurt(Engine& e, bool dead)
         return;
     }
     static constexpr PlayerSound kHurt[3] = {PlayerSound::Hit1, PlayerSound::Hit2, PlayerSound::Hit3};
-    if (SoundSystemOn())
+    if (SoundOn())
         PlayPlayerSound(e, kHurt[GameRand() * 3 / 32768]);
 }
 

@@ -42,12 +42,12 @@ void HurtPlayer(Engine& e, int32_t damage)
 {
     if (e.health < damage) {
         e.health = 0;
-        if (SoundSystemOn())
+        if (SoundOn())
             PlayPlayerSound(e, PlayerSound::Death);
     } else {
         e.health = static_cast<uint8_t>(e.health - damage);
         static constexpr PlayerSound kHurt[3] = {PlayerSound::Hit1, PlayerSound::Hit2, PlayerSound::Hit3};
-        if (SoundSystemOn())
+        if (SoundOn())
             PlayPlayerSound(e, kHurt[GameRand() % 3]);
     }
     e.hurtTimeMs = 1;

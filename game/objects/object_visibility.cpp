@@ -22,16 +22,7 @@ const ModelMovement* CurrentMovement(const LevelObject& o, const ModelSlot& m)
 
 bool BoxOutsideFrustum(const BspTree& tree, float x, float y, float z, float h, float height)
 {
-    const float lo[3] = {x - h, y - height, z - h};
-    const float hi[3] = {x + h, y + height, z + h};
-    for (const Plane& p : tree.frustumPlanes) {
-        float cx = p.a > 0 ? lo[0] : hi[0];
-        float cy = p.b > 0 ? lo[1] : hi[1];
-        float cz = p.c > 0 ? lo[2] : hi[2];
-        if (p.a * cx + p.b * cy + p.c * cz + p.d > 0)
-            return true;
-    }
-    return false;
+    return !tree.BoxInFrustum(LeafBox{{x - h, y - height, z - h}, {x + h, y + height, z + h}});
 }
 
 bool AnySightLineClear(BspTree& tree, const Vec3f& eye, float x, float y, float z, float h, float height)

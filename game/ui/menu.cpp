@@ -98,7 +98,7 @@ void InitMenu(Engine& engine)
     CreatePictures(engine);
     SetupMainMenu(engine);
     // Without an output device (already logged by InitSound) the weapons are silent.
-    LoadWeapons(engine.weapons, SoundSystemOn() && engine.sound.device() ? &engine.sound : nullptr);
+    LoadWeapons(engine.weapons, SoundOn() && engine.sound.device() ? &engine.sound : nullptr);
     LogInfo("Menu zinicializovano.");
 }
 

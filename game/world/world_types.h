@@ -1,12 +1,18 @@
 #pragma once
 // Small value types of the world code: points and planes in single precision, as the level files
-// store them, and the names of a level part's files.
+// store them, points in double precision, as the player's position is kept, and the names of a
+// level part's files.
+
+#include "platform/gfx/matrix.h"
 
 #include <cstdint>
 #include <string>
 
-struct Vec3f {
-    float x = 0, y = 0, z = 0;
+// The one single-precision point, shared with the render device's matrices.
+using Vec3f = platform::gfx::Vec3;
+
+struct Vec3d {
+    double x = 0, y = 0, z = 0;
 };
 
 // a*x + b*y + c*z + d; the front side is where the value is positive.

@@ -6,6 +6,7 @@
 #include "platform/xfile/x_mesh.h"
 
 #include "common/byte_reader.h"
+#include "platform/gfx/matrix.h"
 #include "platform/xfile/x_mszip.h"
 #include "platform/xfile/x_tokens.h"
 
@@ -21,23 +22,10 @@ using xfile::Token;
 using xfile::TokenKind;
 using xfile::TokenStream;
 
-using Matrix = std::array<float, 16>; // row-major, row vectors (v * M), translation in 12..14
+// Row vectors (v * M), translation in row 3; a default Matrix is the identity.
+using gfx::Matrix;
 
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr int kMaxFrameDepth = 64;
-
-Matrix Multiply(const Matrix& a, const Matrix& b)
-{
-    Matrix m{};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += a[r * 4 + k] * b[k * 4 + c];
-            m[r * 4 + c] = sum;
-        }
-    return m;
-}
 
 struct Face {
     uint32_t first; // into RawMesh::corners
@@ -57,7 +45,7 @@ struct RawMesh {
 
 struct Frame {
     int parent = -1;
-    Matrix local = kIdentity;
+    Matrix local;
 };
 
 class Parser {
@@ -220,16 +208,17 @@ private:
         if (depth > kMaxFrameDepth)
             return Fail("frames nested too deeply");
         int index = static_cast<int>(frames_.size());
-        frames_.push_back(Frame{parent, kIdentity});
+        frames_.push_back(Frame{parent, Matrix{}});
         return ParseChildren([&](const std::string& type) {
             if (type == "FrameTransformMatrix") {
                 ++pos_;
                 if (!SkipObjectHeaderToBrace())
                     return false;
-                Matrix m{};
-                for (float& value : m)
-                    if (!Number(value))
-                        return false;
+                Matrix m;
+                for (auto& row : m.m)
+                    for (float& value : row)
+                        if (!Number(value))
+                            return false;
                 frames_[static_cast<std::size_t>(index)].local = m;
                 return ParseChildren([&](const std::string&) { return Fail("unexpected object in a matrix"); });
             }
@@ -331,7 +320,7 @@ private:
 // frames keep them perpendicular to their faces.
 std::array<float, 3> TransformNormal(const Matrix& m, const std::array<float, 3>& n)
 {
-    auto a = [&](int r, int c) { return m[r * 4 + c]; };
+    auto a = [&](int r, int c) { return m.m[r][c]; };
     float cof[3][3];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
@@ -357,9 +346,10 @@ void AppendMesh(const RawMesh& mesh, const Matrix& world, XMesh& out)
     for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
         const auto& p = mesh.positions[i];
         XMeshVertex v{};
-        v.x = p[0] * world[0] + p[1] * world[4] + p[2] * world[8] + world[12];
-        v.y = p[0] * world[1] + p[1] * world[5] + p[2] * world[9] + world[13];
-        v.z = p[0] * world[2] + p[1] * world[6] + p[2] * world[10] + world[14];
+        const auto& w = world.m;
+        v.x = p[0] * w[0][0] + p[1] * w[1][0] + p[2] * w[2][0] + w[3][0];
+        v.y = p[0] * w[0][1] + p[1] * w[1][1] + p[2] * w[2][1] + w[3][1];
+        v.z = p[0] * w[0][2] + p[1] * w[1][2] + p[2] * w[2][2] + w[3][2];
         if (!mesh.uvs.empty()) {
             v.u = mesh.uvs[i][0];
             v.v = mesh.uvs[i][1];
@@ -449,9 +439,9 @@ bool ParseXMesh(std::span<const uint8_t> file, XMesh& out, std::string& error)
     std::vector<Matrix> world(frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i)
         world[i] = frames[i].parent < 0 ? frames[i].local
-                                        : Multiply(frames[i].local, world[static_cast<std::size_t>(frames[i].parent)]);
+                                        : gfx::MatrixMultiply(frames[i].local, world[static_cast<std::size_t>(frames[i].parent)]);
     for (const RawMesh& mesh : meshes)
-        AppendMesh(mesh, mesh.frame < 0 ? kIdentity : world[static_cast<std::size_t>(mesh.frame)], out);
+        AppendMesh(mesh, mesh.frame < 0 ? Matrix{} : world[static_cast<std::size_t>(mesh.frame)], out);
     if (out.indices.empty())
         return Fail(out, error, "no triangles in the file");
     return true;
