@@ -119,9 +119,9 @@ PlayEngine::PlayEngine(std::string_view levelObjects)
         std::abort(); // the fixture data folder is complete: a failed start is a fault of its own
     BeginGameLoop(*engine_);
     Engine& e = *engine_;
-    e.levelNumber = 1;
-    e.levelPart = 1;
-    e.startHealth = 100;
+    e.progress.levelNumber = 1;
+    e.progress.levelPart = 1;
+    e.progress.startHealth = 100;
     e.gameMode = kModePlay;
     e.nextMode = kModePlay;
     StartGame(e);

@@ -27,11 +27,11 @@ struct ShotScene : DemoObjectGrid {
             SyncObjectBox(e.objects, i);
         }
         e.currentWeapon = 0;
-        e.playerY = 90;
-        e.playerZ = 100;
-        e.lookDir[0] = 0;
-        e.lookDir[1] = 0;
-        e.lookDir[2] = 1;
+        e.player.y = 90;
+        e.player.z = 100;
+        e.playerMotion.lookDir[0] = 0;
+        e.playerMotion.lookDir[1] = 0;
+        e.playerMotion.lookDir[2] = 1;
     }
 };
 
@@ -42,10 +42,10 @@ void BM_FireShot(benchmark::State& state)
     if (!scene)
         return;
     ShotScene& s = *scene;
-    s.e.playerX = static_cast<double>(state.range(0));
+    s.e.player.x = static_cast<double>(state.range(0));
     for (auto _ : state) {
         FireShot(s.e);
-        benchmark::DoNotOptimize(s.e.score);
+        benchmark::DoNotOptimize(s.e.progress.score);
     }
     state.counters["objects"] = s.e.objects.objectCount;
     state.counters["shots/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

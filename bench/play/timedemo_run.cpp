@@ -108,9 +108,9 @@ struct LevelSession {
         recorder = dynamic_cast<platform::gfx::RecordingDevice*>(engine->gfx.device.get());
         BeginGameLoop(*engine);
         Engine& e = *engine;
-        e.levelNumber = level;
+        e.progress.levelNumber = level;
         e.menuChoice = static_cast<int16_t>(level);
-        e.startHealth = 100;
+        e.progress.startHealth = 100;
         e.gameMode = kModePlay;
         e.nextMode = kModePlay;
         StartGame(e);
@@ -148,9 +148,9 @@ public:
     TrackFrame Next(const Engine& e, int frame)
     {
         TrackFrame f;
-        double moved = std::hypot(e.playerX - lastX_, e.playerZ - lastZ_);
-        lastX_ = e.playerX;
-        lastZ_ = e.playerZ;
+        double moved = std::hypot(e.player.x - lastX_, e.player.z - lastZ_);
+        lastX_ = e.player.x;
+        lastZ_ = e.player.z;
         stalled_ = moved < 2.0 ? stalled_ + 1 : 0;
         if (stalled_ >= 3 && turning_ == 0)
             turning_ = 10;

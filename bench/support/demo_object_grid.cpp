@@ -15,9 +15,9 @@ DemoObjectGrid::DemoObjectGrid(std::initializer_list<std::string_view> steps, in
             return;
     ::Setup().soundVolume = 0;
     ::Setup().meshes = 1;
-    e.levelNumber = 1;
-    e.levelPart = 1;
-    e.startHealth = 100;
+    e.progress.levelNumber = 1;
+    e.progress.levelPart = 1;
+    e.progress.startHealth = 100;
     e.gameMode = e.nextMode = kModePlay;
     if (!StartGame(e) || !e.objects.models[std::size_t(model)].loaded())
         return;

@@ -95,6 +95,82 @@ struct FrameStatistics {
 
 inline constexpr int kMessageBytes = 72;
 
+// Where a part starts: the eye above the level's start point, looking along +Z.
+struct SpawnPoint {
+    float x = 0, y = 0, z = 0, yaw = 0, pitch = 0;
+};
+
+// The player from one spawn to the next: reset by assignment (PlayerState::At) whenever a part
+// starts or restarts; updated by every frame of play.
+struct PlayerState {
+    static constexpr float kEyeHeight = 90.0f;
+    static constexpr float kRadius = 15.0f;
+
+    static PlayerState At(const SpawnPoint& spawn, uint8_t health)
+    {
+        PlayerState p;
+        p.x = spawn.x;
+        p.y = spawn.y;
+        p.z = spawn.z;
+        p.yaw = spawn.yaw;
+        p.pitch = spawn.pitch;
+        p.health = health;
+        return p;
+    }
+
+    double x = 0, y = 0, z = 0;
+    double yaw = 0, pitch = 0;
+    double forwardSpeed = 0;
+    double strafeSpeed = 0;
+    double verticalSpeed = 0;
+    double eyeOffsetY = 0;
+    uint8_t health = 100;
+};
+
+// What the movement carries from frame to frame, across spawns too: last frame's position, the
+// frame's view and movement directions and the footstep clock. Lives for the run.
+struct PlayerMotion {
+    double previousPosition[3] = {0, 0, 0};
+    // Unit view direction of the frame and unit direction of this frame's movement.
+    float lookDir[3] = {0, 0, 1};
+    float moveDir[3] = {0, 0, 0};
+    uint32_t walkTimeMs = 0;
+};
+
+// The run through the episode: the level and part being played, the score and the level's clock.
+// Set when a level is chosen and when a part loads; lives until the next level.
+struct LevelProgress {
+    int32_t levelNumber = 5;
+    int32_t levelPart = 1;
+    int32_t score = 0;
+    int32_t scoreAtPartStart = 0;
+    uint32_t levelTimeMs = 0;
+    uint32_t levelTimeAtPartStart = 0;
+    // levelTimeMs before this frame's step (60000 after an hour's wrap), for the footsteps.
+    uint32_t levelTimeBeforeFrameMs = 0;
+    int32_t parTimeSec = 120;
+    // Health at the start of the part (a restart gives it back).
+    uint8_t startHealth = 0;
+    SpawnPoint spawn;
+};
+
+// The HUD's flashes and its message line: set by shots, hits and messages, advanced every frame,
+// never reset (they run out on their own).
+struct HudTimers {
+    uint32_t shotTimeMs = 0;
+    uint32_t hurtTimeMs = 0;
+    uint32_t messageTimeMs = 5000;
+    char message[kMessageBytes] = {};
+};
+
+// The frame clock: the step of this frame and the statistics of the current second. Lives for the
+// run; the step is measured anew every loop pass.
+struct FrameClock {
+    int32_t frameMs = 0;
+    uint64_t lastFrameTime = 0;
+    FrameStatistics stats;
+};
+
 class Engine : public EngineObject {
 public:
     explicit Engine(const EngineServices& services);
@@ -111,22 +187,9 @@ public:
     uint8_t gameMode = kModeMainMenu + 20 * kPhaseFadingIn;
     uint8_t nextMode = 0;
     uint32_t modeTimeMs = 0;
-    int32_t frameMs = 0;
-    uint64_t lastFrameTime = 0;
-    FrameStatistics stats;
+    FrameClock clock;
 
-    // Level and score.
-    int32_t levelNumber = 5;
-    int32_t levelPart = 1;
-    int32_t score = 0;
-    int32_t scoreAtPartStart = 0;
-    uint32_t levelTimeMs = 0;
-    uint32_t levelTimeAtPartStart = 0;
-    // levelTimeMs before this frame's step (60000 after an hour's wrap), for the footsteps.
-    uint32_t levelTimeBeforeFrameMs = 0;
-    int32_t parTimeSec = 120;
-    uint8_t health = 100;
-    uint8_t startHealth = 0;
+    LevelProgress progress;
     BestScores bestScores{};
 
     // Menus.
@@ -134,34 +197,15 @@ public:
     int32_t cursorX = 0;
     int32_t cursorY = 0;
 
-    // The player.
-    double playerX = 0, playerY = 0, playerZ = 0;
-    double previousPosition[3] = {0, 0, 0};
-    double yaw = 0, pitch = 0;
-    double forwardSpeed = 0;
-    double strafeSpeed = 0;
-    double verticalSpeed = 0;
-    double eyeOffsetY = 0;
-    // Unit view direction of the frame and unit direction of this frame's movement.
-    float lookDir[3] = {0, 0, 1};
-    float moveDir[3] = {0, 0, 0};
-    uint32_t walkTimeMs = 0;
-    float eyeHeight = 90.0f;
-    float playerRadius = 15.0f;
-    struct SpawnPoint {
-        float x = 0, y = 0, z = 0, yaw = 0, pitch = 0;
-    } spawn;
+    PlayerState player;
+    PlayerMotion playerMotion;
 
     // Weapons and the shop's bonuses (read by the menu initialisation); bonus entry n + 1 bought
     // owns weapon n.
     uint8_t currentWeapon = 0;
     WeaponTable weapons;
 
-    // HUD timers and the message line.
-    uint32_t shotTimeMs = 0;
-    uint32_t hurtTimeMs = 0;
-    uint32_t messageTimeMs = 5000;
-    char message[kMessageBytes] = {};
+    HudTimers hud;
 
     ConsoleState console;
     MenuState menu;

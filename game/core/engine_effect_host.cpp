@@ -6,9 +6,9 @@
 
 void EngineEffectHost::PlayerPosition(double& x, double& y, double& z) const
 {
-    x = engine_.playerX;
-    y = engine_.playerY;
-    z = engine_.playerZ;
+    x = engine_.player.x;
+    y = engine_.player.y;
+    z = engine_.player.z;
 }
 
 void EngineEffectHost::PlayEffectSound(uint8_t number, uint8_t volume)

@@ -32,11 +32,11 @@ void PumpMessages(Engine& engine)
 void MeasureFrame(Engine& engine)
 {
     uint64_t now = EngineTimeMs();
-    engine.frameMs = static_cast<int32_t>(static_cast<uint32_t>(now - engine.lastFrameTime));
-    engine.lastFrameTime += static_cast<uint32_t>(engine.frameMs);
-    engine.stats.milliseconds += static_cast<uint32_t>(engine.frameMs);
-    engine.modeTimeMs += static_cast<uint32_t>(engine.frameMs);
-    ++engine.stats.frames;
+    engine.clock.frameMs = static_cast<int32_t>(static_cast<uint32_t>(now - engine.clock.lastFrameTime));
+    engine.clock.lastFrameTime += static_cast<uint32_t>(engine.clock.frameMs);
+    engine.clock.stats.milliseconds += static_cast<uint32_t>(engine.clock.frameMs);
+    engine.modeTimeMs += static_cast<uint32_t>(engine.clock.frameMs);
+    ++engine.clock.stats.frames;
 }
 
 void AdvanceFades(Engine& engine)
@@ -51,7 +51,7 @@ void AdvanceFades(Engine& engine)
 
 void CountStatistics(Engine& engine)
 {
-    FrameStatistics& s = engine.stats;
+    FrameStatistics& s = engine.clock.stats;
     s.levelPolygons += s.mapPolygons;
     s.objectPolygons += s.framePolygonsOfObjects;
     if (s.milliseconds < 1000)
@@ -76,8 +76,8 @@ void PollDevices(Engine& engine)
         return;
     LogWarning("Chyba pri cteni z klavesnice/mysky!");
     platform::SleepMs(500);
-    engine.frameMs = 0;
-    engine.lastFrameTime = EngineTimeMs();
+    engine.clock.frameMs = 0;
+    engine.clock.lastFrameTime = EngineTimeMs();
 }
 
 void SwitchWindowed(Engine& engine)
@@ -133,15 +133,15 @@ void AdvanceHourTimer(uint32_t& timer, int32_t frameMs)
 
 void AdvancePlayTimers(Engine& engine)
 {
-    uint32_t ms = static_cast<uint32_t>(engine.frameMs);
-    if (engine.shotTimeMs > 0 && engine.shotTimeMs < kFlashLimitMs)
-        engine.shotTimeMs += ms;
-    if (engine.hurtTimeMs > 0 && engine.hurtTimeMs < kFlashLimitMs)
-        engine.hurtTimeMs += ms;
-    engine.levelTimeBeforeFrameMs = engine.levelTimeMs < kHourMs ? engine.levelTimeMs : kWrappedTimeMs;
-    AdvanceHourTimer(engine.levelTimeMs, engine.frameMs);
-    AdvanceHourTimer(engine.messageTimeMs, engine.frameMs);
-    engine.walkTimeMs += ms;
+    uint32_t ms = static_cast<uint32_t>(engine.clock.frameMs);
+    if (engine.hud.shotTimeMs > 0 && engine.hud.shotTimeMs < kFlashLimitMs)
+        engine.hud.shotTimeMs += ms;
+    if (engine.hud.hurtTimeMs > 0 && engine.hud.hurtTimeMs < kFlashLimitMs)
+        engine.hud.hurtTimeMs += ms;
+    engine.progress.levelTimeBeforeFrameMs = engine.progress.levelTimeMs < kHourMs ? engine.progress.levelTimeMs : kWrappedTimeMs;
+    AdvanceHourTimer(engine.progress.levelTimeMs, engine.clock.frameMs);
+    AdvanceHourTimer(engine.hud.messageTimeMs, engine.clock.frameMs);
+    engine.playerMotion.walkTimeMs += ms;
 }
 
 // Moves a speed toward 0 by `step`; it stops once it comes within `dead` of 0.
@@ -165,11 +165,11 @@ void RunPlayingPass(Engine& engine)
 {
     AdvancePlayTimers(engine);
     RestartLevelMusicIfEnded(engine);
-    engine.previousPosition[0] = engine.playerX;
-    engine.previousPosition[1] = engine.playerY;
-    engine.previousPosition[2] = engine.playerZ;
-    DampSpeed(engine.forwardSpeed, static_cast<float>(engine.frameMs) * 0.006666667f);
-    DampSpeed(engine.strafeSpeed, static_cast<float>(engine.frameMs) * 0.0033333334f);
+    engine.playerMotion.previousPosition[0] = engine.player.x;
+    engine.playerMotion.previousPosition[1] = engine.player.y;
+    engine.playerMotion.previousPosition[2] = engine.player.z;
+    DampSpeed(engine.player.forwardSpeed, static_cast<float>(engine.clock.frameMs) * 0.006666667f);
+    DampSpeed(engine.player.strafeSpeed, static_cast<float>(engine.clock.frameMs) * 0.0033333334f);
     if (engine.input->KeyPressed(dik::kGrave))
         engine.console.open = !engine.console.open;
     if (engine.console.open)
@@ -179,7 +179,7 @@ void RunPlayingPass(Engine& engine)
         UpdateGame(engine);
     else if (ModeOf(engine.gameMode) == kModeDialogue)
         UpdateDialogueMode(engine);
-    if (engine.health == 0 && PhaseOf(engine.gameMode) != kPhaseFadingOut) {
+    if (engine.player.health == 0 && PhaseOf(engine.gameMode) != kPhaseFadingOut) {
         // Dying while the part still fades in drops the fade-in (adding 40 to a fading-in mode
         // would make a phase that no fade ever ends).
         engine.gameMode = static_cast<uint8_t>(ModeOf(engine.gameMode) + 20 * kPhaseFadingOut);
@@ -202,7 +202,7 @@ void BeginGameLoop(Engine& engine)
     engine.quitRequested = false;
     engine.input->PollInput();
     engine.input->PollInput();
-    engine.lastFrameTime = EngineTimeMs();
+    engine.clock.lastFrameTime = EngineTimeMs();
     LogInfo("Zaciname GameLoop.");
 }
 

@@ -45,29 +45,17 @@ void CreateHudPanels(Engine& e)
 
 void LoadFirstPart(Engine& e)
 {
-    e.levelPart = 1;
+    e.progress.levelPart = 1;
     ShowLoadingScreen(e, "Loading Game...", "Map");
-    e.map = LoadMap(e.gfx.device.get(), e.levelNumber, e.levelPart);
-    e.spawn = {static_cast<float>(e.map->startPosition[0]),
-               static_cast<float>(e.map->startPosition[1]) + e.eyeHeight,
+    e.map = LoadMap(e.gfx.device.get(), e.progress.levelNumber, e.progress.levelPart);
+    e.progress.spawn = {static_cast<float>(e.map->startPosition[0]),
+               static_cast<float>(e.map->startPosition[1]) + PlayerState::kEyeHeight,
                static_cast<float>(e.map->startPosition[2]), 0.0f, 0.0f};
-    e.scoreAtPartStart = 0;
-    e.levelTimeAtPartStart = 0;
+    e.progress.scoreAtPartStart = 0;
+    e.progress.levelTimeAtPartStart = 0;
 }
 
-void ResetPlayer(Engine& e)
-{
-    e.playerX = e.spawn.x;
-    e.playerY = e.spawn.y;
-    e.playerZ = e.spawn.z;
-    e.yaw = e.spawn.yaw;
-    e.pitch = e.spawn.pitch;
-    e.forwardSpeed = 0;
-    e.verticalSpeed = 0;
-    e.strafeSpeed = 0;
-    e.eyeOffsetY = 0;
-    e.health = e.startHealth;
-}
+void ResetPlayer(Engine& e) { e.player = PlayerState::At(e.progress.spawn, e.progress.startHealth); }
 
 bool IsRestartAfterDeath(const Engine& e) { return e.gameMode % 20 == 0 && e.nextMode % 20 == 0; }
 
@@ -94,7 +82,7 @@ bool StartGame(Engine& e)
     }
     if (e.lights.lightCount == 0) {
         ShowLoadingScreen(e, "Loading Game...", "Lights");
-        LoadLights(e.lights, *e.map->bspTree, e.levelNumber, e.levelPart);
+        LoadLights(e.lights, *e.map->bspTree, e.progress.levelNumber, e.progress.levelPart);
     }
     ShowLoadingScreen(e, "Loading Game...", "Meshes");
     LoadLevelObjects(e);
@@ -105,11 +93,11 @@ bool StartGame(Engine& e)
         PlayLevelMusic(e, true);
     }
     e.modeTimeMs = 0;
-    e.lastFrameTime = EngineTimeMs();
-    e.frameMs = 0;
+    e.clock.lastFrameTime = EngineTimeMs();
+    e.clock.frameMs = 0;
     LogInfo("Inicializace hry OK.");
-    e.score = e.scoreAtPartStart;
-    e.levelTimeMs = e.levelTimeAtPartStart;
+    e.progress.score = e.progress.scoreAtPartStart;
+    e.progress.levelTimeMs = e.progress.levelTimeAtPartStart;
     return true;
 }
 
@@ -135,7 +123,7 @@ void ShowLoadingScreen(Engine& e, const char* line1, const char* line2)
     p.BeginText(e.panelIds.font, false, false);
     const int h = Setup().screenHeight;
     char level[32];
-    std::snprintf(level, sizeof level, "Level %d", e.levelNumber);
+    std::snprintf(level, sizeof level, "Level %d", e.progress.levelNumber);
     p.PrintText("Nov\xE1 hra", e.panelIds.font, 50, 50, 255, 255, 255, 1.0f, 1.33333f, false);
     p.PrintText(level, e.panelIds.font, 50, 80, 255, 255, 255, 1.0f, 1.33333f, false);
     p.PrintText(line1, e.panelIds.font, 50, h - 240, 255, 255, 255, 1.0f, 1.33333f, false);

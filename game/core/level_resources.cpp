@@ -16,8 +16,8 @@ void UnloadLevel(Engine& engine)
 
 void LoadLevelPart(Engine& engine)
 {
-    engine.map = LoadMap(engine.gfx.device.get(), engine.levelNumber, engine.levelPart);
-    LoadLights(engine.lights, *engine.map->bspTree, engine.levelNumber, engine.levelPart);
+    engine.map = LoadMap(engine.gfx.device.get(), engine.progress.levelNumber, engine.progress.levelPart);
+    LoadLights(engine.lights, *engine.map->bspTree, engine.progress.levelNumber, engine.progress.levelPart);
     FreeObjects(engine);
     LoadLevelObjects(engine);
 }

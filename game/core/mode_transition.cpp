@@ -16,10 +16,10 @@ namespace {
 // The final score of a finished level: the bonuses the score screen showed are added.
 void CountFinalScore(Engine& engine)
 {
-    engine.score = ComputeScoreBonuses(engine.score, engine.levelNumber, engine.levelTimeMs, engine.parTimeSec,
-                                       engine.startHealth, engine.health)
+    engine.progress.score = ComputeScoreBonuses(engine.progress.score, engine.progress.levelNumber, engine.progress.levelTimeMs, engine.progress.parTimeSec,
+                                       engine.progress.startHealth, engine.player.health)
                        .finalScore;
-    if (!SaveBestScore(engine.bestScores, engine.levelNumber, engine.score))
+    if (!SaveBestScore(engine.bestScores, engine.progress.levelNumber, engine.progress.score))
         LogError("Nepodarilo se zapsat scores.dat");
 }
 
@@ -39,10 +39,10 @@ void CompleteModeTransition(Engine& engine)
     }
     if (mode == kModeShop && engine.nextMode == kModePlay) {
         LogInfo("Novy rezim %d", engine.gameMode);
-        if (engine.menuChoice != engine.levelNumber || engine.levelPart != 1)
+        if (engine.menuChoice != engine.progress.levelNumber || engine.progress.levelPart != 1)
             UnloadLevel(engine);
         FreeObjects(engine);
-        engine.levelPart = 1;
+        engine.progress.levelPart = 1;
         DiscardManagedResources(engine);
         StartGame(engine);
     }

@@ -10,8 +10,8 @@
 void StartDialogue(Engine& e)
 {
     ObjectWorld& w = e.objects;
-    const double eye[3] = {e.playerX, e.playerY, e.playerZ};
-    const double view[3] = {e.lookDir[0], e.lookDir[1], e.lookDir[2]};
+    const double eye[3] = {e.player.x, e.player.y, e.player.z};
+    const double view[3] = {e.playerMotion.lookDir[0], e.playerMotion.lookDir[1], e.playerMotion.lookDir[2]};
     for (int i = 0; i < w.objectCount; ++i) {
         const LevelObject& o = w.objects[std::size_t(i)];
         if (o.life == 0)
@@ -22,7 +22,7 @@ void StartDialogue(Engine& e)
             continue;
         bool clear = true;
         if (e.map && e.map->bspTree) {
-            CollisionScene scene{*e.map->bspTree, e.ObjectBoxes(), e.levelPart};
+            CollisionScene scene{*e.map->bspTree, e.ObjectBoxes(), e.progress.levelPart};
             clear = SegmentClear(scene, Vec3f{float(eye[0]), float(eye[1]), float(eye[2])},
                                  Vec3f{float(aim.x), float(aim.y), float(aim.z)}, i);
         }

@@ -34,21 +34,21 @@ void SetupCamera(Engine& e)
     device.SetRenderState(gfx::RenderState::DestBlend, gfx::BlendZero);
 
     gfx::Matrix rotation =
-        gfx::MatrixRotationYawPitchRoll(static_cast<float>(e.yaw), static_cast<float>(-e.pitch), 0.0f);
+        gfx::MatrixRotationYawPitchRoll(static_cast<float>(e.player.yaw), static_cast<float>(-e.player.pitch), 0.0f);
     gfx::Vec4 look = gfx::Vec3Transform({0, 0, 1}, rotation);
-    e.lookDir[0] = look.x;
-    e.lookDir[1] = look.y;
-    e.lookDir[2] = look.z;
+    e.playerMotion.lookDir[0] = look.x;
+    e.playerMotion.lookDir[1] = look.y;
+    e.playerMotion.lookDir[2] = look.z;
 
-    WrapAngle(e.pitch);
-    WrapAngle(e.yaw);
+    WrapAngle(e.player.pitch);
+    WrapAngle(e.player.yaw);
 
-    gfx::Vec3 up{0, std::cos(e.pitch) < 0 ? -1.0f : 1.0f, 0};
-    gfx::Vec3 eye{static_cast<float>(e.playerX), static_cast<float>(e.playerY + e.eyeOffsetY),
-                  static_cast<float>(e.playerZ)};
+    gfx::Vec3 up{0, std::cos(e.player.pitch) < 0 ? -1.0f : 1.0f, 0};
+    gfx::Vec3 eye{static_cast<float>(e.player.x), static_cast<float>(e.player.y + e.player.eyeOffsetY),
+                  static_cast<float>(e.player.z)};
     gfx::Vec3 target{eye.x + look.x, eye.y + look.y, eye.z + look.z};
     if (Setup().birdView) {
-        eye = {static_cast<float>(e.playerX), kBirdEyeY, static_cast<float>(e.playerZ)};
+        eye = {static_cast<float>(e.player.x), kBirdEyeY, static_cast<float>(e.player.z)};
         target = {eye.x + look.x, kBirdTargetY, eye.z + look.z};
         up = {0, 1, 0};
     }

@@ -38,7 +38,7 @@ bool CheckDevice(Engine& e)
         }
         e.deviceActive = true;
     }
-    e.lastFrameTime = EngineTimeMs();
+    e.clock.lastFrameTime = EngineTimeMs();
     return false;
 }
 
@@ -70,9 +70,9 @@ void DrawLevel(Engine& e)
     // The map gathers in the layout its buffers were made for (with both dynamic buffers off it
     // keeps an index list of its own, so the level never goes blank).
     if (Setup().updateVertexBuffer)
-        map.GatherVisiblePolygons(e.playerX, e.playerY, e.playerZ, map.bspTree->frustumPlanes);
-    e.stats.mapPolygons =
-        static_cast<uint32_t>(DrawLevelPasses(map, e.playerX, e.playerY, e.playerZ, map.bspTree->frustumPlanes));
+        map.GatherVisiblePolygons(e.player.x, e.player.y, e.player.z, map.bspTree->frustumPlanes);
+    e.clock.stats.mapPolygons =
+        static_cast<uint32_t>(DrawLevelPasses(map, e.player.x, e.player.y, e.player.z, map.bspTree->frustumPlanes));
 }
 
 // A light's corona shows when its leaf is seen from the camera's leaf, it lies in the frustum and
@@ -85,8 +85,8 @@ bool FlareVisible(Engine& e, const Light& light)
     if (!tree.PointInFrustum(light.x, light.y, light.z))
         return false;
     Vec3f from{light.x, light.y, light.z};
-    Vec3f to{static_cast<float>(e.playerX), static_cast<float>(e.playerY), static_cast<float>(e.playerZ)};
-    CollisionScene scene{tree, e.ObjectBoxes(), e.levelPart};
+    Vec3f to{static_cast<float>(e.player.x), static_cast<float>(e.player.y), static_cast<float>(e.player.z)};
+    CollisionScene scene{tree, e.ObjectBoxes(), e.progress.levelPart};
     return SegmentClear(scene, from, to, -1);
 }
 
@@ -116,8 +116,8 @@ void DrawFlares(Engine& e)
         }
     }
     if (Setup().birdView)
-        drawn |= DrawFlare(e, 1, lastType, static_cast<float>(e.playerX), static_cast<float>(e.playerY),
-                           static_cast<float>(e.playerZ));
+        drawn |= DrawFlare(e, 1, lastType, static_cast<float>(e.player.x), static_cast<float>(e.player.y),
+                           static_cast<float>(e.player.z));
     if (drawn)
         e.panels->ResetPanelTransform();
 }
@@ -135,16 +135,16 @@ void DrawScene(Engine& e)
     device.SetTexture(1, nullptr);
     device.SetTextureStageState(1, gfx::StageState::ColorOp, gfx::TopDisable);
     // The level objects are advanced and drawn in one pass; the particles come last.
-    e.stats.framePolygonsOfObjects = UpdateObjects(e, static_cast<uint16_t>(e.frameMs));
+    e.clock.stats.framePolygonsOfObjects = UpdateObjects(e, static_cast<uint16_t>(e.clock.frameMs));
     if (e.effects)
-        e.effects->DrawParticles(static_cast<uint16_t>(e.frameMs), static_cast<float>(e.yaw));
+        e.effects->DrawParticles(static_cast<uint16_t>(e.clock.frameMs), static_cast<float>(e.player.yaw));
 }
 
 } // namespace
 
 bool LetterboxBarsDue(const Engine& e)
 {
-    return Setup().clearScreen == 2 || (Setup().clearScreen == 1 && e.stats.frames == 0);
+    return Setup().clearScreen == 2 || (Setup().clearScreen == 1 && e.clock.stats.frames == 0);
 }
 
 void ClearLetterboxBars(Engine& e)
@@ -166,10 +166,10 @@ void RenderFrame(Engine& e)
     if (!e.gfx.device || !CheckDevice(e))
         return;
     gfx::Device& device = *e.gfx.device;
-    e.stats.mapPolygons = 0;
+    e.clock.stats.mapPolygons = 0;
     if (e.map && e.map->bspTree)
-        e.map->currentLeaf = e.map->bspTree->FindLeaf(static_cast<float>(e.playerX), static_cast<float>(e.playerY),
-                                                      static_cast<float>(e.playerZ));
+        e.map->currentLeaf = e.map->bspTree->FindLeaf(static_cast<float>(e.player.x), static_cast<float>(e.player.y),
+                                                      static_cast<float>(e.player.z));
     ClearScene(e);
     bool bars = LetterboxBarsDue(e);
     if (bars)

@@ -18,14 +18,14 @@ void DrawFlashes(Engine& e)
 {
     PanelEngine& p = *e.panels;
     uint8_t screen = e.panelIds.screen;
-    if (e.shotTimeMs > 0 && e.shotTimeMs < 50)
+    if (e.hud.shotTimeMs > 0 && e.hud.shotTimeMs < 50)
         p.DrawPanel(screen, false, 0x28FFFFFF, true);
-    if (e.shotTimeMs > 70 && e.shotTimeMs < 150)
-        p.DrawPanel(screen, false, Factor(20 - (e.shotTimeMs - 70) / 4, 0xFFFFFF), true);
-    if (e.hurtTimeMs > 0 && e.hurtTimeMs < 50)
+    if (e.hud.shotTimeMs > 70 && e.hud.shotTimeMs < 150)
+        p.DrawPanel(screen, false, Factor(20 - (e.hud.shotTimeMs - 70) / 4, 0xFFFFFF), true);
+    if (e.hud.hurtTimeMs > 0 && e.hud.hurtTimeMs < 50)
         p.DrawPanel(screen, false, 0x32FF0000, true);
-    if (e.hurtTimeMs > 50 && e.hurtTimeMs < 150)
-        p.DrawPanel(screen, false, Factor(50 - (e.hurtTimeMs - 50) / 2, 0xFF0000), true);
+    if (e.hud.hurtTimeMs > 50 && e.hud.hurtTimeMs < 150)
+        p.DrawPanel(screen, false, Factor(50 - (e.hud.hurtTimeMs - 50) / 2, 0xFF0000), true);
 }
 
 int MessageGrey(uint32_t ageMs)
@@ -41,15 +41,15 @@ void DrawStatusLines(Engine& e)
 {
     PanelEngine& p = *e.panels;
     char line[96];
-    std::snprintf(line, sizeof line, "%d FPS  %d + %d Polygons", static_cast<int>(e.stats.lastFps),
-                  static_cast<int>(e.stats.mapPolygons), static_cast<int>(e.stats.framePolygonsOfObjects));
+    std::snprintf(line, sizeof line, "%d FPS  %d + %d Polygons", static_cast<int>(e.clock.stats.lastFps),
+                  static_cast<int>(e.clock.stats.mapPolygons), static_cast<int>(e.clock.stats.framePolygonsOfObjects));
     p.PrintText(line, e.panelIds.font, 5, 10, 255, 255, 255, 0.5f, 0.6665f, false);
-    int leaf = e.map && e.map->bspTree ? e.map->bspTree->FindLeaf(static_cast<float>(e.playerX),
-                                                                 static_cast<float>(e.playerY),
-                                                                 static_cast<float>(e.playerZ))
+    int leaf = e.map && e.map->bspTree ? e.map->bspTree->FindLeaf(static_cast<float>(e.player.x),
+                                                                 static_cast<float>(e.player.y),
+                                                                 static_cast<float>(e.player.z))
                                        : -1;
-    std::snprintf(line, sizeof line, "[%d, %d, %d] l%d", static_cast<int>(e.playerX), static_cast<int>(e.playerY),
-                  static_cast<int>(e.playerZ), leaf);
+    std::snprintf(line, sizeof line, "[%d, %d, %d] l%d", static_cast<int>(e.player.x), static_cast<int>(e.player.y),
+                  static_cast<int>(e.player.z), leaf);
     p.PrintText(line, e.panelIds.font, 5, 30, 255, 100, 100, 0.5f, 0.6665f, false);
 }
 
@@ -58,10 +58,10 @@ void DrawPlayerNumbers(Engine& e)
     PanelEngine& p = *e.panels;
     const int w = Setup().screenWidth, h = Setup().screenHeight;
     char line[64];
-    std::snprintf(line, sizeof line, "score: %05d", e.score);
+    std::snprintf(line, sizeof line, "score: %05d", e.progress.score);
     p.PrintText(line, e.panelIds.font, w - 180, h - 35, 255, 255, 255, kTextScaleX, kTextScaleY, false);
-    if (e.levelTimeMs / 1000 < static_cast<uint32_t>(e.parTimeSec)) {
-        uint32_t r = static_cast<uint32_t>(e.parTimeSec) * 1000 - e.levelTimeMs;
+    if (e.progress.levelTimeMs / 1000 < static_cast<uint32_t>(e.progress.parTimeSec)) {
+        uint32_t r = static_cast<uint32_t>(e.progress.parTimeSec) * 1000 - e.progress.levelTimeMs;
         std::snprintf(line, sizeof line, "bonus: %02d:%02d", static_cast<int>(r / 60000),
                       static_cast<int>((r % 60000) / 1000));
     } else {
@@ -69,8 +69,8 @@ void DrawPlayerNumbers(Engine& e)
     }
     p.PrintText(line, e.panelIds.font, 30, h - 35, 255, 255, 255, kTextScaleX, kTextScaleY, false);
     p.BeginText(e.panelIds.bigFont, false, false);
-    HudColour c = HealthColour(e.health);
-    std::snprintf(line, sizeof line, "%d", e.health);
+    HudColour c = HealthColour(e.player.health);
+    std::snprintf(line, sizeof line, "%d", e.player.health);
     p.PrintText(line, e.panelIds.bigFont, w / 2, h - 63, c.red, c.green, c.blue, kTextScaleX, kTextScaleY, true);
 }
 
@@ -83,7 +83,7 @@ void DrawModeFade(Engine& e)
         e.panels->DrawPanel(e.panelIds.screen, false, Factor(alpha, 0xFF0000), true);
     } else if (phase == kPhaseFadingOut) {
         uint32_t alpha = t < 500 ? (t & ~1u) / 2 + 1 : 255;
-        e.panels->DrawPanel(e.panelIds.screen, false, Factor(alpha, e.health > 0 ? 0x000000 : 0xFF0000), true);
+        e.panels->DrawPanel(e.panelIds.screen, false, Factor(alpha, e.player.health > 0 ? 0x000000 : 0xFF0000), true);
     }
 }
 
@@ -91,9 +91,9 @@ void DrawModeFade(Engine& e)
 
 void ShowMessage(Engine& engine, const char* text, bool isShort)
 {
-    std::snprintf(engine.message, sizeof engine.message, "%s", text);
-    LogInfo("Message: %s", Html(engine.message).c_str());
-    engine.messageTimeMs = isShort ? 2400 : 0;
+    std::snprintf(engine.hud.message, sizeof engine.hud.message, "%s", text);
+    LogInfo("Message: %s", Html(engine.hud.message).c_str());
+    engine.hud.messageTimeMs = isShort ? 2400 : 0;
 }
 
 HudColour HealthColour(int health)
@@ -132,9 +132,9 @@ void DrawHud(Engine& e)
         p.DrawPanel(e.panelIds.crosshair, true, 0, true);
     }
     p.BeginText(e.panelIds.font, false, false);
-    if (e.messageTimeMs < 3000) {
-        int g = MessageGrey(e.messageTimeMs);
-        p.PrintText(e.message, e.panelIds.font, Setup().screenWidth / 2, 10, g, g, g, kTextScaleX, kTextScaleY, true);
+    if (e.hud.messageTimeMs < 3000) {
+        int g = MessageGrey(e.hud.messageTimeMs);
+        p.PrintText(e.hud.message, e.panelIds.font, Setup().screenWidth / 2, 10, g, g, g, kTextScaleX, kTextScaleY, true);
     }
     if (e.console.open)
         DrawConsole(e);

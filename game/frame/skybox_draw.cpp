@@ -65,8 +65,8 @@ uint32_t DrawSkybox(Engine& e)
     void* indexData = nullptr;
     if (!LockObjectBuffers(w, kSkyboxVertices, kSkyboxIndices, &vertexData, &indexData))
         return 0;
-    WriteCube(static_cast<SkyVertex*>(vertexData), static_cast<uint16_t*>(indexData), float(e.playerX),
-              float(e.playerY + e.eyeOffsetY), float(e.playerZ));
+    WriteCube(static_cast<SkyVertex*>(vertexData), static_cast<uint16_t*>(indexData), float(e.player.x),
+              float(e.player.y + e.player.eyeOffsetY), float(e.player.z));
     w.vertexBuffer->Unlock();
     w.indexBuffer->Unlock();
 

@@ -53,7 +53,7 @@ bool LoadSkybox(Engine& e)
         return true;
     for (int face = 0; face < kSkyboxFaces; ++face) {
         platform::image::ImageInfo info;
-        std::string path = FacePath(e.levelNumber, face, info);
+        std::string path = FacePath(e.progress.levelNumber, face, info);
         if (path.empty()) {
             if (face == kSkyboxFaces - 1)
                 continue;

@@ -10,7 +10,7 @@ namespace {
 int ChooseTrack(Engine& e, bool ownTrack)
 {
     if (ownTrack)
-        return e.levelNumber;
+        return e.progress.levelNumber;
     int n = 0;
     do {
         n = 1 + GameRand() * 6 / 32767;

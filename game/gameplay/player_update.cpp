@@ -59,22 +59,22 @@ struct PlayerFrame {
         return Free(x - r, y, z - r) + Free(x + r, y, z - r) + Free(x - r, y, z + r) + Free(x + r, y, z + r) +
                Free(x, y, z);
     }
-    bool AllFeetFree(double y) const { return FreeFootProbes(e.playerX, y, e.playerZ) == 5; }
-    bool AnyFootSolid(double y) const { return FreeFootProbes(e.playerX, y, e.playerZ) < 5; }
+    bool AllFeetFree(double y) const { return FreeFootProbes(e.player.x, y, e.player.z) == 5; }
+    bool AnyFootSolid(double y) const { return FreeFootProbes(e.player.x, y, e.player.z) < 5; }
     bool AnyCornerSolid(double y) const
     {
-        double x = e.playerX, z = e.playerZ;
+        double x = e.player.x, z = e.player.z;
         return !Free(x - r, y, z - r) || !Free(x + r, y, z - r) || !Free(x - r, y, z + r) || !Free(x + r, y, z + r);
     }
 
     bool Resolve(double ox, double oy, double oz, bool fullPush)
     {
-        double position[3] = {e.playerX, e.playerY, e.playerZ};
+        double position[3] = {e.player.x, e.player.y, e.player.z};
         const double offset[3] = {ox, oy, oz};
-        bool freeMove = ResolvePlayerCollision(scene, position, e.previousPosition, offset, fullPush, e.walkTimeMs);
-        e.playerX = position[0];
-        e.playerY = position[1];
-        e.playerZ = position[2];
+        bool freeMove = ResolvePlayerCollision(scene, position, e.playerMotion.previousPosition, offset, fullPush, e.playerMotion.walkTimeMs);
+        e.player.x = position[0];
+        e.player.y = position[1];
+        e.player.z = position[2];
         return freeMove;
     }
 
@@ -88,69 +88,69 @@ struct PlayerFrame {
 PlayerFrame PlayerFrameOf(Engine& e)
 {
     BspTree& tree = *e.map->bspTree;
-    return PlayerFrame{e, tree, CollisionScene{tree, e.ObjectBoxes(), e.levelPart}, e.playerRadius, e.eyeHeight};
+    return PlayerFrame{e, tree, CollisionScene{tree, e.ObjectBoxes(), e.progress.levelPart}, PlayerState::kRadius, PlayerState::kEyeHeight};
 }
 
 void Fall(PlayerFrame& f)
 {
     Engine& e = f.e;
-    bool airborne = (!Setup().flying && f.AllFeetFree(e.playerY - f.h - kGroundProbeDepth)) || e.verticalSpeed > 0.001;
+    bool airborne = (!Setup().flying && f.AllFeetFree(e.player.y - f.h - kGroundProbeDepth)) || e.player.verticalSpeed > 0.001;
     if (!airborne) {
-        e.verticalSpeed = 0;
+        e.player.verticalSpeed = 0;
         return;
     }
-    e.verticalSpeed -= e.frameMs * 0.002f;
-    if (e.verticalSpeed < -1.5)
-        e.verticalSpeed = -1.5;
-    e.playerY += e.frameMs * e.verticalSpeed;
+    e.player.verticalSpeed -= e.clock.frameMs * 0.002f;
+    if (e.player.verticalSpeed < -1.5)
+        e.player.verticalSpeed = -1.5;
+    e.player.y += e.clock.frameMs * e.player.verticalSpeed;
     f.ResolveAllProbes(true);
 }
 
 void Walk(Engine& e)
 {
     if (Setup().flying)
-        e.playerY += e.frameMs * e.lookDir[1] * e.forwardSpeed;
-    e.playerX += e.frameMs * e.lookDir[0] * e.forwardSpeed;
-    e.playerZ += e.frameMs * e.lookDir[2] * e.forwardSpeed;
-    e.playerX += 2 * e.frameMs * e.lookDir[2] * e.strafeSpeed;
-    e.playerZ -= 2 * e.frameMs * e.lookDir[0] * e.strafeSpeed;
+        e.player.y += e.clock.frameMs * e.playerMotion.lookDir[1] * e.player.forwardSpeed;
+    e.player.x += e.clock.frameMs * e.playerMotion.lookDir[0] * e.player.forwardSpeed;
+    e.player.z += e.clock.frameMs * e.playerMotion.lookDir[2] * e.player.forwardSpeed;
+    e.player.x += 2 * e.clock.frameMs * e.playerMotion.lookDir[2] * e.player.strafeSpeed;
+    e.player.z -= 2 * e.clock.frameMs * e.playerMotion.lookDir[0] * e.player.strafeSpeed;
 }
 
 void UpdateMoveDirection(Engine& e)
 {
-    double d[3] = {e.playerX - e.previousPosition[0], e.playerY - e.previousPosition[1],
-                   e.playerZ - e.previousPosition[2]};
+    double d[3] = {e.player.x - e.playerMotion.previousPosition[0], e.player.y - e.playerMotion.previousPosition[1],
+                   e.player.z - e.playerMotion.previousPosition[2]};
     double lengthSq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     if (lengthSq > 0.0001) {
         double length = std::sqrt(lengthSq);
         for (int i = 0; i < 3; ++i)
-            e.moveDir[i] = static_cast<float>(d[i] / length);
+            e.playerMotion.moveDir[i] = static_cast<float>(d[i] / length);
     } else {
-        e.moveDir[0] = e.moveDir[1] = e.moveDir[2] = 0.0f;
+        e.playerMotion.moveDir[0] = e.playerMotion.moveDir[1] = e.playerMotion.moveDir[2] = 0.0f;
     }
 }
 
 void StepUp(PlayerFrame& f)
 {
     Engine& e = f.e;
-    double feet = e.playerY - f.h;
-    bool touching = f.AnyCornerSolid(feet - kGroundProbeDepth) || !f.Free(e.playerX, feet, e.playerZ);
+    double feet = e.player.y - f.h;
+    bool touching = f.AnyCornerSolid(feet - kGroundProbeDepth) || !f.Free(e.player.x, feet, e.player.z);
     if (!touching)
         return;
     double roomY = feet + kStepRoom;
-    double aheadX = e.playerX + 5 * e.moveDir[0];
-    double aheadZ = e.playerZ + 5 * e.moveDir[2];
-    if (f.FreeFootProbes(e.playerX, roomY, e.playerZ) < 5 || f.FreeFootProbes(aheadX, roomY, aheadZ) < 5)
+    double aheadX = e.player.x + 5 * e.playerMotion.moveDir[0];
+    double aheadZ = e.player.z + 5 * e.playerMotion.moveDir[2];
+    if (f.FreeFootProbes(e.player.x, roomY, e.player.z) < 5 || f.FreeFootProbes(aheadX, roomY, aheadZ) < 5)
         return;
     int lifts = 0;
-    while (f.AnyFootSolid(e.playerY - f.h) && lifts < kMaxLifts) {
-        e.playerY += kLiftStep;
-        e.previousPosition[1] = e.playerY;
+    while (f.AnyFootSolid(e.player.y - f.h) && lifts < kMaxLifts) {
+        e.player.y += kLiftStep;
+        e.playerMotion.previousPosition[1] = e.player.y;
         ++lifts;
     }
     if (lifts == kMaxLifts)
         LogWarning("Chyba pri pohybu hrace nahoru.");
-    e.verticalSpeed = 0;
+    e.player.verticalSpeed = 0;
 }
 
 double LimitSpeed(double speed, double limit) { return speed > limit ? limit : (speed < -limit ? -limit : speed); }
@@ -167,34 +167,34 @@ void HandleMovementKeys(Engine& e)
     }
     double limit = e.weapons.bonuses[kBonusSpeed].bought ? kForwardLimitFast : kForwardLimit;
     if (in.KeyDown(dik::kUp)) {
-        e.forwardSpeed = LimitSpeed(e.forwardSpeed + e.frameMs * 0.02f, limit);
-        e.walkTimeMs += static_cast<uint32_t>(e.frameMs);
+        e.player.forwardSpeed = LimitSpeed(e.player.forwardSpeed + e.clock.frameMs * 0.02f, limit);
+        e.playerMotion.walkTimeMs += static_cast<uint32_t>(e.clock.frameMs);
     }
     if (in.KeyDown(dik::kDown)) {
-        e.forwardSpeed = LimitSpeed(e.forwardSpeed - e.frameMs * 0.02f, limit);
-        e.walkTimeMs += static_cast<uint32_t>(e.frameMs);
+        e.player.forwardSpeed = LimitSpeed(e.player.forwardSpeed - e.clock.frameMs * 0.02f, limit);
+        e.playerMotion.walkTimeMs += static_cast<uint32_t>(e.clock.frameMs);
     }
-    if ((in.KeyPressed(dik::kLShift) || in.KeyPressed(dik::kRShift)) && e.verticalSpeed > -0.001 &&
-        e.verticalSpeed < 0.001) {
-        e.verticalSpeed = 0.7;
-        e.playerY += 3.0;
+    if ((in.KeyPressed(dik::kLShift) || in.KeyPressed(dik::kRShift)) && e.player.verticalSpeed > -0.001 &&
+        e.player.verticalSpeed < 0.001) {
+        e.player.verticalSpeed = 0.7;
+        e.player.y += 3.0;
         PlayPlayerSound(e, PlayerSound::Jump);
     }
     if (in.KeyDown(dik::kLeft)) {
-        if (std::fabs(e.strafeSpeed) < 0.01)
-            e.strafeSpeed = -0.01;
-        e.strafeSpeed = LimitSpeed(e.strafeSpeed - e.frameMs * 0.01f, kStrafeLimit);
+        if (std::fabs(e.player.strafeSpeed) < 0.01)
+            e.player.strafeSpeed = -0.01;
+        e.player.strafeSpeed = LimitSpeed(e.player.strafeSpeed - e.clock.frameMs * 0.01f, kStrafeLimit);
     }
     if (in.KeyDown(dik::kRight)) {
-        if (std::fabs(e.strafeSpeed) < 0.01)
-            e.strafeSpeed = 0.01;
-        e.strafeSpeed = LimitSpeed(e.strafeSpeed + e.frameMs * 0.01f, kStrafeLimit);
+        if (std::fabs(e.player.strafeSpeed) < 0.01)
+            e.player.strafeSpeed = 0.01;
+        e.player.strafeSpeed = LimitSpeed(e.player.strafeSpeed + e.clock.frameMs * 0.01f, kStrafeLimit);
     }
 }
 
 double DistanceSq(const Engine& e, const std::array<int32_t, 3>& p)
 {
-    double dx = e.playerX - p[0], dy = e.playerY - p[1], dz = e.playerZ - p[2];
+    double dx = e.player.x - p[0], dy = e.player.y - p[1], dz = e.player.z - p[2];
     return dx * dx + dy * dy + dz * dz;
 }
 
@@ -203,16 +203,16 @@ void EnterNextPart(Engine& e)
     ShowMessage(e, "Loading...", true);
     RenderFrame(e);
     e.map.reset();
-    e.levelPart += 1;
+    e.progress.levelPart += 1;
     LoadLevelPart(e);
-    e.forwardSpeed = e.verticalSpeed = e.strafeSpeed = 0;
-    e.spawn = {static_cast<float>(e.playerX), static_cast<float>(e.playerY), static_cast<float>(e.playerZ),
-               static_cast<float>(e.yaw), static_cast<float>(e.pitch)};
-    e.scoreAtPartStart = e.score;
-    e.levelTimeAtPartStart = e.levelTimeMs;
+    e.player.forwardSpeed = e.player.verticalSpeed = e.player.strafeSpeed = 0;
+    e.progress.spawn = {static_cast<float>(e.player.x), static_cast<float>(e.player.y), static_cast<float>(e.player.z),
+               static_cast<float>(e.player.yaw), static_cast<float>(e.player.pitch)};
+    e.progress.scoreAtPartStart = e.progress.score;
+    e.progress.levelTimeAtPartStart = e.progress.levelTimeMs;
     e.input->PollInput();
     e.input->PollInput();
-    e.lastFrameTime = EngineTimeMs();
+    e.clock.lastFrameTime = EngineTimeMs();
     LogDetail("New stage loaded.");
 }
 
@@ -221,7 +221,7 @@ bool ReachGoal(Engine& e)
 {
     if (DistanceSq(e, e.map->goalPosition) >= kGoalRadiusSq || PhaseOf(e.gameMode) != kPhaseSteady)
         return false;
-    std::string next = platform::GamePath(MapFileName(e.levelNumber, e.levelPart + 1, "level"));
+    std::string next = platform::GamePath(MapFileName(e.progress.levelNumber, e.progress.levelPart + 1, "level"));
     std::FILE* file = std::fopen(next.c_str(), "rb");
     if (!file) {
         e.modeTimeMs = 0;
@@ -238,15 +238,15 @@ void HeadBob(Engine& e)
 {
     if (!e.input->KeyDown(dik::kUp) && !e.input->KeyDown(dik::kDown))
         return;
-    double p = e.walkTimeMs % 400;
+    double p = e.playerMotion.walkTimeMs % 400;
     if (p < 100)
-        e.eyeOffsetY = 0.0005 * p * p;
+        e.player.eyeOffsetY = 0.0005 * p * p;
     else if (p < 200)
-        e.eyeOffsetY = 0.0005 * (p - 200) * (p - 200);
+        e.player.eyeOffsetY = 0.0005 * (p - 200) * (p - 200);
     else if (p < 300)
-        e.eyeOffsetY = -0.0005 * (p - 200) * (p - 200);
+        e.player.eyeOffsetY = -0.0005 * (p - 200) * (p - 200);
     else
-        e.eyeOffsetY = -0.0005 * (p - 400) * (p - 400);
+        e.player.eyeOffsetY = -0.0005 * (p - 400) * (p - 400);
 }
 
 void MoveTowardZero(double& speed, float step)
@@ -261,26 +261,26 @@ void LevelCompleteSlowDown(Engine& e)
 {
     if (PhaseOf(e.gameMode) != kPhaseFadingOut || e.nextMode != kModeScoreScreen)
         return;
-    float step = e.frameMs * 0.016666668f;
-    MoveTowardZero(e.forwardSpeed, step);
-    MoveTowardZero(e.verticalSpeed, step);
-    e.eyeOffsetY = 0;
+    float step = e.clock.frameMs * 0.016666668f;
+    MoveTowardZero(e.player.forwardSpeed, step);
+    MoveTowardZero(e.player.verticalSpeed, step);
+    e.player.eyeOffsetY = 0;
 }
 
 void NoReturn(Engine& e)
 {
-    if (e.levelPart <= 1 || DistanceSq(e, e.map->startPosition) >= kNoReturnRadiusSq)
+    if (e.progress.levelPart <= 1 || DistanceSq(e, e.map->startPosition) >= kNoReturnRadiusSq)
         return;
-    e.playerX = e.previousPosition[0];
-    e.playerY = e.previousPosition[1];
-    e.playerZ = e.previousPosition[2];
-    e.eyeOffsetY = 0;
+    e.player.x = e.playerMotion.previousPosition[0];
+    e.player.y = e.playerMotion.previousPosition[1];
+    e.player.z = e.playerMotion.previousPosition[2];
+    e.player.eyeOffsetY = 0;
 }
 
 bool Stuck(PlayerFrame& f)
 {
     Engine& e = f.e;
-    double x = e.playerX, y = e.playerY, z = e.playerZ, r = f.r, h = f.h;
+    double x = e.player.x, y = e.player.y, z = e.player.z, r = f.r, h = f.h;
     const double corners[8][3] = {{x - r, y - h, z - r}, {x - r, y - h, z + r}, {x - r, y + r, z - r},
                                   {x - r, y + r, z + r}, {x + r, y - h, z - r}, {x + r, y - h, z + r},
                                   {x + r, y + r, z - r}, {x + r, y + r, z + r}};
@@ -306,46 +306,46 @@ bool Stuck(PlayerFrame& f)
 void Walls(PlayerFrame& f)
 {
     Engine& e = f.e;
-    if (Setup().flying || !f.Free(e.previousPosition[0], e.previousPosition[1], e.previousPosition[2]))
+    if (Setup().flying || !f.Free(e.playerMotion.previousPosition[0], e.playerMotion.previousPosition[1], e.playerMotion.previousPosition[2]))
         return;
     f.Resolve(0, 0, 0, false);
     f.ResolveAllProbes(false);
     if (Stuck(f)) {
-        e.playerX = e.previousPosition[0];
-        e.playerZ = e.previousPosition[2];
+        e.player.x = e.playerMotion.previousPosition[0];
+        e.player.z = e.playerMotion.previousPosition[2];
     }
 }
 
 void MouseLook(Engine& e)
 {
-    e.yaw += e.input->mouseDX * 0.002f;
-    e.pitch -= e.input->mouseDY * 0.002f;
-    if (e.pitch > 1.1)
-        e.pitch = 1.1;
-    if (e.pitch < -1.1)
-        e.pitch = -1.1;
+    e.player.yaw += e.input->mouseDX * 0.002f;
+    e.player.pitch -= e.input->mouseDY * 0.002f;
+    if (e.player.pitch > 1.1)
+        e.player.pitch = 1.1;
+    if (e.player.pitch < -1.1)
+        e.player.pitch = -1.1;
 }
 
 void Landing(PlayerFrame& f)
 {
     Engine& e = f.e;
-    if (e.playerY - e.previousPosition[1] >= -0.001)
+    if (e.player.y - e.playerMotion.previousPosition[1] >= -0.001)
         return;
-    if (!f.AnyFootSolid(e.playerY - f.h - kGroundProbeDepth))
+    if (!f.AnyFootSolid(e.player.y - f.h - kGroundProbeDepth))
         return;
-    double previousFeet = e.previousPosition[1] - f.h - kGroundProbeDepth;
-    if (f.FreeFootProbes(e.previousPosition[0], previousFeet, e.previousPosition[2]) == 5)
+    double previousFeet = e.playerMotion.previousPosition[1] - f.h - kGroundProbeDepth;
+    if (f.FreeFootProbes(e.playerMotion.previousPosition[0], previousFeet, e.playerMotion.previousPosition[2]) == 5)
         PlayPlayerSound(e, PlayerSound::Fall);
 }
 
 void Footsteps(PlayerFrame& f)
 {
     Engine& e = f.e;
-    if (e.levelTimeMs / 400 == e.levelTimeBeforeFrameMs / 400)
+    if (e.progress.levelTimeMs / 400 == e.progress.levelTimeBeforeFrameMs / 400)
         return;
     if (!e.input->KeyDown(dik::kUp) && !e.input->KeyDown(dik::kDown))
         return;
-    if (!f.AnyFootSolid(e.playerY - f.h - kGroundProbeDepth) || !SoundOn())
+    if (!f.AnyFootSolid(e.player.y - f.h - kGroundProbeDepth) || !SoundOn())
         return;
     if (static_cast<int>(GameRand() * 3 / 32767) == 0)
         PlayPlayerSound(e, PlayerSound::Step1);
@@ -360,8 +360,8 @@ bool MoveAndReachGoal(Engine& engine)
 {
     PlayerFrame f = PlayerFrameOf(engine);
     Fall(f);
-    if (engine.playerY < kFallDeathY)
-        engine.health = 0;
+    if (engine.player.y < kFallDeathY)
+        engine.player.health = 0;
     Walk(engine);
     UpdateMoveDirection(engine);
     if (!Setup().flying)

@@ -39,14 +39,14 @@ void Shoot(Engine& e, WeaponDef& w, bool playSound)
     if (playSound && SoundOn() && w.sound)
         w.sound->PlaySound(w.continuous != 0, 100, 50);
     if (w.playerEffect >= 0 && e.effects) {
-        float x = static_cast<float>(e.playerX);
-        float y = static_cast<float>(e.playerY - 0.25 * e.eyeHeight);
-        float z = static_cast<float>(e.playerZ);
+        float x = static_cast<float>(e.player.x);
+        float y = static_cast<float>(e.player.y - 0.25 * PlayerState::kEyeHeight);
+        float z = static_cast<float>(e.player.z);
         e.effects->SpawnEffect(x, y, z, kMuzzleEffect);
-        e.effects->RetargetEmitters(kMuzzleParticle, e.lookDir[0] * 3, e.lookDir[1] * 3, e.lookDir[2] * 3, x, y, z);
+        e.effects->RetargetEmitters(kMuzzleParticle, e.playerMotion.lookDir[0] * 3, e.playerMotion.lookDir[1] * 3, e.playerMotion.lookDir[2] * 3, x, y, z);
     }
     FireShot(e);
-    e.shotTimeMs = 1;
+    e.hud.shotTimeMs = 1;
 }
 
 // Walks the shot to the first wall: each blocked test moves the end to one unit in front of the
@@ -73,7 +73,7 @@ void MarkImpact(Engine& e, BspTree& tree, const WeaponDef& w, Vec3d s, Vec3d v, 
     Vec3d behind = Add(end, v, 70.0);
     if (tree.LineOfSight(0, ToFloat(s), ToFloat(s), ToFloat(behind)) || w.impactEffect < 0 || !e.effects)
         return;
-    double dx = e.playerX - behind.x, dy = e.playerY - behind.y, dz = e.playerZ - behind.z;
+    double dx = e.player.x - behind.x, dy = e.player.y - behind.y, dz = e.player.z - behind.z;
     double range = w.range;
     if (dx * dx + dy * dy + dz * dz < range * range)
         e.effects->SpawnEffect(static_cast<float>(end.x), static_cast<float>(end.y), static_cast<float>(end.z),
@@ -122,10 +122,10 @@ int32_t ShotDamage(const Engine& e, const WeaponDef& w, double dist, int aimErro
 
 void ShootObjects(Engine& e, const WeaponDef& w, Vec3d s, Vec3d v)
 {
-    CollisionScene scene{*e.map->bspTree, e.ObjectBoxes(), e.levelPart};
+    CollisionScene scene{*e.map->bspTree, e.ObjectBoxes(), e.progress.levelPart};
     for (int i = 0, n = ObjectTargetCount(e); i < n; ++i) {
         ObjectTarget o = ObjectTargetOf(e, i);
-        if (!o.alive || o.part != e.levelPart)
+        if (!o.alive || o.part != e.progress.levelPart)
             continue;
         double dx = s.x - o.x, dy = s.y - o.y, dz = s.z - o.z;
         double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -169,9 +169,9 @@ void HandleWeapons(Engine& e)
         return;
     const uint32_t cadence = static_cast<uint32_t>(std::max(w->cadenceMs, 0));
     // A new press needs more than the cadence; a held continuous weapon at least the cadence.
-    if (e.input->ButtonPressed(0) && (e.shotTimeMs > cadence || e.shotTimeMs == 0))
+    if (e.input->ButtonPressed(0) && (e.hud.shotTimeMs > cadence || e.hud.shotTimeMs == 0))
         Shoot(e, *w, true);
-    if (e.input->ButtonDown(0) && w->continuous && e.shotTimeMs >= cadence)
+    if (e.input->ButtonDown(0) && w->continuous && e.hud.shotTimeMs >= cadence)
         Shoot(e, *w, false);
     if (e.input->ButtonReleased(0) && w->continuous && w->sound)
         w->sound->StopSound();
@@ -183,8 +183,8 @@ void FireShot(Engine& e)
     if (!Setup().meshes || !w || !e.map || !e.map->bspTree)
         return;
     BspTree& tree = *e.map->bspTree;
-    Vec3d s{e.playerX, e.playerY, e.playerZ};
-    Vec3d v{e.lookDir[0], e.lookDir[1], e.lookDir[2]};
+    Vec3d s{e.player.x, e.player.y, e.player.z};
+    Vec3d v{e.playerMotion.lookDir[0], e.playerMotion.lookDir[1], e.playerMotion.lookDir[2]};
     Vec3d end = WalkToWall(tree, s, v);
     MarkImpact(e, tree, *w, s, v, end);
     ShootObjects(e, *w, s, v);
@@ -193,24 +193,24 @@ void FireShot(Engine& e)
 void DamageObject(Engine& e, int index, uint32_t damage)
 {
     ObjectTarget o = ObjectTargetOf(e, index);
-    e.score = static_cast<int32_t>(e.score + std::pow(std::min<double>(damage, 150), 1.2) * 0.05);
+    e.progress.score = static_cast<int32_t>(e.progress.score + std::pow(std::min<double>(damage, 150), 1.2) * 0.05);
     uint32_t life = damage < o.life ? o.life - damage : 0;
     SetObjectLife(e, index, life);
     if (life > 0) {
         RaiseObjectEvent(e, index, kEventHit);
     } else {
         RaiseObjectEvent(e, index, kEventDies);
-        e.score += 10;
+        e.progress.score += 10;
     }
 }
 
 void AreaDamage(Engine& e, float x, float y, float z, uint16_t amount, uint16_t radius)
 {
     if (radius == 0) {
-        int health = static_cast<int>(e.health) - static_cast<int16_t>(amount);
-        health = std::clamp(health, 0, static_cast<int>(e.startHealth));
-        e.health = static_cast<uint8_t>(health);
-        if (e.health == 0)
+        int health = static_cast<int>(e.player.health) - static_cast<int16_t>(amount);
+        health = std::clamp(health, 0, static_cast<int>(e.progress.startHealth));
+        e.player.health = static_cast<uint8_t>(health);
+        if (e.player.health == 0)
             PlayPlayerSound(e, PlayerSound::Death);
         return;
     }
@@ -225,18 +225,18 @@ void AreaDamage(Engine& e, float x, float y, float z, uint16_t amount, uint16_t 
         if (q < f)
             DamageObject(e, i, static_cast<uint32_t>((f - q) * amount / f));
     }
-    double g = (e.playerX - x) * (e.playerX - x) + (e.playerY - y) * (e.playerY - y) + (e.playerZ - z) * (e.playerZ - z);
+    double g = (e.player.x - x) * (e.player.x - x) + (e.player.y - y) * (e.player.y - y) + (e.player.z - z) * (e.player.z - z);
     if (g >= f || Setup().godMode)
         return;
     int damage = static_cast<int>(amount * (f - g) * 0.1 / f);
     if (Bought(e, kBonusArmour))
         damage = static_cast<int>(damage * 0.6666666666666666);
-    if (e.health < damage) {
-        e.health = 0;
+    if (e.player.health < damage) {
+        e.player.health = 0;
         PlayDeathOrHurt(e, true);
     } else {
-        e.health = static_cast<uint8_t>(e.health - damage);
+        e.player.health = static_cast<uint8_t>(e.player.health - damage);
         PlayDeathOrHurt(e, false);
     }
-    e.hurtTimeMs = 1;
+    e.hud.hurtTimeMs = 1;
 }

@@ -22,7 +22,7 @@ double RandomFraction() { return GameRand() / 32767.0; }
 
 double DistanceToPlayer(const Engine& e, const LevelObject& o)
 {
-    double dx = e.playerX - o.positionX, dy = e.playerY - o.positionY, dz = e.playerZ - o.positionZ;
+    double dx = e.player.x - o.positionX, dy = e.player.y - o.positionY, dz = e.player.z - o.positionZ;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
@@ -32,25 +32,25 @@ bool ClearFromPlayer(Engine& e, int i, float shift)
     if (!e.map || !e.map->bspTree)
         return true;
     const LevelObject& o = e.objects.objects[std::size_t(i)];
-    CollisionScene scene{*e.map->bspTree, e.ObjectBoxes(), e.levelPart};
-    Vec3f from{float(e.playerX) + shift, float(e.playerY), float(e.playerZ) + shift};
+    CollisionScene scene{*e.map->bspTree, e.ObjectBoxes(), e.progress.levelPart};
+    Vec3f from{float(e.player.x) + shift, float(e.player.y), float(e.player.z) + shift};
     Vec3f to{o.positionX, o.positionY + kEyeAboveBase, o.positionZ};
     return SegmentClear(scene, from, to, i);
 }
 
 void HurtPlayer(Engine& e, int32_t damage)
 {
-    if (e.health < damage) {
-        e.health = 0;
+    if (e.player.health < damage) {
+        e.player.health = 0;
         if (SoundOn())
             PlayPlayerSound(e, PlayerSound::Death);
     } else {
-        e.health = static_cast<uint8_t>(e.health - damage);
+        e.player.health = static_cast<uint8_t>(e.player.health - damage);
         static constexpr PlayerSound kHurt[3] = {PlayerSound::Hit1, PlayerSound::Hit2, PlayerSound::Hit3};
         if (SoundOn())
             PlayPlayerSound(e, kHurt[GameRand() % 3]);
     }
-    e.hurtTimeMs = 1;
+    e.hud.hurtTimeMs = 1;
 }
 
 void ShootAtPlayer(Engine& e, int i, uint16_t shotDamage)
@@ -83,7 +83,7 @@ int EnemyShotChance(Engine& e, int i, int32_t d)
 {
     const LevelObject& o = e.objects.objects[std::size_t(i)];
     int u = d < 3001 ? 25 : 15;
-    float a = AngleTo(o.positionX, o.positionZ, e.playerX, e.playerZ);
+    float a = AngleTo(o.positionX, o.positionZ, e.player.x, e.player.z);
     float v = std::fabs(a - o.heading);
     while (v > kPi)
         v -= kTwoPi;
@@ -109,7 +109,7 @@ void PerformAction(Engine& e, int i, uint8_t storedEffect)
         return;
     const uint8_t effect = storedEffect - 1;
     const uint16_t shot = ObjectEffectShotDamage(e, effect);
-    if (shot > 0 && e.health > 0)
+    if (shot > 0 && e.player.health > 0)
         ShootAtPlayer(e, i, shot);
     const LevelObject& o = e.objects.objects[std::size_t(i)];
     const ModelSlot& m = e.objects.models[o.model];

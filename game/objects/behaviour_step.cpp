@@ -34,8 +34,8 @@ KeyPair Candidates(const LevelObject& o, uint8_t k)
 // The candidate nearer the player (ties: a), or the farther one (ties: b).
 uint8_t PickByPlayer(const Engine& e, const LevelObject& o, KeyPair c, bool nearer)
 {
-    double da = HorizontalSquared(e.playerX, e.playerZ, o.keyX[c.a], o.keyZ[c.a]);
-    double db = HorizontalSquared(e.playerX, e.playerZ, o.keyX[c.b], o.keyZ[c.b]);
+    double da = HorizontalSquared(e.player.x, e.player.z, o.keyX[c.a], o.keyZ[c.a]);
+    double db = HorizontalSquared(e.player.x, e.player.z, o.keyX[c.b], o.keyZ[c.b]);
     if (nearer)
         return db >= da ? c.a : c.b;
     return da > db ? c.a : c.b;
@@ -83,7 +83,7 @@ void ChooseTurn(const Engine& e, LevelObject& o, int32_t code, uint8_t k)
         o.turnKey = c;
         o.turn = AngleFromTo(o, c) - o.heading;
     } else if (code == kTurnPlayer) {
-        o.turn = AngleTo(o.toX, o.toZ, e.playerX, e.playerZ) - o.heading;
+        o.turn = AngleTo(o.toX, o.toZ, e.player.x, e.player.z) - o.heading;
         o.turnKey = kNoTurnKey;
     }
     // Other codes (1003, above 1004) leave the turn as it was, as they always did.

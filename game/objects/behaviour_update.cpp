@@ -30,8 +30,8 @@ bool SightClear(Engine& e, int i)
     if (!e.map || !e.map->bspTree)
         return true;
     const LevelObject& o = e.objects.objects[std::size_t(i)];
-    CollisionScene scene{*e.map->bspTree, e.ObjectBoxes(), e.levelPart};
-    Vec3f from{float(e.playerX), float(e.playerY), float(e.playerZ)};
+    CollisionScene scene{*e.map->bspTree, e.ObjectBoxes(), e.progress.levelPart};
+    Vec3f from{float(e.player.x), float(e.player.y), float(e.player.z)};
     Vec3f to{o.positionX, o.positionY + kEyeAboveBase, o.positionZ};
     return SegmentClear(scene, from, to, i);
 }
@@ -80,12 +80,12 @@ void Senses(Engine& e, int i)
 {
     LevelObject& o = e.objects.objects[std::size_t(i)];
     const ModelSlot& m = e.objects.models[o.model];
-    const double player[3] = {e.playerX, e.playerY, e.playerZ};
-    const double* before = e.previousPosition;
+    const double player[3] = {e.player.x, e.player.y, e.player.z};
+    const double* before = e.playerMotion.previousPosition;
 
     // Facing against the direction to the player, in the X-Z plane.
     float fx = TableLookup(e.cosTable, o.heading), fz = TableLookup(e.sinTable, o.heading);
-    double gx = e.playerX - o.positionX, gz = e.playerZ - o.positionZ;
+    double gx = e.player.x - o.positionX, gz = e.player.z - o.positionZ;
     double gl = std::sqrt(gx * gx + gz * gz);
     double facing = gl > 0 ? (fx * gx + fz * gz) / gl : 0.0;
     if (facing > kSightCosine && (o.event == kEventIdle || o.event == kEventAlert) && o.life != 0 && SightClear(e, i))
@@ -123,7 +123,7 @@ float StepPoint(int32_t from, int32_t to, uint16_t time, uint16_t duration)
 bool ObjectTakesPart(const Engine& e, const LevelObject& o)
 {
     const ModelSlot& m = e.objects.models[o.model];
-    if (o.part != e.levelPart)
+    if (o.part != e.progress.levelPart)
         return false;
     if ((m.vanish == kVanishOnDeath || m.vanish == kVanishPickUp) && o.life == 0)
         return false;

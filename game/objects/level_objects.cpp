@@ -143,7 +143,7 @@ void ReadEffect(Engine& e, DefinitionScanner& s)
             break;
     s.Space();
     LogDetail("Efekt %d: %d, %d, %d", v[0], v[1], v[2], v[3]);
-    if (v[4] == e.levelPart && v[0] >= 0 && v[0] <= 255)
+    if (v[4] == e.progress.levelPart && v[0] >= 0 && v[0] <= 255)
         SpawnObjectEffect(e, static_cast<uint8_t>(v[0]), float(v[1]), float(v[2]), float(v[3]));
     LogDetail("...ok");
 }
@@ -156,7 +156,7 @@ void ParseLevelObjects(Engine& e, std::string_view text)
     std::string word;
     while (s.Word(word)) {
         if (word == "time")
-            s.Int(e.parTimeSec);
+            s.Int(e.progress.parTimeSec);
         if (word == "objekt" && !ReadObject(e, s, word))
             break;
         if (word == "efekt")
@@ -179,8 +179,8 @@ void LoadLevelObjects(Engine& e)
         slot = ModelSlot{};
     LogInfo("Nahravam udaje o modelech v levelu..");
     w.objectCount = 0;
-    e.parTimeSec = kDefaultParTimeSec;
-    std::string name = "Objects\\level" + std::to_string(e.levelNumber) + ".txt";
+    e.progress.parTimeSec = kDefaultParTimeSec;
+    std::string name = "Objects\\level" + std::to_string(e.progress.levelNumber) + ".txt";
     std::vector<uint8_t> bytes;
     if (platform::CanOpenForReading(name)) {
         if (ReadWholeFile(platform::GamePath(name), bytes, kMaxLevelFileBytes))

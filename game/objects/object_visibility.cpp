@@ -98,6 +98,6 @@ bool ObjectVisible(Engine& e, const LevelObject& o)
     float height = m.maxHeight[phase];
     if (BoxOutsideFrustum(tree, o.positionX, o.positionY, o.positionZ, h, height))
         return false;
-    Vec3f eye{float(e.playerX), float(e.playerY), float(e.playerZ)};
+    Vec3f eye{float(e.player.x), float(e.player.y), float(e.player.z)};
     return AnySightLineClear(tree, eye, o.positionX, o.positionY, o.positionZ, h, height);
 }

@@ -416,7 +416,7 @@ void AddModel(Engine& e, const Words& w, bool alternative)
         return;
     }
     FloorPoint p = PlayerFloorPoint(e);
-    if (AppendToLevelObjectFile(e, ObjectLineText(*m, e.levelPart, alternative, p.x, p.y, p.z)))
+    if (AppendToLevelObjectFile(e, ObjectLineText(*m, e.progress.levelPart, alternative, p.x, p.y, p.z)))
         Reply(e, "Model pridan.");
     else
         Reply(e, "Soubor objektu nelze otevrit.");
@@ -435,14 +435,14 @@ void ImprovePvs(Engine& e)
 {
     if (!e.map || !e.map->bspTree)
         return;
-    Vec3f eye{static_cast<float>(e.playerX), static_cast<float>(e.playerY), static_cast<float>(e.playerZ)};
+    Vec3f eye{static_cast<float>(e.player.x), static_cast<float>(e.player.y), static_cast<float>(e.player.z)};
     e.map->bspTree->ImprovePvs(eye, e.lights.Used());
 }
 
 void SavePvs(Engine& e)
 {
     if (e.map && e.map->bspTree)
-        e.map->bspTree->SavePvs(e.levelNumber, e.levelPart);
+        e.map->bspTree->SavePvs(e.progress.levelNumber, e.progress.levelPart);
 }
 
 struct Command {
@@ -459,7 +459,7 @@ const Command kCommands[] = {
     {"hud", [](Engine& e, const Words& w) { RunSwitch(e, w, kHud); }},
     {"vormo", [](Engine& e, const Words&) { Cheat(e, Setup().godMode); }},
     {"traxl", [](Engine& e, const Words&) { Cheat(e, Setup().allWeapons); }},
-    {"pocketfulsand", [](Engine& e, const Words&) { e.score += 5000; }},
+    {"pocketfulsand", [](Engine& e, const Words&) { e.progress.score += 5000; }},
     {"frustrum", [](Engine& e, const Words& w) { RunSwitch(e, w, kFrustum); }},
     {"backface", [](Engine& e, const Words& w) { RunSwitch(e, w, kBackface); }},
     {"updatevb", [](Engine& e, const Words& w) { RunSwitch(e, w, kUpdateVb); }},

@@ -39,13 +39,13 @@ std::string KeyLineText(int32_t x, int32_t y, int32_t z)
 
 FloorPoint PlayerFloorPoint(const Engine& e)
 {
-    return {TruncToInt(e.playerX), TruncToInt(e.playerY - 90.0), TruncToInt(e.playerZ)};
+    return {TruncToInt(e.player.x), TruncToInt(e.player.y - 90.0), TruncToInt(e.player.z)};
 }
 
 bool AppendToLevelObjectFile(const Engine& engine, const std::string& text)
 {
     char name[40];
-    std::snprintf(name, sizeof name, "Objects\\level%d.txt", engine.levelNumber);
+    std::snprintf(name, sizeof name, "Objects\\level%d.txt", engine.progress.levelNumber);
     const std::string path = platform::GamePath(name);
     std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "a+");
     if (!file) {

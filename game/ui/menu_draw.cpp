@@ -129,14 +129,14 @@ void DrawScoreScreen(Engine& e, const MenuFrame& f)
     const uint8_t font = e.panelIds.font;
     const int g = ScoreFade(f);
     const int32_t numbersX = f.w - 200;
-    ScoreBonuses b = ComputeScoreBonuses(e.score, e.levelNumber, e.levelTimeMs, e.parTimeSec, e.startHealth, e.health);
+    ScoreBonuses b = ComputeScoreBonuses(e.progress.score, e.progress.levelNumber, e.progress.levelTimeMs, e.progress.parTimeSec, e.progress.startHealth, e.player.health);
     auto label = [&](const char* text, int32_t x, int32_t y) {
         p.PrintText(text, font, x, y, g, g, g, 1.0f, kTextScaleY, false);
     };
     p.BeginText(font, false, false);
     label("Level complete", 50, 50);
     label("Score:", 100, 150);
-    PrintNumber(e, font, e.score, numbersX, 150, g, 1.0f, kTextScaleY, false);
+    PrintNumber(e, font, e.progress.score, numbersX, 150, g, 1.0f, kTextScaleY, false);
     label("Level bonus:", 100, 180);
     PrintNumber(e, font, b.level, numbersX, 180, g, 1.0f, kTextScaleY, false);
     label("Time bonus:", 100, 210);

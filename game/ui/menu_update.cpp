@@ -33,7 +33,7 @@ void HoverMainMenu(Engine& e)
         bool under = MainMenuItemRect(i, count, Setup().screenHeight).Contains(e.cursorX, e.cursorY);
         if (under)
             e.menuChoice = static_cast<int16_t>(i);
-        StepHighlight(m.highlight[i], under, e.frameMs);
+        StepHighlight(m.highlight[i], under, e.clock.frameMs);
     }
 }
 
@@ -45,7 +45,7 @@ void HoverLevels(Engine& e)
         bool under = LevelPictureRect(i, Setup().screenWidth).Contains(e.cursorX, e.cursorY);
         if (under)
             e.menuChoice = static_cast<int16_t>(i + 1);
-        StepHighlight(e.menu.highlight[i], under, e.frameMs);
+        StepHighlight(e.menu.highlight[i], under, e.clock.frameMs);
     }
 }
 
@@ -58,7 +58,7 @@ void HoverShop(Engine& e)
                      ShopEntryAvailable(e.weapons, e.menu, e.menu.money, j);
         if (under)
             e.menuChoice = static_cast<int16_t>(j + 1);
-        StepHighlight(e.menu.highlight[j], under, e.frameMs);
+        StepHighlight(e.menu.highlight[j], under, e.clock.frameMs);
     }
 }
 
@@ -96,7 +96,7 @@ void LevelSelectActions(Engine& e, bool click, bool escape)
     if (click && e.menuChoice > 0) {
         RequestModeChange(e, kModeShop);
         ClearShopPurchases(e.weapons, e.menu);
-        e.levelNumber = e.menuChoice;
+        e.progress.levelNumber = e.menuChoice;
     } else if (escape) {
         RequestModeChange(e, kModeMainMenu);
         e.menuChoice = -1;
@@ -107,7 +107,7 @@ void StartLevelFromShop(Engine& e)
 {
     RequestModeChange(e, kModePlay);
     StartingLoadout l = LoadoutFromPurchases(e.weapons);
-    e.startHealth = l.health;
+    e.progress.startHealth = l.health;
     e.currentWeapon = l.weapon;
     e.music.reset();
 }

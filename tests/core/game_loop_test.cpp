@@ -19,8 +19,8 @@ struct GameLoopTest : ::testing::Test {
     void StartPlaying()
     {
         e.gameMode = kModePlay;
-        e.startHealth = 100;
-        e.health = 100;
+        e.progress.startHealth = 100;
+        e.player.health = 100;
     }
 };
 
@@ -51,7 +51,7 @@ TEST_F(GameLoopTest, LeavingTheMenuFadesOutThenEndsTheLoop)
 TEST_F(GameLoopTest, DeathRestartsThePartOnceAfterTheFade)
 {
     StartPlaying();
-    e.health = 0;
+    e.player.health = 0;
     h.Step(16);
     EXPECT_EQ(e.gameMode, 40);
     EXPECT_EQ(e.nextMode, 20);
@@ -61,7 +61,7 @@ TEST_F(GameLoopTest, DeathRestartsThePartOnceAfterTheFade)
     EXPECT_EQ(e.modeTimeMs, 300u);
     h.Step(250);
     EXPECT_EQ(e.gameMode, 20) << "the part restarts fading in";
-    EXPECT_EQ(e.health, 100);
+    EXPECT_EQ(e.player.health, 100);
     EXPECT_NE(h.Log().find("Novy rezim 40"), std::string::npos);
     EXPECT_NE(h.Log().find("Inicializace hry OK."), std::string::npos);
 }
@@ -70,7 +70,7 @@ TEST_F(GameLoopTest, DeathDuringTheFadeInStillRestarts)
 {
     StartPlaying();
     e.gameMode = kModePlay + 20;
-    e.health = 0;
+    e.player.health = 0;
     h.Step(16);
     EXPECT_EQ(e.gameMode, 40);
     h.Step(501);
@@ -109,8 +109,8 @@ TEST_F(GameLoopTest, WeaponKeysNeedTheWeaponUnlessAllWeaponsIsOn)
         ::Setup().allWeapons = 0;
         h.Step(16, ScriptedFrame{}.Key(c.key));
         EXPECT_EQ(e.currentWeapon, 0);
-        EXPECT_STREQ(e.message, c.missing);
-        EXPECT_EQ(e.messageTimeMs, 16u) << "a long message starts at 0 and ages with this frame";
+        EXPECT_STREQ(e.hud.message, c.missing);
+        EXPECT_EQ(e.hud.messageTimeMs, 16u) << "a long message starts at 0 and ages with this frame";
         EXPECT_NE(h.Log().find(std::string("Message: ") + c.missing), std::string::npos);
 
         h.Step(16);
@@ -135,22 +135,22 @@ TEST_F(GameLoopTest, WeaponKeysNeedTheWeaponUnlessAllWeaponsIsOn)
 TEST_F(GameLoopTest, PlayTimersAdvanceAndWrapAfterAnHour)
 {
     StartPlaying();
-    e.levelTimeMs = 3'599'990;
-    e.messageTimeMs = 3'600'000;
-    e.shotTimeMs = 0;
-    e.hurtTimeMs = 29'999;
+    e.progress.levelTimeMs = 3'599'990;
+    e.hud.messageTimeMs = 3'600'000;
+    e.hud.shotTimeMs = 0;
+    e.hud.hurtTimeMs = 29'999;
     h.Step(20);
-    EXPECT_EQ(e.levelTimeMs, 3'600'010u);
-    EXPECT_EQ(e.messageTimeMs, 60'020u);
-    EXPECT_EQ(e.shotTimeMs, 0u) << "an idle flash timer stays 0";
-    EXPECT_EQ(e.hurtTimeMs, 30'019u);
+    EXPECT_EQ(e.progress.levelTimeMs, 3'600'010u);
+    EXPECT_EQ(e.hud.messageTimeMs, 60'020u);
+    EXPECT_EQ(e.hud.shotTimeMs, 0u) << "an idle flash timer stays 0";
+    EXPECT_EQ(e.hud.hurtTimeMs, 30'019u);
     h.Step(20);
-    EXPECT_EQ(e.levelTimeMs, 60'020u);
-    EXPECT_EQ(e.levelTimeBeforeFrameMs, 60'000u);
-    EXPECT_EQ(e.hurtTimeMs, 30'019u) << "stops at 30 s";
-    e.shotTimeMs = 1;
+    EXPECT_EQ(e.progress.levelTimeMs, 60'020u);
+    EXPECT_EQ(e.progress.levelTimeBeforeFrameMs, 60'000u);
+    EXPECT_EQ(e.hud.hurtTimeMs, 30'019u) << "stops at 30 s";
+    e.hud.shotTimeMs = 1;
     h.Step(5000);
-    EXPECT_EQ(e.shotTimeMs, 5001u) << "a long frame is applied as it is";
+    EXPECT_EQ(e.hud.shotTimeMs, 5001u) << "a long frame is applied as it is";
 }
 
 TEST_F(GameLoopTest, SpeedsAreDampedTowardZero)
@@ -171,11 +171,11 @@ TEST_F(GameLoopTest, SpeedsAreDampedTowardZero)
     StartPlaying();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.forward << " / " << c.strafe);
-        e.forwardSpeed = c.forward;
-        e.strafeSpeed = c.strafe;
+        e.player.forwardSpeed = c.forward;
+        e.player.strafeSpeed = c.strafe;
         h.Step(c.frameMs);
-        EXPECT_DOUBLE_EQ(e.forwardSpeed, c.expectedForward);
-        EXPECT_DOUBLE_EQ(e.strafeSpeed, c.expectedStrafe);
+        EXPECT_DOUBLE_EQ(e.player.forwardSpeed, c.expectedForward);
+        EXPECT_DOUBLE_EQ(e.player.strafeSpeed, c.expectedStrafe);
     }
 }
 
@@ -184,13 +184,13 @@ TEST_F(GameLoopTest, FailedInputPollDiscardsTheLostTime)
     StartPlaying();
     ScriptedFrame broken;
     broken.keyboardResult = platform::DeviceRead::Failed;
-    e.levelTimeMs = 0;
+    e.progress.levelTimeMs = 0;
     h.Step(40, broken);
-    EXPECT_EQ(e.frameMs, 0);
-    EXPECT_EQ(e.levelTimeMs, 0u);
+    EXPECT_EQ(e.clock.frameMs, 0);
+    EXPECT_EQ(e.progress.levelTimeMs, 0u);
     EXPECT_NE(h.Log().find("Warning: Chyba pri cteni z klavesnice/mysky!"), std::string::npos);
     h.Step(10);
-    EXPECT_EQ(e.frameMs, 10) << "the 500 ms wait does not reach the game";
+    EXPECT_EQ(e.clock.frameMs, 10) << "the 500 ms wait does not reach the game";
 }
 
 TEST_F(GameLoopTest, StatisticsEverySecondAndOnTheConsoleEveryFifth)
@@ -198,8 +198,8 @@ TEST_F(GameLoopTest, StatisticsEverySecondAndOnTheConsoleEveryFifth)
     StartPlaying();
     for (int i = 0; i < 50; ++i)
         h.Step(100);
-    EXPECT_EQ(e.stats.seconds, 5);
-    EXPECT_EQ(e.stats.lastFps, 10u);
+    EXPECT_EQ(e.clock.stats.seconds, 5);
+    EXPECT_EQ(e.clock.stats.lastFps, 10u);
     EXPECT_NE(h.Log().find("&nbsp;&nbsp;&nbsp;&nbsp;  1 sec,  10 fps, prum.     0 +     0 poly"), std::string::npos);
     EXPECT_STREQ(e.console.lines[0], "  5 sec,  10 fps, prum. 0 + 0 poly");
     EXPECT_EQ(e.console.nextLine, 1);
@@ -209,16 +209,16 @@ TEST_F(GameLoopTest, LeavingTheScoreScreenForLevelSelectionCountsAndSavesTheScor
 {
     e.gameMode = kModeScoreScreen + 40;
     e.nextMode = kModeLevelSelect;
-    e.levelNumber = 2;
-    e.parTimeSec = 120;
-    e.levelTimeMs = 60'000;
-    e.startHealth = 100;
-    e.health = 80;
-    e.score = 1000;
+    e.progress.levelNumber = 2;
+    e.progress.parTimeSec = 120;
+    e.progress.levelTimeMs = 60'000;
+    e.progress.startHealth = 100;
+    e.player.health = 80;
+    e.progress.score = 1000;
     h.Step(501);
     EXPECT_EQ(e.gameMode, kModeLevelSelect);
     // 1000 + level 400 + time (240e6 - 120e6) / 120e3 + 100 + life 2 * 20
-    EXPECT_EQ(e.score, 2540);
+    EXPECT_EQ(e.progress.score, 2540);
     EXPECT_EQ(e.bestScores[1], 2540);
     std::vector<uint8_t> file = ReadBinaryFile("scores.dat");
     ASSERT_EQ(file.size(), 20u);
@@ -229,10 +229,10 @@ TEST_F(GameLoopTest, LeavingTheScoreScreenForTheMenuSavesNothing)
 {
     e.gameMode = kModeScoreScreen + 40;
     e.nextMode = kModeMainMenu;
-    e.score = 1000;
+    e.progress.score = 1000;
     h.Step(501);
     EXPECT_EQ(e.gameMode, kModeMainMenu);
-    EXPECT_EQ(e.score, 1000);
+    EXPECT_EQ(e.progress.score, 1000);
     EXPECT_FALSE(std::filesystem::exists("scores.dat"));
 }
 
@@ -240,13 +240,13 @@ TEST_F(GameLoopTest, TimeBonusEndsAtTheParTime)
 {
     e.gameMode = kModeScoreScreen + 40;
     e.nextMode = kModeLevelSelect;
-    e.levelNumber = 1;
-    e.parTimeSec = 100;
-    e.levelTimeMs = 100'000;
-    e.startHealth = e.health = 50;
-    e.score = 0;
+    e.progress.levelNumber = 1;
+    e.progress.parTimeSec = 100;
+    e.progress.levelTimeMs = 100'000;
+    e.progress.startHealth = e.player.health = 50;
+    e.progress.score = 0;
     h.Step(501);
-    EXPECT_EQ(e.score, 200);
+    EXPECT_EQ(e.progress.score, 200);
 }
 
 } // namespace

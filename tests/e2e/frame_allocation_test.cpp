@@ -115,9 +115,9 @@ public:
     platform::ScriptedFrame Next(const Engine& e, int frame)
     {
         platform::ScriptedFrame f;
-        const double moved = std::hypot(e.playerX - lastX_, e.playerZ - lastZ_);
-        lastX_ = e.playerX;
-        lastZ_ = e.playerZ;
+        const double moved = std::hypot(e.player.x - lastX_, e.player.z - lastZ_);
+        lastX_ = e.player.x;
+        lastZ_ = e.player.z;
         stalled_ = moved < 1.0 ? stalled_ + 1 : 0;
         if (stalled_ >= 3 && turning_ == 0)
             turning_ = 12;
@@ -193,11 +193,11 @@ protected:
         long total = 0;
         int counted = 0;
         for (int i = 0; i < warmUpFrames + kCountedFrames && ModeOf(engine->gameMode) == kModePlay; ++i) {
-            const int part = engine->levelPart;
+            const int part = engine->progress.levelPart;
             const bool wasPlaying = Playing();
             const long made = Pass(walker.Next(*engine, i), i >= warmUpFrames && wasPlaying);
             // A pass that loaded the next part or restarted this one is not a frame of a running level.
-            if (engine->levelPart != part || !Playing())
+            if (engine->progress.levelPart != part || !Playing())
                 continue;
             if (i >= warmUpFrames) {
                 EXPECT_EQ(made, 0) << "frame " << i;

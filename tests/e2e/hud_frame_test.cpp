@@ -47,8 +47,8 @@ protected:
     {
         ASSERT_TRUE(Start(kW, kH)) << window.lastError();
         Engine& e = *engine;
-        e.levelNumber = 1;
-        e.startHealth = 100;
+        e.progress.levelNumber = 1;
+        e.progress.startHealth = 100;
         e.gameMode = kModePlay;
         e.nextMode = kModePlay;
         StartGame(e);
@@ -58,7 +58,7 @@ protected:
             input.Push({});
             RunLoopPass(e);
         }
-        e.frameMs = 0;
+        e.clock.frameMs = 0;
     }
     void TearDown() override { Stop(); }
 
@@ -131,15 +131,15 @@ TEST_F(HudFrameTest, ScoreBonusTimeAndHealthAreDrawnInTheirPlaces)
         bool score, bonus, health;
     };
     const Case cases[] = {
-        {"score", [](Engine& x) { x.score = 48213; }, true, false, false},
-        {"level time", [](Engine& x) { x.levelTimeMs = 83'000; }, false, true, false},
-        {"health", [](Engine& x) { x.health = 30; }, false, false, true},
+        {"score", [](Engine& x) { x.progress.score = 48213; }, true, false, false},
+        {"level time", [](Engine& x) { x.progress.levelTimeMs = 83'000; }, false, true, false},
+        {"health", [](Engine& x) { x.player.health = 30; }, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        e.score = 0;
-        e.levelTimeMs = 0;
-        e.health = 100;
+        e.progress.score = 0;
+        e.progress.levelTimeMs = 0;
+        e.player.health = 100;
         gfx::ImageSurface before = Draw();
         c.change(e);
         gfx::ImageSurface after = Draw();
@@ -150,9 +150,9 @@ TEST_F(HudFrameTest, ScoreBonusTimeAndHealthAreDrawnInTheirPlaces)
 
     // Health 30 is orange (255, 155, 0), 100 is white.
     auto orange = [](int r, int g, int b) { return r > 200 && g > 110 && g < 200 && b < 60; };
-    e.health = 30;
+    e.player.health = 30;
     EXPECT_GT(Matching(Draw(), health, orange), 20);
-    e.health = 100;
+    e.player.health = 100;
     EXPECT_EQ(Matching(Draw(), health, orange), 0);
 
     // Without the HUD none of it is there.

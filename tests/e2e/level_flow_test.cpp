@@ -57,9 +57,9 @@ protected:
     // What the shop does when the player starts a level: a fade-out towards play.
     void EnterLevelFromShop()
     {
-        e.startHealth = 100;
+        e.progress.startHealth = 100;
         e.menuChoice = kLevel;
-        e.levelNumber = kLevel;
+        e.progress.levelNumber = kLevel;
         e.gameMode = kModeShop;
         RequestModeChange(e, kModePlay);
         h.Step(kFadeMs + 1);
@@ -90,13 +90,13 @@ protected:
 
     bool InOpenSpace() const
     {
-        return e.map->bspTree->FindLeaf(static_cast<float>(e.playerX), static_cast<float>(e.playerY),
-                                        static_cast<float>(e.playerZ)) != -1;
+        return e.map->bspTree->FindLeaf(static_cast<float>(e.player.x), static_cast<float>(e.player.y),
+                                        static_cast<float>(e.player.z)) != -1;
     }
 
     void WalkIntoPartTwo()
     {
-        ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kUp), [&] { return e.levelPart == 2; }, 200));
+        ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kUp), [&] { return e.progress.levelPart == 2; }, 200));
     }
 
     EngineHarness h;
@@ -107,32 +107,32 @@ protected:
 TEST_F(LevelFlowTest, WalksThroughBothPartsToTheScoreScreen)
 {
     EnterLevelFromShop();
-    EXPECT_EQ(e.levelPart, 1);
-    EXPECT_DOUBLE_EQ(e.playerX, 128);
-    EXPECT_DOUBLE_EQ(e.playerZ, 128);
-    EXPECT_DOUBLE_EQ(e.playerY, e.eyeHeight) << "the eye is above the start point on the floor";
+    EXPECT_EQ(e.progress.levelPart, 1);
+    EXPECT_DOUBLE_EQ(e.player.x, 128);
+    EXPECT_DOUBLE_EQ(e.player.z, 128);
+    EXPECT_DOUBLE_EQ(e.player.y, PlayerState::kEyeHeight) << "the eye is above the start point on the floor";
     for (int i = 0; i < 10; ++i)
         h.Step(kStepMs);
-    EXPECT_NEAR(e.playerY - e.eyeHeight, 0, 0.5) << "stands on the floor";
-    EXPECT_EQ(e.verticalSpeed, 0);
+    EXPECT_NEAR(e.player.y - PlayerState::kEyeHeight, 0, 0.5) << "stands on the floor";
+    EXPECT_EQ(e.player.verticalSpeed, 0);
 
     WalkIntoPartTwo();
     EXPECT_EQ(e.map->levelPart, 2);
     EXPECT_NE(h.Log().find("New stage loaded."), std::string::npos);
-    EXPECT_STREQ(e.message, "Loading...");
-    EXPECT_EQ(e.forwardSpeed, 0) << "the walk stops where the part was entered";
+    EXPECT_STREQ(e.hud.message, "Loading...");
+    EXPECT_EQ(e.player.forwardSpeed, 0) << "the walk stops where the part was entered";
     // The player stays where it stood: inside the junction, which is open space in part 2.
-    EXPECT_GT(e.playerZ, 1024 + e.playerRadius);
-    EXPECT_LT(e.playerZ, 1536);
-    EXPECT_NEAR(e.playerX, 128, 0.01);
+    EXPECT_GT(e.player.z, 1024 + PlayerState::kRadius);
+    EXPECT_LT(e.player.z, 1536);
+    EXPECT_NEAR(e.player.x, 128, 0.01);
     EXPECT_TRUE(InOpenSpace());
-    EXPECT_NEAR(e.spawn.z, e.playerZ, 0.01);
-    EXPECT_NEAR(e.spawn.x, e.playerX, 0.01);
+    EXPECT_NEAR(e.progress.spawn.z, e.player.z, 0.01);
+    EXPECT_NEAR(e.progress.spawn.x, e.player.x, 0.01);
 
     ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kUp), [&] { return PhaseOf(e.gameMode) == kPhaseFadingOut; }, 200));
     EXPECT_EQ(e.nextMode, kModeScoreScreen);
-    EXPECT_EQ(e.levelPart, 2);
-    EXPECT_GT(e.playerZ, 2000);
+    EXPECT_EQ(e.progress.levelPart, 2);
+    EXPECT_GT(e.player.z, 2000);
     ASSERT_TRUE(HoldUntil(ScriptedFrame{}, [&] { return ModeOf(e.gameMode) == kModeScoreScreen; }, 40));
     EXPECT_FALSE(e.map) << "the level is unloaded for the score screen";
 }
@@ -141,16 +141,16 @@ TEST_F(LevelFlowTest, FallingIntoThePitRestartsThePartWithoutALoadingScreen)
 {
     EnterLevelFromShop();
     WalkIntoPartTwo();
-    const Engine::SpawnPoint spawn = e.spawn;
-    const int32_t scoreAtPart = e.scoreAtPartStart;
-    const uint32_t timeAtPart = e.levelTimeAtPartStart;
+    const SpawnPoint spawn = e.progress.spawn;
+    const int32_t scoreAtPart = e.progress.scoreAtPartStart;
+    const uint32_t timeAtPart = e.progress.levelTimeAtPartStart;
     const Map* part = e.map.get();
-    EXPECT_EQ(scoreAtPart, e.score);
+    EXPECT_EQ(scoreAtPart, e.progress.score);
     EXPECT_GT(timeAtPart, 1000u);
 
-    e.score += 250; // as a pickup would
-    ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kRight), [&] { return e.health == 0; }, 400));
-    EXPECT_GT(e.playerX, 256) << "died over the pit";
+    e.progress.score += 250; // as a pickup would
+    ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kRight), [&] { return e.player.health == 0; }, 400));
+    EXPECT_GT(e.player.x, 256) << "died over the pit";
     EXPECT_EQ(PhaseOf(e.gameMode), kPhaseFadingOut);
     EXPECT_EQ(e.nextMode, kModePlay + 20 * kPhaseFadingIn);
 
@@ -161,14 +161,14 @@ TEST_F(LevelFlowTest, FallingIntoThePitRestartsThePartWithoutALoadingScreen)
     EXPECT_EQ(presents, 2) << "the last frame of the fade and the first of the part, no loading screen";
 
     EXPECT_EQ(e.map.get(), part) << "the part is kept";
-    EXPECT_EQ(e.levelPart, 2);
-    EXPECT_EQ(e.health, 100);
-    EXPECT_EQ(e.score, scoreAtPart);
-    EXPECT_EQ(e.levelTimeMs, timeAtPart);
-    EXPECT_NEAR(e.playerX, spawn.x, 0.5);
-    EXPECT_NEAR(e.playerZ, spawn.z, 0.5);
-    EXPECT_NEAR(e.playerY, spawn.y, 1.0);
-    EXPECT_EQ(e.verticalSpeed, 0);
+    EXPECT_EQ(e.progress.levelPart, 2);
+    EXPECT_EQ(e.player.health, 100);
+    EXPECT_EQ(e.progress.score, scoreAtPart);
+    EXPECT_EQ(e.progress.levelTimeMs, timeAtPart);
+    EXPECT_NEAR(e.player.x, spawn.x, 0.5);
+    EXPECT_NEAR(e.player.z, spawn.z, 0.5);
+    EXPECT_NEAR(e.player.y, spawn.y, 1.0);
+    EXPECT_EQ(e.player.verticalSpeed, 0);
     EXPECT_TRUE(InOpenSpace());
 
     // The restarted part plays on to its goal.

@@ -47,8 +47,8 @@ protected:
     void StartLevel(int level)
     {
         Engine& e = *engine;
-        e.levelNumber = level;
-        e.startHealth = 100;
+        e.progress.levelNumber = level;
+        e.progress.startHealth = 100;
         e.gameMode = kModePlay;
         e.nextMode = kModePlay;
         StartGame(e);
@@ -88,7 +88,7 @@ TEST_F(PlayLevelTest, EachDemoLevelLoadsWithoutErrorsAndDrawsItsRoom)
             input.Push({});
             RunLoopPass(*engine);
         }
-        EXPECT_GT(engine->stats.mapPolygons, 0u) << "the level is drawn";
+        EXPECT_GT(engine->clock.stats.mapPolygons, 0u) << "the level is drawn";
         gfx::ImageSurface frame = Frame();
         // Inside the 16:9 band the room covers every pixel: no black hole in the middle.
         int lit = 0;

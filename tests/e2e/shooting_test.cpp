@@ -41,26 +41,26 @@ protected:
         ::Setup().meshes = 1;
         ::Setup().effectsLevel = 2;
         ::Setup().godMode = 1; // the soldier shoots back; this test is about the player's shots
-        e.levelNumber = 1;
-        e.levelPart = 1;
-        e.startHealth = 100;
+        e.progress.levelNumber = 1;
+        e.progress.levelPart = 1;
+        e.progress.startHealth = 100;
         e.gameMode = kModePlay;
         e.nextMode = kModePlay;
         ASSERT_TRUE(StartGame(e));
         e.gameMode = kModePlay;
         e.currentWeapon = 0; // the pistol
-        e.score = 0;
+        e.progress.score = 0;
     }
     void TearDown() override { ::Setup().godMode = 0; }
 
     void PlaceEye(double x, double z, double yaw)
     {
-        e.playerX = x;
-        e.playerY = 90; // standing on the floor at 0
-        e.playerZ = z;
-        e.yaw = yaw;
-        e.pitch = 0;
-        e.forwardSpeed = e.strafeSpeed = e.verticalSpeed = 0;
+        e.player.x = x;
+        e.player.y = 90; // standing on the floor at 0
+        e.player.z = z;
+        e.player.yaw = yaw;
+        e.player.pitch = 0;
+        e.player.forwardSpeed = e.player.strafeSpeed = e.player.verticalSpeed = 0;
     }
     LevelObject& Object(int i) { return e.objects.objects[std::size_t(i)]; }
     // The started emitter of particle definition d, or null.
@@ -104,32 +104,32 @@ TEST_F(ShootingTest, ThePlayerShootsTheSoldierDeadAndAnExplosionHurtsAround)
     // At the corridor's east end looking west, along the soldier's path.
     PlaceEye(1260, 1216, -1.5707963);
     h.Step(20);
-    ASSERT_NEAR(e.lookDir[0], -1.0f, 1e-4f);
+    ASSERT_NEAR(e.playerMotion.lookDir[0], -1.0f, 1e-4f);
 
     int shots = 0, hits = 0;
     bool effectsSeen = false;
     for (int round = 0; round < 40 && soldier.life > 0; ++round) {
         const int lifeBefore = soldier.life;
-        const int scoreBefore = e.score;
+        const int scoreBefore = e.progress.score;
         h.Step(20, ScriptedFrame{}.Button(0));
-        ASSERT_EQ(e.shotTimeMs, 1u) << "round " << round << ": the click fired";
+        ASSERT_EQ(e.hud.shotTimeMs, 1u) << "round " << round << ": the click fired";
         ++shots;
         const int lost = lifeBefore - soldier.life;
         if (lost > 0) {
             ++hits;
             if (soldier.life > 0)
-                EXPECT_EQ(e.score, ScoreFor(scoreBefore, lost)) << "hit " << hits << " of " << lost;
+                EXPECT_EQ(e.progress.score, ScoreFor(scoreBefore, lost)) << "hit " << hits << " of " << lost;
             else // the kill: at least the rest of its life, then 10 more
-                EXPECT_GE(e.score, ScoreFor(scoreBefore, lifeBefore) + 10) << "the kill";
+                EXPECT_GE(e.progress.score, ScoreFor(scoreBefore, lifeBefore) + 10) << "the kill";
         } else {
-            EXPECT_EQ(e.score, scoreBefore);
+            EXPECT_EQ(e.progress.score, scoreBefore);
         }
         if (!effectsSeen) {
             // The muzzle: the trail and the sparks at the gun, 22.5 units below the eye.
             const Emitter* trail = EmitterOf(kMuzzleTrail);
             ASSERT_NE(trail, nullptr);
-            EXPECT_NEAR(trail->position[0], e.playerX, 1.0);
-            EXPECT_NEAR(trail->position[1], e.playerY - 22.5, 1.0);
+            EXPECT_NEAR(trail->position[0], e.player.x, 1.0);
+            EXPECT_NEAR(trail->position[1], e.player.y - 22.5, 1.0);
             EXPECT_NE(EmitterOf(kMuzzleSparks), nullptr);
             // The bullet's mark on the far wall of the corridor's bend (x = 320), behind the soldier.
             const Emitter* dust = EmitterOf(kWallDust);
@@ -156,19 +156,19 @@ TEST_F(ShootingTest, ThePlayerShootsTheSoldierDeadAndAnExplosionHurtsAround)
     LevelObject& barrel = Object(kBarrel);
     ASSERT_EQ(barrel.life, 1000);
     ::Setup().godMode = 0;
-    e.health = 100;
-    e.hurtTimeMs = 0;
+    e.player.health = 100;
+    e.hud.hurtTimeMs = 0;
     h.Step(20);
-    const int scoreBefore = e.score;
+    const int scoreBefore = e.progress.score;
     const float x = barrel.positionX, y = barrel.positionY, z = barrel.positionZ + 300;
     PlaceEye(x, z + 150, 0);
     e.effects->SpawnEffect(x, y, z, kExplosion);
     // f = 400^2 = 160000. Barrel: q = 90000, trunc(70000 x 120 / 160000) = 52.
     EXPECT_EQ(barrel.life, 948);
-    EXPECT_EQ(e.score, ScoreFor(scoreBefore, 52));
+    EXPECT_EQ(e.progress.score, ScoreFor(scoreBefore, 52));
     // Player: g = 90^2 + 150^2 = 30600, trunc(120 x 129400 x 0.1 / 160000) = trunc(9.7) = 9.
-    EXPECT_EQ(e.health, 91);
-    EXPECT_EQ(e.hurtTimeMs, 1u);
+    EXPECT_EQ(e.player.health, 91);
+    EXPECT_EQ(e.hud.hurtTimeMs, 1u);
     for (uint8_t d : kExplosionParticles)
         EXPECT_NE(EmitterOf(d), nullptr) << "particle definition " << int(d);
     h.Step(20);

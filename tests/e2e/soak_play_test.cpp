@@ -360,7 +360,7 @@ protected:
         StartLevelDirectly(e, level);
         ++s.levelStarts;
         int awayFrames = 0;
-        int part = e.levelPart;
+        int part = e.progress.levelPart;
         int partFrames = 0;
         auto* recorder = dynamic_cast<platform::gfx::RecordingDevice*>(e.gfx.device.get());
         for (int i = 0; i < frames; ++i) {
@@ -388,8 +388,8 @@ protected:
             }
             if (recorder)
                 recorder->ClearCalls(); // the device's record of the calls is the test's, not the game's
-            if (e.levelPart != part) {
-                part = e.levelPart;
+            if (e.progress.levelPart != part) {
+                part = e.progress.levelPart;
                 partFrames = 0;
                 ++s.partChanges;
             }
@@ -403,7 +403,7 @@ protected:
             const long heap = HeapInUse(), resident = ResidentBytes();
             if (std::getenv("BREZAL_SOAK_TRACE"))
                 std::printf("  frame %d part %d mode %d: heap %ld resident %ld lines %d x %.0f z %.0f health %d score %d\n", i, part,
-                            e.gameMode, heap, resident, player.consoleLines, e.playerX, e.playerZ, int(e.health), int(e.score));
+                            e.gameMode, heap, resident, player.consoleLines, e.player.x, e.player.z, int(e.player.health), int(e.progress.score));
             if (!m.seen) {
                 m = PartMemory{true, heap, resident, 0, 0};
                 continue;

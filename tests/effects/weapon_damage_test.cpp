@@ -55,13 +55,13 @@ protected:
         e.weapons.weapons[0] = WeaponDef{};
         for (auto& b : e.weapons.bonuses)
             b.bought = 0;
-        e.score = 0;
+        e.progress.score = 0;
     }
     void Look(float x, float y, float z)
     {
-        e.lookDir[0] = x;
-        e.lookDir[1] = y;
-        e.lookDir[2] = z;
+        e.playerMotion.lookDir[0] = x;
+        e.playerMotion.lookDir[1] = y;
+        e.playerMotion.lookDir[2] = z;
     }
     // Fires once along +x from (x, y, z) and returns the life the object lost.
     int32_t ShotFrom(double x, double y, double z, int object = 0)
@@ -246,13 +246,13 @@ TEST_F(WeaponDamage, NothingBehindThePlayerAndNoDivisionByAZeroComponent)
         EXPECT_EQ(Object(0).life < 1000, c.hit) << c.label;
     }
     // Straight up: both tests divide by zero; nothing is hit and nothing breaks.
-    e.score = 0;
+    e.progress.score = 0;
     Place(At(2000, 0, 200));
     Look(0, 1, 0);
     PlayerAt(2000, 75, 200);
     FireShot(e);
     EXPECT_EQ(Object(0).life, 1000);
-    EXPECT_EQ(e.score, 0);
+    EXPECT_EQ(e.progress.score, 0);
 }
 
 TEST_F(WeaponDamage, TheFirstObjectInTheLineTakesTheShot)
@@ -344,11 +344,11 @@ TEST_F(WeaponDamage, HitsAndKillsAddToTheScore)
         {0, 1000, 0, 0, 1000, kEventHit},
     };
     for (const Case& c : cases) {
-        e.score = c.score;
+        e.progress.score = c.score;
         Object(0).life = c.life;
         Object(0).event = kEventIdle;
         DamageObject(e, 0, c.damage);
-        EXPECT_EQ(e.score, c.scoreAfter) << c.life << " hit by " << c.damage;
+        EXPECT_EQ(e.progress.score, c.scoreAfter) << c.life << " hit by " << c.damage;
         EXPECT_EQ(Object(0).life, c.lifeAfter) << c.life << " hit by " << c.damage;
         EXPECT_EQ(Object(0).event, c.event) << c.life << " hit by " << c.damage;
     }
@@ -385,9 +385,9 @@ TEST_F(WeaponDamage, AreaDamageFallsOffWithTheSquaredDistance)
         for (std::size_t i = 0; i < std::size(spots); ++i)
             if (spots[i].dead)
                 Object(int(i)).life = 0;
-        e.playerX = 3000; // far from the blast
-        e.health = 100;
-        e.score = 0;
+        e.player.x = 3000; // far from the blast
+        e.player.health = 100;
+        e.progress.score = 0;
         ::Setup().meshes = uint8_t(meshes);
         AreaDamage(e, 1000, 100, 200, 100, 200);
         ::Setup().meshes = 1;
@@ -397,10 +397,10 @@ TEST_F(WeaponDamage, AreaDamageFallsOffWithTheSquaredDistance)
             EXPECT_EQ(Object(int(i)).life, expected) << "object " << i;
             EXPECT_EQ(Object(int(i)).event, meshes && s.hit ? kEventHit : kEventIdle) << "object " << i;
         }
-        EXPECT_EQ(e.health, 100);
+        EXPECT_EQ(e.player.health, 100);
         // In table order: 100 -> trunc(251.19 x 0.05) = 12; 75 three times, + 8.89 each: 20, 28, 36;
         // 0 -> 36; 51 -> trunc(36 + 5.59) = 41.
-        EXPECT_EQ(e.score, meshes ? 41 : 0);
+        EXPECT_EQ(e.progress.score, meshes ? 41 : 0);
     }
 
     // Meshes off: the player next to the blast is not hurt either.
@@ -409,7 +409,7 @@ TEST_F(WeaponDamage, AreaDamageFallsOffWithTheSquaredDistance)
     ::Setup().meshes = 0;
     AreaDamage(e, 1000, 100, 200, 100, 200);
     ::Setup().meshes = 1;
-    EXPECT_EQ(e.health, 100);
+    EXPECT_EQ(e.player.health, 100);
     EXPECT_EQ(Object(0).life, 1000);
 }
 

@@ -17,13 +17,13 @@ struct WeaponsTest : ::testing::Test {
     void SetUp() override
     {
         BoxRoomFixture().Write(1, 1);
-        e.levelNumber = 1;
+        e.progress.levelNumber = 1;
         e.map = LoadMap(nullptr, 1, 1);
         e.gameMode = kModePlay;
-        e.startHealth = e.health = 100;
-        e.playerX = 100; // away from the room's goal
-        e.playerY = 90;
-        e.playerZ = 100;
+        e.progress.startHealth = e.player.health = 100;
+        e.player.x = 100; // away from the room's goal
+        e.player.y = 90;
+        e.player.z = 100;
         e.weapons.weaponCount = 1;
         e.currentWeapon = 0;
     }
@@ -32,7 +32,7 @@ struct WeaponsTest : ::testing::Test {
     bool Fired(uint32_t frameMs, const ScriptedFrame& frame)
     {
         h.Step(frameMs, frame);
-        return e.shotTimeMs == 1;
+        return e.hud.shotTimeMs == 1;
     }
 };
 
@@ -50,7 +50,7 @@ TEST_F(WeaponsTest, ANewPressNeedsMoreThanTheCadenceAHeldWeaponAtLeastIt)
 
     Weapon().continuous = 1;
     h.Step(16);
-    e.shotTimeMs = 0;
+    e.hud.shotTimeMs = 0;
     ASSERT_TRUE(Fired(16, ScriptedFrame{}.Button(0)));
     int shots = 0;
     uint32_t sinceShot = 0;
@@ -86,9 +86,9 @@ TEST_F(WeaponsTest, RadiusZeroActsOnThePlayerAlone)
         {50, 10, 40},
     };
     for (const Case& c : cases) {
-        e.health = c.health;
+        e.player.health = c.health;
         AreaDamage(e, 5000, 5000, 5000, static_cast<uint16_t>(c.amount), 0);
-        EXPECT_EQ(e.health, c.expected) << c.health << " " << c.amount;
+        EXPECT_EQ(e.player.health, c.expected) << c.health << " " << c.amount;
     }
 }
 
@@ -109,14 +109,14 @@ TEST_F(WeaponsTest, ExplosionsHurtThePlayerByATenthWithArmourAndGodMode)
         {0, false, false, 0},     // 100 damage: dead
     };
     for (const Case& c : cases) {
-        e.health = 100;
-        e.hurtTimeMs = 0;
+        e.player.health = 100;
+        e.hud.hurtTimeMs = 0;
         e.weapons.bonuses[kBonusArmour].bought = c.armour;
         ::Setup().godMode = c.god;
-        AreaDamage(e, static_cast<float>(e.playerX + c.distance), static_cast<float>(e.playerY),
-                   static_cast<float>(e.playerZ), 1000, 200);
-        EXPECT_EQ(e.health, c.expected) << c.distance << (c.armour ? " armour" : "") << (c.god ? " god" : "");
-        EXPECT_EQ(e.hurtTimeMs, c.expected == 100 ? 0u : 1u);
+        AreaDamage(e, static_cast<float>(e.player.x + c.distance), static_cast<float>(e.player.y),
+                   static_cast<float>(e.player.z), 1000, 200);
+        EXPECT_EQ(e.player.health, c.expected) << c.distance << (c.armour ? " armour" : "") << (c.god ? " god" : "");
+        EXPECT_EQ(e.hud.hurtTimeMs, c.expected == 100 ? 0u : 1u);
     }
     ::Setup().godMode = 0;
 }

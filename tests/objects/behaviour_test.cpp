@@ -215,16 +215,16 @@ TEST_F(ShotTest, GodModeKeepsHealthButTheEffectStarts)
     for (bool god : {true, false}) {
         GameRandom().Seed(7);
         ::Setup().godMode = god ? 1 : 0;
-        e.health = 100;
+        e.player.health = 100;
         effects.clear();
         Place("objekt 0 1\n  key 1000 0 200\nend\n");
         PlayerAt(1400, 90, 200);
         Run(3000);
         EXPECT_GE(Started(effects, 0), 10) << "god " << god << ": the shots' effect starts every time";
         if (god)
-            EXPECT_EQ(e.health, 100);
+            EXPECT_EQ(e.player.health, 100);
         else
-            EXPECT_LT(e.health, 100) << "a dozen shots at 400 units hit";
+            EXPECT_LT(e.player.health, 100) << "a dozen shots at 400 units hit";
     }
 }
 
@@ -246,7 +246,7 @@ TEST_P(ShotChanceTest, ChanceByDistanceAimAndCover)
     Place("objekt 0 1\n  key 400 0 200\nend\n");
     PlayerAt(c.playerX, 75, 200); // level with the object's chest: the distance is the X distance
     LevelObject& o = Object(0);
-    o.heading = AngleTo(o.positionX, o.positionZ, e.playerX, e.playerZ) + c.headingOffset;
+    o.heading = AngleTo(o.positionX, o.positionZ, e.player.x, e.player.z) + c.headingOffset;
     double dx = c.playerX - 400, dy = 75;
     EXPECT_EQ(EnemyShotChance(e, 0, static_cast<int32_t>(std::sqrt(dx * dx + dy * dy))), c.chance) << c.label;
 }

@@ -34,9 +34,9 @@ protected:
             }
         }
         ::Setup().soundVolume = 0;
-        e.levelNumber = 1;
-        e.levelPart = 1;
-        e.startHealth = 100;
+        e.progress.levelNumber = 1;
+        e.progress.levelPart = 1;
+        e.progress.startHealth = 100;
         e.gameMode = kModePlay;
         e.nextMode = kModePlay;
         ASSERT_TRUE(StartGame(e));
@@ -44,12 +44,12 @@ protected:
     }
     void PlaceEye(double x, double z, double yaw)
     {
-        e.playerX = x;
-        e.playerY = 90; // standing on the floor at 0
-        e.playerZ = z;
-        e.yaw = yaw;
-        e.pitch = 0;
-        e.forwardSpeed = e.strafeSpeed = e.verticalSpeed = 0;
+        e.player.x = x;
+        e.player.y = 90; // standing on the floor at 0
+        e.player.z = z;
+        e.player.yaw = yaw;
+        e.player.pitch = 0;
+        e.player.forwardSpeed = e.player.strafeSpeed = e.player.verticalSpeed = 0;
     }
     LevelObject& Object(int i) { return e.objects.objects[std::size_t(i)]; }
 
@@ -70,25 +70,25 @@ TEST_F(DemoLevelTest, TheSoldierPatrolsSeesTurnsAndShoots)
     for (int i = 0; i < 100; ++i)
         h.Step(20);
     EXPECT_NE(soldier.positionX, startX) << "it patrols";
-    EXPECT_EQ(e.health, 100);
+    EXPECT_EQ(e.player.health, 100);
     EXPECT_NE(soldier.event, kEventSeesPlayer);
 
     // The player steps into the corridor at its east end, in the soldier's path.
     PlaceEye(1260, 1216, -1.5707963);
     bool saw = false, faced = false;
-    for (int i = 0; i < 1000 && e.health == 100; ++i) {
+    for (int i = 0; i < 1000 && e.player.health == 100; ++i) {
         h.Step(20);
         if (soldier.event == kEventSeesPlayer) {
             saw = true;
-            float toPlayer = AngleTo(soldier.positionX, soldier.positionZ, e.playerX, e.playerZ);
+            float toPlayer = AngleTo(soldier.positionX, soldier.positionZ, e.player.x, e.player.z);
             float off = std::fabs(std::remainder(soldier.heading - toPlayer, kTwoPi));
             faced = faced || off < 0.05f;
         }
     }
     EXPECT_TRUE(saw);
     EXPECT_TRUE(faced) << "it turns to the player";
-    EXPECT_LT(e.health, 100) << "and its shots hurt";
-    EXPECT_GT(e.hurtTimeMs, 0u);
+    EXPECT_LT(e.player.health, 100) << "and its shots hurt";
+    EXPECT_GT(e.hud.hurtTimeMs, 0u);
 }
 
 TEST_F(DemoLevelTest, TheTraderTalksAndThePlayerGoesBackToPlay)
@@ -108,7 +108,7 @@ TEST_F(DemoLevelTest, TheTraderTalksAndThePlayerGoesBackToPlay)
     for (int i = 0; i < 50; ++i)
         h.Step(20, ScriptedFrame{}.Key(dik::kUp));
     EXPECT_EQ(ModeOf(e.gameMode), kModeDialogue);
-    EXPECT_DOUBLE_EQ(e.playerZ, 1100) << "the player does not walk while talking";
+    EXPECT_DOUBLE_EQ(e.player.z, 1100) << "the player does not walk while talking";
 
     h.Step(20, ScriptedFrame{}.Key(dik::kEscape));
     if (ModeOf(e.gameMode) == kModeDialogue) // the dialogue mode's update, where the loop does not run it
@@ -118,7 +118,7 @@ TEST_F(DemoLevelTest, TheTraderTalksAndThePlayerGoesBackToPlay)
     for (int i = 0; i < 30; ++i)
         h.Step(20, ScriptedFrame{}.Key(dik::kDown));
     EXPECT_EQ(ModeOf(e.gameMode), kModePlay) << "Escape left the dialogue, not the game";
-    EXPECT_LT(e.playerZ, 1095) << "back in play the player walks";
+    EXPECT_LT(e.player.z, 1095) << "back in play the player walks";
 }
 
 } // namespace

@@ -43,7 +43,7 @@ protected:
     void FaceTrader(double distance)
     {
         PlayerAt(1000 - distance, 90, 200);
-        e.lookDir[0] = 1, e.lookDir[1] = 0, e.lookDir[2] = 0;
+        e.playerMotion.lookDir[0] = 1, e.playerMotion.lookDir[1] = 0, e.playerMotion.lookDir[2] = 0;
     }
     // Gives the font panel a texture (a blank page, glyphs 12 high), which text needs to be drawn.
     void UseBlankFont()
@@ -122,7 +122,7 @@ TEST_F(TalkTest, ACharacterWithoutDialoguesSaysSo)
     FaceTrader(200);
     StartDialogue(e);
     EXPECT_EQ(e.gameMode, kModePlay);
-    EXPECT_STREQ(e.message, "Tato postava s tebou nebude komunikovat.");
+    EXPECT_STREQ(e.hud.message, "Tato postava s tebou nebude komunikovat.");
 }
 
 TEST_F(TalkTest, TwoCharactersInLineBothAnswerAndTheSecondsDialoguesStay)

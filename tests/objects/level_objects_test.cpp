@@ -79,7 +79,7 @@ TEST_F(LevelFileTest, ParTimeAndLevelEffectsOfThisPartOnly)
 {
     Level(LongRoomFixture());
     Place("time 300\nefekt 2 10 20 30 1\nefekt 3 1 2 3 2\n");
-    EXPECT_EQ(e.parTimeSec, 300);
+    EXPECT_EQ(e.progress.parTimeSec, 300);
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0].first, 2);
     EXPECT_FLOAT_EQ(effects[0].second, 20.0f);
@@ -94,7 +94,7 @@ TEST_F(LevelFileTest, LoadTwiceChangesNothingAndMeshesOffLoadsNone)
     std::ofstream("Objects/level1.txt") << "time 200\nobjekt 0 1\n  key 100 0 200\nend\nobjekt 1 1\n  key 300 0 200\nend\n";
     LoadLevelObjects(e);
     ASSERT_EQ(e.objects.objectCount, 2);
-    EXPECT_EQ(e.parTimeSec, 200);
+    EXPECT_EQ(e.progress.parTimeSec, 200);
     ASSERT_TRUE(e.objects.vertexBuffer);
     Object(0).positionX = 777;
     LoadLevelObjects(e);

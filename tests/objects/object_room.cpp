@@ -72,7 +72,7 @@ ObjectRoom::ObjectRoom() : e(*h.engine)
     e.objects.effects.spawn = [this](uint8_t effect, float, float y, float) { effects.push_back({effect, y}); };
     e.objects.effects.shotDamage = [this](uint8_t) { return shotDamage; };
     e.gameMode = kModePlay;
-    e.health = 100;
+    e.player.health = 100;
 }
 
 ObjectRoom::~ObjectRoom() { FreeObjects(e); }
@@ -80,8 +80,8 @@ ObjectRoom::~ObjectRoom() { FreeObjects(e); }
 void ObjectRoom::Level(const LevelFixture& fixture)
 {
     fixture.Write(1, 1);
-    e.levelNumber = 1;
-    e.levelPart = 1;
+    e.progress.levelNumber = 1;
+    e.progress.levelPart = 1;
     e.map = LoadMap(nullptr, 1, 1);
     ASSERT_TRUE(e.map && e.map->bspTree);
     ASSERT_TRUE(CreateObjectBuffers(e));
@@ -105,21 +105,21 @@ void ObjectRoom::Place(const std::string& levelText)
 void ObjectRoom::PlayerAt(double x, double y, double z, bool keepPrevious)
 {
     if (!keepPrevious) {
-        e.previousPosition[0] = e.playerX;
-        e.previousPosition[1] = e.playerY;
-        e.previousPosition[2] = e.playerZ;
+        e.playerMotion.previousPosition[0] = e.player.x;
+        e.playerMotion.previousPosition[1] = e.player.y;
+        e.playerMotion.previousPosition[2] = e.player.z;
     }
-    e.playerX = x;
-    e.playerY = y;
-    e.playerZ = z;
+    e.player.x = x;
+    e.player.y = y;
+    e.player.z = z;
 }
 
 uint32_t ObjectRoom::Frame(uint16_t ms)
 {
     uint32_t drawn = UpdateObjects(e, ms);
-    e.previousPosition[0] = e.playerX;
-    e.previousPosition[1] = e.playerY;
-    e.previousPosition[2] = e.playerZ;
+    e.playerMotion.previousPosition[0] = e.player.x;
+    e.playerMotion.previousPosition[1] = e.player.y;
+    e.playerMotion.previousPosition[2] = e.player.z;
     return drawn;
 }
 

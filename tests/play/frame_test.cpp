@@ -33,8 +33,8 @@ struct FrameTest : PlayTest {
         WriteBmpFile("objects/flare1.bmp", 16, 16, {255, 255, 255});
         WriteBmpFile("objects/flare2.bmp", 16, 16, {255, 200, 100});
         TwoRoomsFixture().Write(1, 1);
-        e.levelNumber = 1;
-        e.startHealth = 100;
+        e.progress.levelNumber = 1;
+        e.progress.startHealth = 100;
         e.gameMode = kModePlay;
         e.nextMode = kModePlay;
         StartGame(e);
@@ -47,11 +47,11 @@ struct FrameTest : PlayTest {
 
     void Place(double x, double eyeY, double z, double yaw)
     {
-        e.playerX = x;
-        e.playerY = eyeY;
-        e.playerZ = z;
-        e.yaw = yaw;
-        e.pitch = 0;
+        e.player.x = x;
+        e.player.y = eyeY;
+        e.player.z = z;
+        e.player.yaw = yaw;
+        e.player.pitch = 0;
     }
     void Frame()
     {
@@ -133,12 +133,12 @@ TEST_F(FrameTest, BirdsEyeViewLooksFromAboveWithThePlayersCullingAndAMarker)
 {
     Place(200, 90, 200, kFacingPlusX);
     Frame();
-    const uint32_t seenByPlayer = e.stats.mapPolygons;
+    const uint32_t seenByPlayer = e.clock.stats.mapPolygons;
     ASSERT_GT(seenByPlayer, 0u);
 
     ::Setup().birdView = 1;
     Frame();
-    EXPECT_EQ(e.stats.mapPolygons, seenByPlayer) << "culled with the player's frustum";
+    EXPECT_EQ(e.clock.stats.mapPolygons, seenByPlayer) << "culled with the player's frustum";
     // The eye of the view matrix (rows: axes; last row: -eye . axes).
     const gfx::Matrix& v = e.viewMatrix;
     double eye[3];
@@ -176,8 +176,8 @@ TEST_F(FrameTest, ClearScreenDecidesWhenTheLetterboxBarsAreCleared)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "clearScreen " << int(c.clearScreen));
         ::Setup().clearScreen = c.clearScreen;
-        e.stats.milliseconds = 0;
-        e.stats.frames = 1;
+        e.clock.stats.milliseconds = 0;
+        e.clock.stats.frames = 1;
         int framesWithBars = 0;
         for (int i = 0; i < 70; ++i) {
             recorder->ClearCalls();
@@ -187,7 +187,7 @@ TEST_F(FrameTest, ClearScreenDecidesWhenTheLetterboxBarsAreCleared)
                 ++framesWithBars;
                 EXPECT_EQ(clears, 2) << "before the frame and again on the new back buffer";
                 if (c.clearScreen == 1) {
-                    EXPECT_EQ(e.stats.frames, 0u) << "the first frame of a statistics second";
+                    EXPECT_EQ(e.clock.stats.frames, 0u) << "the first frame of a statistics second";
                 }
             }
             bool sceneColour = false;

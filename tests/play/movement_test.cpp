@@ -55,8 +55,8 @@ TEST_F(MovementTest, AWallStopsThePlayerWhoSlidesAlongIt)
         SCOPED_TRACE(c.what);
         Play(OpenRoom(), c.x, 0, c.z, c.yaw);
         Hold(dik::kUp, 20);
-        double blocked = c.blockedInX ? e.playerX : e.playerZ;
-        double slid = c.blockedInX ? e.playerZ - c.z : e.playerX - c.x;
+        double blocked = c.blockedInX ? e.player.x : e.player.z;
+        double slid = c.blockedInX ? e.player.z - c.z : e.player.x - c.x;
         EXPECT_NEAR(blocked, c.wallSide, 5.0) << "stopped at the wall";
         EXPECT_GE(blocked, 15 - 0.5);
         EXPECT_LE(blocked, 585 + 0.5) << "never inside the wall";
@@ -69,13 +69,13 @@ TEST_F(MovementTest, AJumpClearsALowBlockThatStopsAWalk)
 {
     Play(JumpCourse(), 300, 0, 200);
     Hold(dik::kUp, 80);
-    EXPECT_LE(e.playerX, 500 - e.playerRadius + 0.5) << "40 units is no step";
-    EXPECT_GT(e.playerX, 470);
+    EXPECT_LE(e.player.x, 500 - PlayerState::kRadius + 0.5) << "40 units is no step";
+    EXPECT_GT(e.player.x, 470);
     EXPECT_NEAR(Feet(), 0, 0.5);
 
     Play(JumpCourse(), 300, 0, 200);
     SoundCounter sounds(e);
-    while (e.playerX < 400)
+    while (e.player.x < 400)
         h.Step(16, ScriptedFrame{}.Key(dik::kUp));
     h.Step(16, ScriptedFrame{}.Key(dik::kUp).Key(dik::kLShift));
     sounds.Collect();
@@ -84,7 +84,7 @@ TEST_F(MovementTest, AJumpClearsALowBlockThatStopsAWalk)
         h.Step(16, ScriptedFrame{}.Key(dik::kUp));
         sounds.Collect();
     }
-    EXPECT_GT(e.playerX, 540 + e.playerRadius) << "over the block";
+    EXPECT_GT(e.player.x, 540 + PlayerState::kRadius) << "over the block";
     EXPECT_NEAR(Feet(), 0, 0.5) << "and down on the far side";
     EXPECT_EQ(sounds.Count(PlayerSound::Jump), 1);
     EXPECT_EQ(sounds.Count(PlayerSound::Fall), 1) << "one landing";
@@ -141,7 +141,7 @@ TEST_F(MovementTest, FootstepsFollowTheLevelClockNotTheDistance)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Play(OpenRoom(), 585, c.feetY, 300, kQuarterTurn);
-        e.levelTimeMs = 0;
+        e.progress.levelTimeMs = 0;
         SoundCounter sounds(e);
         for (int i = 0; i < c.frames; ++i) {
             h.Step(c.frameMs, c.key ? ScriptedFrame{}.Key(c.key) : ScriptedFrame{});
@@ -149,7 +149,7 @@ TEST_F(MovementTest, FootstepsFollowTheLevelClockNotTheDistance)
         }
         EXPECT_EQ(sounds.Steps(), c.steps);
         if (c.key == dik::kUp && c.feetY == 0) {
-            EXPECT_NEAR(e.playerX, 585, 0.5) << "standing at the wall";
+            EXPECT_NEAR(e.player.x, 585, 0.5) << "standing at the wall";
         }
     }
 }
@@ -158,11 +158,11 @@ TEST_F(MovementTest, FlyingHasNoCollision)
 {
     ::Setup().flying = 1;
     Play(OpenRoom(), 500, 100, 300, kQuarterTurn);
-    const double y = e.playerY;
+    const double y = e.player.y;
     Hold(dik::kUp, 30);
-    EXPECT_GT(e.playerX, 700) << "through the wall";
-    EXPECT_EQ(e.playerY, y) << "no gravity, level view";
-    EXPECT_EQ(e.verticalSpeed, 0);
+    EXPECT_GT(e.player.x, 700) << "through the wall";
+    EXPECT_EQ(e.player.y, y) << "no gravity, level view";
+    EXPECT_EQ(e.player.verticalSpeed, 0);
     ::Setup().flying = 0;
 }
 

@@ -55,23 +55,23 @@ std::vector<uint8_t> SilentWav()
 void PlayTest::Play(const LevelFixture& fixture, double x, double feetY, double z, double yaw)
 {
     fixture.Write(1, 1);
-    e.levelNumber = 1;
-    e.levelPart = 1;
+    e.progress.levelNumber = 1;
+    e.progress.levelPart = 1;
     e.map = LoadMap(nullptr, 1, 1);
     ASSERT_TRUE(e.map && e.map->bspTree);
     e.gameMode = kModePlay;
     e.nextMode = kModePlay;
-    e.startHealth = e.health = 100;
-    e.playerX = x;
-    e.playerY = feetY + e.eyeHeight;
-    e.playerZ = z;
-    e.forwardSpeed = e.strafeSpeed = e.verticalSpeed = 0;
-    e.yaw = yaw;
-    e.pitch = 0;
+    e.progress.startHealth = e.player.health = 100;
+    e.player.x = x;
+    e.player.y = feetY + PlayerState::kEyeHeight;
+    e.player.z = z;
+    e.player.forwardSpeed = e.player.strafeSpeed = e.player.verticalSpeed = 0;
+    e.player.yaw = yaw;
+    e.player.pitch = 0;
     // The frame's camera keeps lookDir in line with the angles; the first update needs it now.
-    e.lookDir[0] = static_cast<float>(std::sin(yaw));
-    e.lookDir[1] = 0;
-    e.lookDir[2] = static_cast<float>(std::cos(yaw));
+    e.playerMotion.lookDir[0] = static_cast<float>(std::sin(yaw));
+    e.playerMotion.lookDir[1] = 0;
+    e.playerMotion.lookDir[2] = static_cast<float>(std::cos(yaw));
 }
 
 void PlayTest::Hold(uint8_t key, int frames, uint32_t frameMs)

@@ -21,7 +21,7 @@ struct PlayTest : ::testing::Test {
     void Play(const LevelFixture& fixture, double x, double feetY, double z, double yaw = 1.5707963267948966);
     void Hold(uint8_t key, int frames, uint32_t frameMs = 16);
     void Idle(int frames, uint32_t frameMs = 16);
-    double Feet() const { return e.playerY - e.eyeHeight; }
+    double Feet() const { return e.player.y - PlayerState::kEyeHeight; }
 };
 
 // Counts how many frames started each player sound.

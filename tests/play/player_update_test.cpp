@@ -36,20 +36,20 @@ struct PlayerUpdateTest : ::testing::Test {
     void Play(const LevelFixture& fixture, double x, double feetY, double z)
     {
         fixture.Write(1, 1);
-        e.levelNumber = 1;
-        e.levelPart = 1;
+        e.progress.levelNumber = 1;
+        e.progress.levelPart = 1;
         e.map = LoadMap(nullptr, 1, 1);
         e.gameMode = kModePlay;
-        e.startHealth = e.health = 100;
-        e.playerX = x;
-        e.playerY = feetY + e.eyeHeight;
-        e.playerZ = z;
+        e.progress.startHealth = e.player.health = 100;
+        e.player.x = x;
+        e.player.y = feetY + PlayerState::kEyeHeight;
+        e.player.z = z;
         // Facing +x; the frame's camera keeps lookDir in line with the angles.
-        e.yaw = 1.5707963267948966;
-        e.pitch = 0;
-        e.lookDir[0] = 1;
-        e.lookDir[1] = 0;
-        e.lookDir[2] = 0;
+        e.player.yaw = 1.5707963267948966;
+        e.player.pitch = 0;
+        e.playerMotion.lookDir[0] = 1;
+        e.playerMotion.lookDir[1] = 0;
+        e.playerMotion.lookDir[2] = 0;
     }
     void Hold(uint8_t key, int frames, uint32_t frameMs = 16)
     {
@@ -61,7 +61,7 @@ struct PlayerUpdateTest : ::testing::Test {
         for (int i = 0; i < frames; ++i)
             h.Step(frameMs);
     }
-    double Feet() const { return e.playerY - e.eyeHeight; }
+    double Feet() const { return e.player.y - PlayerState::kEyeHeight; }
 };
 
 TEST_F(PlayerUpdateTest, StandsOnTheFloorAndFallsWhereThereIsNone)
@@ -69,11 +69,11 @@ TEST_F(PlayerUpdateTest, StandsOnTheFloorAndFallsWhereThereIsNone)
     Play(StepRoom(20), 100, 0, 200);
     Idle(30);
     EXPECT_NEAR(Feet(), 0, 0.5) << "standing on the floor";
-    EXPECT_EQ(e.verticalSpeed, 0);
+    EXPECT_EQ(e.player.verticalSpeed, 0);
 
     Play(StepRoom(20), 100, 150, 200);
     Idle(1);
-    EXPECT_LT(e.verticalSpeed, 0) << "airborne with free space below the feet";
+    EXPECT_LT(e.player.verticalSpeed, 0) << "airborne with free space below the feet";
     Idle(60);
     EXPECT_NEAR(Feet(), 0, 3.5) << "lands on the floor";
 }
@@ -82,12 +82,12 @@ TEST_F(PlayerUpdateTest, ClimbsATwentyUnitStepButNotAThirtyUnitOne)
 {
     Play(StepRoom(20), 240, 0, 200);
     Hold(dik::kUp, 60);
-    EXPECT_GT(e.playerX, 320);
+    EXPECT_GT(e.player.x, 320);
     EXPECT_NEAR(Feet(), 20, 1.0);
 
     Play(StepRoom(30), 240, 0, 200);
     Hold(dik::kUp, 60);
-    EXPECT_LT(e.playerX, 300 - e.playerRadius + 1) << "a 30-unit step is a wall";
+    EXPECT_LT(e.player.x, 300 - PlayerState::kRadius + 1) << "a 30-unit step is a wall";
     EXPECT_NEAR(Feet(), 0, 1.0);
 }
 
@@ -96,12 +96,12 @@ TEST_F(PlayerUpdateTest, JumpsOnlyFromTheGround)
     Play(StepRoom(20), 100, 0, 200);
     Idle(5);
     h.Step(16, ScriptedFrame{}.Key(dik::kLShift));
-    EXPECT_GT(e.verticalSpeed, 0.6);
+    EXPECT_GT(e.player.verticalSpeed, 0.6);
     double peak = 0;
     for (int i = 0; i < 30; ++i) { // still in the air after 480 ms
         h.Step(16, ScriptedFrame{}.Key(i % 2 ? dik::kLShift : dik::kRShift));
         peak = std::max(peak, Feet());
-        ASSERT_LT(e.verticalSpeed, 0.7) << "pressing jump in the air does nothing";
+        ASSERT_LT(e.player.verticalSpeed, 0.7) << "pressing jump in the air does nothing";
     }
     EXPECT_GT(peak, 110);
     EXPECT_LT(peak, 135);
@@ -110,9 +110,9 @@ TEST_F(PlayerUpdateTest, JumpsOnlyFromTheGround)
 TEST_F(PlayerUpdateTest, FallingOutOfTheLevelKillsThePlayer)
 {
     Play(StepRoom(20), 100, 0, 200);
-    e.playerY = -3585;
+    e.player.y = -3585;
     Idle(1);
-    EXPECT_EQ(e.health, 0);
+    EXPECT_EQ(e.player.health, 0);
     EXPECT_EQ(e.gameMode, 40) << "the main loop restarts the part";
 }
 
@@ -120,11 +120,11 @@ TEST_F(PlayerUpdateTest, FlyingHasNoGravityAndFollowsTheView)
 {
     ::Setup().flying = 1;
     Play(StepRoom(20), 100, 150, 200);
-    e.pitch = 0.9; // looking up
-    double y = e.playerY;
+    e.player.pitch = 0.9; // looking up
+    double y = e.player.y;
     Hold(dik::kUp, 10);
-    EXPECT_GT(e.playerY, y + 1);
-    EXPECT_EQ(e.verticalSpeed, 0);
+    EXPECT_GT(e.player.y, y + 1);
+    EXPECT_EQ(e.player.verticalSpeed, 0);
     ::Setup().flying = 0;
 }
 
@@ -132,12 +132,12 @@ TEST_F(PlayerUpdateTest, WallsStopThePlayerAndTheMouseTurnsIt)
 {
     Play(StepRoom(20), 840, 20, 200);
     Hold(dik::kUp, 80);
-    EXPECT_LE(e.playerX, 900 - e.playerRadius + 0.5);
-    EXPECT_GT(e.playerX, 860);
+    EXPECT_LE(e.player.x, 900 - PlayerState::kRadius + 0.5);
+    EXPECT_GT(e.player.x, 860);
 
     h.Step(16, ScriptedFrame{}.Move(100, 1000));
-    EXPECT_NEAR(e.yaw, 1.5707963267948966 + 0.2, 1e-6);
-    EXPECT_NEAR(e.pitch, -1.1, 1e-9) << "pitch is limited";
+    EXPECT_NEAR(e.player.yaw, 1.5707963267948966 + 0.2, 1e-6);
+    EXPECT_NEAR(e.player.pitch, -1.1, 1e-9) << "pitch is limited";
 }
 
 TEST_F(PlayerUpdateTest, ReachingTheLastGoalFadesToTheScoreScreen)
@@ -158,22 +158,22 @@ TEST_F(PlayerUpdateTest, ReachingAGoalWithANextPartLoadsItInPlace)
     second.start = {700, 0, 200};
     second.Write(1, 2);
     Play(first, 100, 0, 200);
-    e.score = 321;
-    e.levelTimeMs = 5000;
+    e.progress.score = 321;
+    e.progress.levelTimeMs = 5000;
     Idle(1);
-    EXPECT_EQ(e.levelPart, 2);
+    EXPECT_EQ(e.progress.levelPart, 2);
     EXPECT_EQ(e.gameMode, kModePlay);
     EXPECT_EQ(e.map->levelPart, 2);
-    EXPECT_EQ(e.scoreAtPartStart, 321);
-    EXPECT_NEAR(e.spawn.x, 100, 1) << "the player is not moved";
-    EXPECT_STREQ(e.message, "Loading...");
+    EXPECT_EQ(e.progress.scoreAtPartStart, 321);
+    EXPECT_NEAR(e.progress.spawn.x, 100, 1) << "the player is not moved";
+    EXPECT_STREQ(e.hud.message, "Loading...");
     EXPECT_NE(h.Log().find("New stage loaded."), std::string::npos);
 
     // From the second part on, the start point of the part cannot be approached.
-    e.playerX = 700 - 350;
-    double before = e.playerX;
+    e.player.x = 700 - 350;
+    double before = e.player.x;
     Hold(dik::kUp, 5);
-    EXPECT_NEAR(e.playerX, before, 40);
+    EXPECT_NEAR(e.player.x, before, 40);
 }
 
 TEST_F(PlayerUpdateTest, EscapeReturnsToTheMenuUnlessAFadeOutRuns)

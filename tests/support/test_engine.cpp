@@ -57,9 +57,9 @@ void TestEngine::Stop()
 
 void StartLevelDirectly(Engine& e, int level)
 {
-    e.levelNumber = level;
+    e.progress.levelNumber = level;
     e.menuChoice = static_cast<int16_t>(level);
-    e.startHealth = 100;
+    e.progress.startHealth = 100;
     e.gameMode = kModePlay;
     e.nextMode = kModePlay;
     StartGame(e);

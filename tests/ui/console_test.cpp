@@ -32,8 +32,8 @@ protected:
         o.level1 = true;
         h = std::make_unique<MenuHarness>(o);
         Engine& e = h->engine();
-        e.levelNumber = 1;
-        e.startHealth = 100;
+        e.progress.levelNumber = 1;
+        e.progress.startHealth = 100;
         e.gameMode = kModePlay;
         e.nextMode = kModePlay;
         StartGame(e);
@@ -187,7 +187,7 @@ TEST_F(ConsoleTest, CommandTable)
         {"vormo", {"Cheat aktivovan."}, [&] { s.godMode = 0; }, [&] { EXPECT_EQ(s.godMode, 1); }},
         {"vormo", {"Cheat deaktivovan."}, none, [&] { EXPECT_EQ(s.godMode, 0); }},
         {"traxl", {"Cheat aktivovan."}, [&] { s.allWeapons = 0; }, [&] { EXPECT_EQ(s.allWeapons, 1); }},
-        {"pocketfulsand", {}, [&] { e().score = 7; }, [&] { EXPECT_EQ(e().score, 5007); }},
+        {"pocketfulsand", {}, [&] { e().progress.score = 7; }, [&] { EXPECT_EQ(e().progress.score, 5007); }},
         {"Vormo", {"Neznamy prikaz."}, [&] { s.godMode = 0; }, [&] { EXPECT_EQ(s.godMode, 0); }},
         {"frustrum off", {"Frustrum culling je vypnuty."}, none, [&] { EXPECT_EQ(s.frustumCulling, 0); }},
         {"backface off", {"Backface culling je vypnuty."}, none, [&] { EXPECT_EQ(s.backfaceCulling, 0); }},
@@ -355,16 +355,16 @@ TEST_F(ConsoleTest, PlacedObjectsAreAppendedAndReadBackByTheObjectLoader)
     Engine& eng = e();
     const std::string original = "time 150\nobjekt 1 1\n  key 10 0 20\nend\n";
     WriteBinaryFile("Objects/level1.txt", std::vector<uint8_t>(original.begin(), original.end()));
-    eng.playerX = 100.7;
-    eng.playerY = 90.0 + 0.9; // the eye; the feet are at 0.9
-    eng.playerZ = -40.6;
+    eng.player.x = 100.7;
+    eng.player.y = 90.0 + 0.9; // the eye; the feet are at 0.9
+    eng.player.z = -40.6;
     EXPECT_EQ(Run("model 3"), std::vector<std::string>{"Model pridan."});
-    eng.playerX = 300.2;
+    eng.player.x = 300.2;
     EXPECT_EQ(Run("key"), std::vector<std::string>{"Key pridana."});
-    eng.levelPart = 2;
+    eng.progress.levelPart = 2;
     EXPECT_EQ(Run("modela 5"), std::vector<std::string>{"Model pridan."});
     EXPECT_EQ(Run("model 20"), std::vector<std::string>{"Neplatny argument."});
-    eng.levelPart = 1;
+    eng.progress.levelPart = 1;
     EXPECT_EQ(ReadTextFile("Objects/level1.txt"),
               original + "\nend\n\nobjekt 3 1\n  key 100 0 -40\n  key 300 0 -40" +
                   "\nend\n\nobjekt 5 2 alt\n  key 300 0 -40");
@@ -372,7 +372,7 @@ TEST_F(ConsoleTest, PlacedObjectsAreAppendedAndReadBackByTheObjectLoader)
     Run("mesh on");
     const ObjectWorld& w = eng.objects;
     ASSERT_EQ(w.objectCount, 3);
-    EXPECT_EQ(eng.parTimeSec, 150);
+    EXPECT_EQ(eng.progress.parTimeSec, 150);
     EXPECT_EQ(w.objects[1].model, 3);
     EXPECT_EQ(w.objects[1].part, 1);
     ASSERT_EQ(w.objects[1].keyCount, 2);

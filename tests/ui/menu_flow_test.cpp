@@ -110,9 +110,9 @@ protected:
     void WalkToGoal()
     {
         const auto& goal = engine->map->goalPosition;
-        engine->playerX = goal[0];
-        engine->playerY = goal[1] + 90.0;
-        engine->playerZ = goal[2];
+        engine->player.x = goal[0];
+        engine->player.y = goal[1] + 90.0;
+        engine->player.z = goal[2];
         Step();
     }
 
@@ -146,7 +146,7 @@ TEST_F(MenuFlowTest, NewGameShopPlayScoreScreenAndEnd)
     ClickAt(LevelPictureRect(1, kW)); // level 2: two parts
     WaitSteady();
     ASSERT_EQ(e.gameMode, kModeShop);
-    ASSERT_EQ(e.levelNumber, 2);
+    ASSERT_EQ(e.progress.levelNumber, 2);
     EXPECT_EQ(e.menu.money, 1000);
     ClickAt(ShopPictureRect(0, kW)); // health +10 for 400
     EXPECT_EQ(e.weapons.bonuses[0].bought, 1);
@@ -162,9 +162,9 @@ TEST_F(MenuFlowTest, NewGameShopPlayScoreScreenAndEnd)
         Step();
     ASSERT_EQ(ModeOf(e.gameMode), kModePlay);
     ASSERT_TRUE(e.map);
-    EXPECT_EQ(e.levelPart, 1);
-    EXPECT_EQ(e.startHealth, 110);
-    EXPECT_EQ(e.health, 110);
+    EXPECT_EQ(e.progress.levelPart, 1);
+    EXPECT_EQ(e.progress.startHealth, 110);
+    EXPECT_EQ(e.player.health, 110);
     Steps(40);
 
     Step(platform::ScriptedFrame{}.Key(dik::kGrave));
@@ -179,7 +179,7 @@ TEST_F(MenuFlowTest, NewGameShopPlayScoreScreenAndEnd)
     EXPECT_FALSE(e.console.open);
 
     WalkToGoal();
-    EXPECT_EQ(e.levelPart, 2) << "the second part is loaded in place";
+    EXPECT_EQ(e.progress.levelPart, 2) << "the second part is loaded in place";
     Steps(5);
     WalkToGoal();
     EXPECT_EQ(e.nextMode, kModeScoreScreen);
@@ -191,9 +191,9 @@ TEST_F(MenuFlowTest, NewGameShopPlayScoreScreenAndEnd)
     Shot("screen_score");
 
     const ScoreBonuses b =
-        ComputeScoreBonuses(e.score, e.levelNumber, e.levelTimeMs, e.parTimeSec, e.startHealth, e.health);
+        ComputeScoreBonuses(e.progress.score, e.progress.levelNumber, e.progress.levelTimeMs, e.progress.parTimeSec, e.progress.startHealth, e.player.health);
     EXPECT_EQ(b.level, 400);
-    EXPECT_EQ(b.time, TimeBonus(e.levelTimeMs, e.parTimeSec));
+    EXPECT_EQ(b.time, TimeBonus(e.progress.levelTimeMs, e.progress.parTimeSec));
     EXPECT_GT(b.time, 100u) << "finished well within the par time";
     Step(platform::ScriptedFrame{}.Button(0));
     for (int i = 0; i < 60 && e.gameMode != kModeLevelSelect; ++i)

@@ -155,7 +155,7 @@ TEST(MenuTest, LevelSelectionChoosesTheLevelAndClearsEveryPurchase)
     h.WaitForSteadyMode();
     ClickAt(h, LevelPicture(2));
     EXPECT_EQ(e.nextMode, kModeShop);
-    EXPECT_EQ(e.levelNumber, 3);
+    EXPECT_EQ(e.progress.levelNumber, 3);
     for (const BonusDef& b : e.weapons.bonuses)
         EXPECT_EQ(b.bought, 0);
     EXPECT_EQ(e.menu.startEntryBought, 0);
@@ -223,9 +223,9 @@ TEST(MenuTest, StartEntryStartsTheLevelWithTheBoughtHealthAndWeapon)
     h.MoveCursorTo(ShopEntry(kShopStartEntry).x, ShopEntry(kShopStartEntry).y);
     h.Step(platform::ScriptedFrame{}.Button(0).Key(dik::kEscape));
     EXPECT_EQ(e.nextMode, kModePlay) << "the start wins over Escape in the same pass";
-    EXPECT_EQ(e.startHealth, 170);
+    EXPECT_EQ(e.progress.startHealth, 170);
     EXPECT_EQ(e.currentWeapon, 3);
-    EXPECT_EQ(e.levelNumber, 2);
+    EXPECT_EQ(e.progress.levelNumber, 2);
     EXPECT_EQ(e.menu.startEntryBought, 1) << "the start entry's flag flips in the same pass";
 }
 
@@ -287,12 +287,12 @@ TEST(MenuTest, ScoreScreenClickCountsAndEscapeLeavesForTheMainMenu)
     EXPECT_EQ(e.bestScores[4], 0) << "leaving for the main menu saves nothing";
 
     e.gameMode = kModeScoreScreen;
-    e.levelNumber = 2;
-    e.score = 10;
-    e.levelTimeMs = 60000;
-    e.parTimeSec = 120;
-    e.startHealth = 100;
-    e.health = 100;
+    e.progress.levelNumber = 2;
+    e.progress.score = 10;
+    e.progress.levelTimeMs = 60000;
+    e.progress.parTimeSec = 120;
+    e.progress.startHealth = 100;
+    e.player.health = 100;
     h.Click();
     EXPECT_EQ(e.nextMode, kModeLevelSelect);
     h.WaitForSteadyMode();
