@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -26,8 +27,6 @@ class PlayLevelTest : public ::testing::Test, protected TestEngine {
 protected:
     static void SetUpTestSuite()
     {
-        // Frames are kept beside the test binary's working folder for a look.
-        *shotFolder_ = std::filesystem::current_path().string();
         data_ = new TempWorkingDir();
         int status = platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"demo", "--only", "fonts,levels,models,skyboxes,effects,pictures", "-o", "."});
         ASSERT_EQ(status, 0);
@@ -62,8 +61,6 @@ protected:
     }
 
     static TempWorkingDir* data_;
-    static inline std::string shotFolder_storage_;
-    static inline std::string* shotFolder_ = &shotFolder_storage_;
 };
 
 TempWorkingDir* PlayLevelTest::data_ = nullptr;
@@ -96,8 +93,9 @@ TEST_F(PlayLevelTest, EachDemoLevelLoadsWithoutErrorsAndDrawsItsRoom)
             for (int x = 20; x < 620; x += 20)
                 lit += (PixelAt(frame, x, y) & 0xFFFFFF) != 0;
         EXPECT_GT(lit, 14 * 30 * 9 / 10);
-        std::string shot = *shotFolder_ + "/level" + std::to_string(level) + ".bmp";
-        platform::image::SaveBmp(shot, frame, 24, nullptr);
+        // BREZAL_TEST_FRAMES=DIR keeps each level's first frame there for a look.
+        if (const char* folder = std::getenv("BREZAL_TEST_FRAMES"))
+            platform::image::SaveBmp(std::string(folder) + "/level" + std::to_string(level) + ".bmp", frame, 24, nullptr);
     }
     std::string log = ReadTextFile("gamelog.html");
     EXPECT_EQ(log.find("Error:"), std::string::npos) << log.substr(log.find("Error:") == std::string::npos ? 0 : log.find("Error:") - 200, 600);
