@@ -2,6 +2,7 @@
 # game folders in ALLOWED, and no file of game/ includes SDL, OpenGL, OpenAL or FFmpeg, which only
 # platform/ may use.
 set(problems "")
+string(REPLACE ";" ", " allowed_text "${ALLOWED}")
 foreach(file IN LISTS FILES)
   file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
   file(RELATIVE_PATH shown ${ROOT} ${file})
@@ -9,7 +10,7 @@ foreach(file IN LISTS FILES)
     if(line MATCHES "\"game/([a-z_]+)/")
       list(FIND ALLOWED ${CMAKE_MATCH_1} found)
       if(found EQUAL -1)
-        string(APPEND problems "\n  ${shown}: ${line}  (the ${LAYER} layer may include game/{${ALLOWED}})")
+        string(APPEND problems "\n  ${shown}: ${line}  (the ${LAYER} layer may include game/{${allowed_text}})")
       endif()
     endif()
     if(line MATCHES "[<\"](SDL2?/|SDL[_.]|GL/|GLES|EGL/|AL/|libav|libsw)")
