@@ -14,6 +14,7 @@
 #include "game/world/map.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace gfx = platform::gfx;
@@ -448,52 +449,79 @@ void SavePvs(Engine& e)
 struct Command {
     const char* name;
     void (*run)(Engine&, const Words&);
+    // One line for `help`; the cheats have none and are not listed.
+    const char* help = nullptr;
 };
 
-// Compared exactly, in this order; the first match runs.
+void Help(Engine& e, const Words& w);
+
+// Compared in any letter case, in this order; the first match runs.
 const Command kCommands[] = {
-    {"lights", [](Engine& e, const Words& w) { RunSwitch(e, w, kLights); }},
-    {"weapon", Weapon},
-    {"bodies", Bodies},
-    {"pvs", [](Engine& e, const Words& w) { RunSwitch(e, w, kPvs); }},
-    {"hud", [](Engine& e, const Words& w) { RunSwitch(e, w, kHud); }},
+    {"lights", [](Engine& e, const Words& w) { RunSwitch(e, w, kLights); }, "lights on|off: svetla (lightmapy)"},
+    {"weapon", Weapon, "weapon 1-5: vybere zbran"},
+    {"bodies", Bodies, "bodies on|off: tela nepratel zustavaji"},
+    {"pvs", [](Engine& e, const Words& w) { RunSwitch(e, w, kPvs); }, "pvs on|off: PVS optimalizace"},
+    {"hud", [](Engine& e, const Words& w) { RunSwitch(e, w, kHud); }, "hud on|off: ukazatele na obrazovce"},
     {"vormo", [](Engine& e, const Words&) { Cheat(e, Setup().godMode); }},
     {"traxl", [](Engine& e, const Words&) { Cheat(e, Setup().allWeapons); }},
     {"pocketfulsand", [](Engine& e, const Words&) { e.progress.score += 5000; }},
-    {"frustrum", [](Engine& e, const Words& w) { RunSwitch(e, w, kFrustum); }},
-    {"backface", [](Engine& e, const Words& w) { RunSwitch(e, w, kBackface); }},
-    {"updatevb", [](Engine& e, const Words& w) { RunSwitch(e, w, kUpdateVb); }},
-    {"fps", [](Engine& e, const Words& w) { RunSwitch(e, w, kFps); }},
-    {"fastlock", [](Engine& e, const Words& w) { RunSwitch(e, w, kFastLock); }},
-    {"meshfastlock", [](Engine& e, const Words& w) { RunSwitch(e, w, kMeshFastLock); }},
-    {"fly", [](Engine& e, const Words& w) { RunSwitch(e, w, kFly); }},
-    {"skybox", [](Engine& e, const Words& w) { RunSwitch(e, w, kSkybox); }},
-    {"music", Music},
-    {"sound", Sound},
-    {"mesh", [](Engine& e, const Words& w) { RunSwitch(e, w, kMesh); }},
-    {"wireframe", [](Engine& e, const Words& w) { RunSwitch(e, w, kWireframe); }},
-    {"bird", [](Engine& e, const Words& w) { RunSwitch(e, w, kBird); }},
-    {"clear", Clear},
-    {"effects", Effects},
-    {"models", Models},
-    {"addsigned2x", [](Engine& e, const Words& w) { RunSwitch(e, w, kAddSigned2x); }},
-    {"multitexture", [](Engine& e, const Words& w) { RunSwitch(e, w, kMultitexture); }},
-    {"mip", [](Engine& e, const Words& w) { RunSwitch(e, w, kMip); }},
-    {"flares", [](Engine& e, const Words& w) { RunSwitch(e, w, kFlares); }},
-    {"resolution", Resolution},
-    {"colors", Colors},
-    {"fsaa", Fsaa},
-    {"vsync", [](Engine& e, const Words& w) { RunSwitch(e, w, kVsync); }},
-    {"textures", Textures},
-    {"logging", Logging},
-    {"dynamicvb", DynamicVb},
-    {"dynamicib", DynamicIb},
-    {"model", [](Engine& e, const Words& w) { AddModel(e, w, false); }},
-    {"modela", [](Engine& e, const Words& w) { AddModel(e, w, true); }},
-    {"key", [](Engine& e, const Words&) { AddKey(e); }},
-    {"imp", [](Engine& e, const Words&) { ImprovePvs(e); }},
-    {"sav", [](Engine& e, const Words&) { SavePvs(e); }},
+    {"frustrum", [](Engine& e, const Words& w) { RunSwitch(e, w, kFrustum); }, "frustrum on|off: frustum culling"},
+    {"backface", [](Engine& e, const Words& w) { RunSwitch(e, w, kBackface); }, "backface on|off: backface culling"},
+    {"updatevb", [](Engine& e, const Words& w) { RunSwitch(e, w, kUpdateVb); }, "updatevb on|off: update vertex bufferu"},
+    {"fps", [](Engine& e, const Words& w) { RunSwitch(e, w, kFps); }, "fps on|off: zobrazeni FPS"},
+    {"fastlock", [](Engine& e, const Words& w) { RunSwitch(e, w, kFastLock); }, "fastlock on|off: rychle lockovani"},
+    {"meshfastlock", [](Engine& e, const Words& w) { RunSwitch(e, w, kMeshFastLock); }, "meshfastlock on|off: lockovani meshu"},
+    {"fly", [](Engine& e, const Words& w) { RunSwitch(e, w, kFly); }, "fly on|off: letani"},
+    {"skybox", [](Engine& e, const Words& w) { RunSwitch(e, w, kSkybox); }, "skybox on|off: obloha"},
+    {"music", Music, "music 0-100|off: hlasitost hudby"},
+    {"sound", Sound, "sound 0-100|off: hlasitost zvuku"},
+    {"mesh", [](Engine& e, const Words& w) { RunSwitch(e, w, kMesh); }, "mesh on|off: objekty urovne"},
+    {"wireframe", [](Engine& e, const Words& w) { RunSwitch(e, w, kWireframe); }, "wireframe on|off: dratovy model"},
+    {"bird", [](Engine& e, const Words& w) { RunSwitch(e, w, kBird); }, "bird on|off: ptaci pohled"},
+    {"clear", Clear, "clear off|low|high: mazani obrazovky"},
+    {"effects", Effects, "effects off|low|high: efekty"},
+    {"models", Models, "models low|high: detaily modelu"},
+    {"addsigned2x", [](Engine& e, const Words& w) { RunSwitch(e, w, kAddSigned2x); }, "addsigned2x on|off: michani lightmap"},
+    {"multitexture", [](Engine& e, const Words& w) { RunSwitch(e, w, kMultitexture); }, "multitexture on|off: multitextura"},
+    {"mip", [](Engine& e, const Words& w) { RunSwitch(e, w, kMip); }, "mip on|off: mipmapping"},
+    {"flares", [](Engine& e, const Words& w) { RunSwitch(e, w, kFlares); }, "flares on|off: korony svetel"},
+    {"resolution", Resolution, "resolution 320|640|800|1024: rozliseni"},
+    {"colors", Colors, "colors 16|32: barevna hloubka"},
+    {"fsaa", Fsaa, "fsaa off|low|high: antialiasing"},
+    {"vsync", [](Engine& e, const Words& w) { RunSwitch(e, w, kVsync); }, "vsync on|off: synchronizace"},
+    {"textures", Textures, "textures high|medium|low|off: textury"},
+    {"logging", Logging, "logging off|low|high: gamelog.html"},
+    {"dynamicvb", DynamicVb, "dynamicvb on|off: dynamicky vertex buffer"},
+    {"dynamicib", DynamicIb, "dynamicib on|off: dynamicky index buffer"},
+    {"model", [](Engine& e, const Words& w) { AddModel(e, w, false); }, "model N: postavi objekt N pred hrace"},
+    {"modela", [](Engine& e, const Words& w) { AddModel(e, w, true); }, "modela N: totez, otoceny k hraci"},
+    {"key", [](Engine& e, const Words&) { AddKey(e); }, "key: prida klic do urovne"},
+    {"imp", [](Engine& e, const Words&) { ImprovePvs(e); }, "imp: vylepsi PVS z tohoto mista"},
+    {"sav", [](Engine& e, const Words&) { SavePvs(e); }, "sav: ulozi PVS urovne"},
+    {"help", Help, "help [N]: seznam prikazu, strana N"},
 };
+
+// The ring shows ten lines; under the typed line and its blank, six commands and the page line
+// leave the line before the command in sight.
+constexpr int kHelpLinesPerPage = 6;
+
+void Help(Engine& e, const Words& w)
+{
+    const Command* listed[std::size(kCommands)];
+    int count = 0;
+    for (const Command& c : kCommands)
+        if (c.help)
+            listed[count++] = &c;
+    const int pages = (count + kHelpLinesPerPage - 1) / kHelpLinesPerPage;
+    const std::optional<int32_t> asked = ParseConsoleInteger(w.Word(1));
+    const int page = asked && *asked >= 1 && *asked <= pages ? *asked : 1;
+    for (int i = (page - 1) * kHelpLinesPerPage; i < count && i < page * kHelpLinesPerPage; ++i)
+        Reply(e, listed[i]->help);
+    if (page < pages)
+        AddConsoleLine(e, "Strana %d/%d, dalsi: help %d", page, pages, page + 1);
+    else
+        AddConsoleLine(e, "Strana %d/%d", page, pages);
+}
 
 } // namespace
 

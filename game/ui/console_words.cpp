@@ -2,6 +2,22 @@
 
 #include <charconv>
 
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+} // namespace
+
+bool ConsoleWords::Is(int i, std::string_view text) const
+{
+    if (i >= count || !valid[i] || words[i].size() != text.size())
+        return false;
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (LowerAscii(words[i][k]) != LowerAscii(text[k]))
+            return false;
+    return true;
+}
+
 ConsoleWords SplitConsoleLine(std::string_view line)
 {
     ConsoleWords w;

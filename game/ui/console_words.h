@@ -17,7 +17,8 @@ struct ConsoleWords {
 
     // Word i, or an empty view (also for an invalid word).
     std::string_view Word(int i) const { return i < count && valid[i] ? words[i] : std::string_view{}; }
-    bool Is(int i, std::string_view text) const { return i < count && valid[i] && words[i] == text; }
+    // Word i is `text`, in any letter case.
+    bool Is(int i, std::string_view text) const;
 };
 
 ConsoleWords SplitConsoleLine(std::string_view line);

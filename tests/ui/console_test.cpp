@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -188,7 +189,9 @@ TEST_F(ConsoleTest, CommandTable)
         {"vormo", {"Cheat deaktivovan."}, none, [&] { EXPECT_EQ(s.godMode, 0); }},
         {"traxl", {"Cheat aktivovan."}, [&] { s.allWeapons = 0; }, [&] { EXPECT_EQ(s.allWeapons, 1); }},
         {"pocketfulsand", {}, [&] { e().progress.score = 7; }, [&] { EXPECT_EQ(e().progress.score, 5007); }},
-        {"Vormo", {"Neznamy prikaz."}, [&] { s.godMode = 0; }, [&] { EXPECT_EQ(s.godMode, 0); }},
+        {"Vormo", {"Cheat aktivovan."}, [&] { s.godMode = 0; }, [&] { EXPECT_EQ(s.godMode, 1); }},
+        {"LIGHTS Off", {"Svetla jsou vypnuta."}, [&] { s.lighting = 1; }, [&] { EXPECT_EQ(s.lighting, 0); }},
+        {"vormoo", {"Neznamy prikaz."}, [&] { s.godMode = 0; }, [&] { EXPECT_EQ(s.godMode, 0); }},
         {"frustrum off", {"Frustrum culling je vypnuty."}, none, [&] { EXPECT_EQ(s.frustumCulling, 0); }},
         {"backface off", {"Backface culling je vypnuty."}, none, [&] { EXPECT_EQ(s.backfaceCulling, 0); }},
         {"updatevb off", {"Update Vertex Bufferu je vypnuty."}, none, [&] { EXPECT_EQ(s.updateVertexBuffer, 0); }},
@@ -324,6 +327,40 @@ TEST_F(ConsoleTest, ResolutionResizesThePanelsAlwaysAndTheScreenOnlyForKnownSize
         EXPECT_EQ(right->x, c.width / 2);
         EXPECT_EQ(e().gfx.presentParams.backBufferWidth, static_cast<uint32_t>(c.width));
     }
+}
+
+TEST_F(ConsoleTest, HelpPagesListEveryCommandButTheCheatsOnce)
+{
+    std::vector<std::string> listed;
+    int pages = 0;
+    for (int page = 1; page < 20; ++page) {
+        std::vector<std::string> lines = Run("help " + std::to_string(page));
+        ASSERT_FALSE(lines.empty());
+        ASSERT_LE(lines.size(), 7u) << "a page fits the ring under the typed line";
+        ++pages;
+        const std::string footer = lines.back();
+        lines.pop_back();
+        listed.insert(listed.end(), lines.begin(), lines.end());
+        if (footer.find("dalsi") == std::string::npos) {
+            EXPECT_EQ(footer, "Strana " + std::to_string(page) + "/" + std::to_string(page));
+            break;
+        }
+        EXPECT_EQ(footer, "Strana " + std::to_string(page) + "/" + footer.substr(footer.find('/') + 1, 1) +
+                              ", dalsi: help " + std::to_string(page + 1));
+    }
+    EXPECT_GT(pages, 1);
+    EXPECT_EQ(Run("help"), Run("HELP 1")) << "no page or any letter case is the first page";
+    EXPECT_EQ(Run("help 99"), Run("help 1")) << "a page past the end is the first";
+    auto lists = [&](const std::string& name) {
+        return std::count_if(listed.begin(), listed.end(),
+                             [&](const std::string& l) { return l.rfind(name + " ", 0) == 0 || l.rfind(name + ":", 0) == 0; });
+    };
+    for (const char* command : {"lights", "weapon", "music", "sound", "resolution", "model", "modela", "sav", "help"})
+        EXPECT_EQ(lists(command), 1) << command;
+    for (const char* cheat : {"vormo", "traxl", "pocketfulsand"})
+        EXPECT_EQ(lists(cheat), 0) << cheat;
+    for (const std::string& line : listed)
+        EXPECT_LE(line.size(), 49u) << line;
 }
 
 TEST(ConsoleWordsTest, WordsAndNumbers)
