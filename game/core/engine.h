@@ -159,6 +159,8 @@ struct LevelProgress {
 struct HudTimers {
     uint32_t shotTimeMs = 0;
     uint32_t hurtTimeMs = 0;
+    // Since a shot last wounded an object: the crosshair's hit mark.
+    uint32_t hitTimeMs = 0;
     uint32_t messageTimeMs = 5000;
     char message[kMessageBytes] = {};
 };

@@ -138,6 +138,8 @@ void AdvancePlayTimers(Engine& engine)
         engine.hud.shotTimeMs += ms;
     if (engine.hud.hurtTimeMs > 0 && engine.hud.hurtTimeMs < kFlashLimitMs)
         engine.hud.hurtTimeMs += ms;
+    if (engine.hud.hitTimeMs > 0 && engine.hud.hitTimeMs < kFlashLimitMs)
+        engine.hud.hitTimeMs += ms;
     engine.progress.levelTimeBeforeFrameMs = engine.progress.levelTimeMs < kHourMs ? engine.progress.levelTimeMs : kWrappedTimeMs;
     AdvanceHourTimer(engine.progress.levelTimeMs, engine.clock.frameMs);
     AdvanceHourTimer(engine.hud.messageTimeMs, engine.clock.frameMs);

@@ -28,6 +28,18 @@ void DrawFlashes(Engine& e)
         p.DrawPanel(screen, false, Factor(50 - (e.hud.hurtTimeMs - 50) / 2, 0xFF0000), true);
 }
 
+// A wound dealt by the player's shot: the crosshair glows red, fading out over 150 ms.
+constexpr uint32_t kHitMarkMs = 150;
+
+void DrawHitMark(Engine& e)
+{
+    const uint32_t t = e.hud.hitTimeMs;
+    if (t == 0 || t >= kHitMarkMs)
+        return;
+    const uint32_t red = 255 * (kHitMarkMs - t) / kHitMarkMs;
+    e.panels->DrawPanel(e.panelIds.crosshair, true, Factor(0xFF, red << 16), true);
+}
+
 int MessageGrey(uint32_t ageMs)
 {
     if (ageMs < 510)
@@ -130,6 +142,7 @@ void DrawHud(Engine& e)
     if (hud) {
         p.DrawPanel(e.panelIds.hudBar, false, 0, true);
         p.DrawPanel(e.panelIds.crosshair, true, 0, true);
+        DrawHitMark(e);
     }
     p.BeginText(e.panelIds.font, false, false);
     if (e.hud.messageTimeMs < 3000) {

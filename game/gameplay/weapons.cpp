@@ -134,8 +134,10 @@ void ShootObjects(Engine& e, const WeaponDef& w, Vec3d s, Vec3d v)
         int aimError = 0;
         bool hitObject = HitTest(s, v, o, hit, aimError);
         if (hitObject && SegmentClear(scene, ToFloat(s), ToFloat(hit), i)) {
-            if (w.range > dist)
+            if (w.range > dist) {
                 DamageObject(e, i, static_cast<uint32_t>(ShotDamage(e, w, dist, aimError)));
+                e.hud.hitTimeMs = 1;
+            }
         } else if (heard) {
             RaiseObjectEvent(e, i, kEventAlert);
         }

@@ -115,6 +115,7 @@ TEST_F(ShootingTest, ThePlayerShootsTheSoldierDeadAndAnExplosionHurtsAround)
         ASSERT_EQ(e.hud.shotTimeMs, 1u) << "round " << round << ": the click fired";
         ++shots;
         const int lost = lifeBefore - soldier.life;
+        EXPECT_EQ(e.hud.hitTimeMs == 1, lost > 0) << "round " << round << ": the crosshair marks exactly the hits";
         if (lost > 0) {
             ++hits;
             if (soldier.life > 0)

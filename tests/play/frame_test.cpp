@@ -90,6 +90,32 @@ struct FrameTest : PlayTest {
     }
 };
 
+TEST_F(FrameTest, AHitMarksTheCrosshairRedForAShortWhile)
+{
+    WriteBmpFile("terc.bmp", 16, 21, {255, 255, 255});
+    e.panels->SetPanelTexture(e.panelIds.crosshair, "terc.bmp", 0xFF000000, nullptr, true);
+    const gfx::Texture* cross = e.panels->panel(e.panelIds.crosshair)->texture.get();
+    ASSERT_NE(cross, nullptr);
+    ::Setup().hud = 1;
+    Place(200, 90, 200, kFacingPlusX);
+    // The crosshair's draws of a frame and the texture factor each ran with.
+    auto crosshairFactors = [&](uint32_t hitTimeMs) {
+        e.hud.hitTimeMs = hitTimeMs;
+        Frame();
+        std::vector<uint32_t> factors;
+        for (const gfx::RecordedCall& c : recorder->calls())
+            if (c.kind == gfx::CallKind::DrawPrimitive && c.state.textures[0] == cross)
+                factors.push_back(c.state.tss(0, gfx::StageState::ColorArg2) == gfx::TaTFactor
+                                      ? c.state.rs(gfx::RenderState::TextureFactor)
+                                      : 0);
+        return factors;
+    };
+    EXPECT_EQ(crosshairFactors(0), std::vector<uint32_t>{0}) << "no hit: the plain crosshair";
+    EXPECT_EQ(crosshairFactors(1), (std::vector<uint32_t>{0, 0xFFFD0000})) << "just hit: drawn again in red";
+    EXPECT_EQ(crosshairFactors(75), (std::vector<uint32_t>{0, 0xFF7F0000})) << "half way: half as red";
+    EXPECT_EQ(crosshairFactors(150), std::vector<uint32_t>{0}) << "the mark is gone after 150 ms";
+}
+
 TEST_F(FrameTest, AFlareShowsOnlyWhenItsLightIsInViewAndNotBehindAWall)
 {
     struct Case {
