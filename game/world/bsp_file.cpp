@@ -1,26 +1,23 @@
 #include "game/world/bsp_file.h"
 
-#include "common/byte_reader.h"
-#include "common/byte_writer.h"
+#include "game/world/record_fields.h"
 
 #include <algorithm>
 
 namespace {
 
-void ReadNode(ByteReader& r, BspNode& node)
+template <typename Node, typename Io>
+void NodeFields(Node& n, Io& io)
 {
-    r.Read(node.frontIsLeaf);
-    r.Skip(3);
-    r.Read(node.front);
-    r.Read(node.back);
-    for (float* f : {&node.plane.a, &node.plane.b, &node.plane.c, &node.plane.d})
-        r.Read(*f);
+    io.Values(n.frontIsLeaf);
+    io.Gap(3);
+    io.Values(n.front, n.back, n.plane.a, n.plane.b, n.plane.c, n.plane.d);
 }
 
-void ReadBox(ByteReader& r, LeafBox& box)
+template <typename Box, typename Io>
+void BoxFields(Box& b, Io& io)
 {
-    for (float* f : {&box.min.x, &box.min.y, &box.min.z, &box.max.x, &box.max.y, &box.max.z})
-        r.Read(*f);
+    io.Values(b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z);
 }
 
 } // namespace
@@ -41,16 +38,17 @@ BspFileRead ReadBspFile(std::span<const uint8_t> bytes, BspFile& out)
         read.fault = BspFileFault::NodesCut;
         return read;
     }
+    FieldReader fields{r};
     out.nodes.resize(std::size_t(read.nodeCount));
     for (BspNode& node : out.nodes)
-        ReadNode(r, node);
+        NodeFields(node, fields);
     if (!r.CanHold(read.leafCount, kLeafBoxBytes)) {
         read.fault = BspFileFault::BoxesCut;
         return read;
     }
     out.leafBoxes.resize(read.leafCount);
     for (LeafBox& box : out.leafBoxes)
-        ReadBox(r, box);
+        BoxFields(box, fields);
     read.trailingBytes = r.remaining();
     return read;
 }
@@ -60,17 +58,11 @@ std::vector<uint8_t> BspFileBytes(const BspFile& file)
     ByteWriter w;
     w.Put(int32_t(file.nodes.size()));
     w.Put(uint32_t(file.leafBoxes.size()));
-    for (const BspNode& n : file.nodes) {
-        w.Put(n.frontIsLeaf);
-        w.Zeros(3);
-        w.Put(n.front);
-        w.Put(n.back);
-        for (float f : {n.plane.a, n.plane.b, n.plane.c, n.plane.d})
-            w.Put(f);
-    }
+    FieldWriter fields{w};
+    for (const BspNode& n : file.nodes)
+        NodeFields(n, fields);
     for (const LeafBox& b : file.leafBoxes)
-        for (float f : {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z})
-            w.Put(f);
+        BoxFields(b, fields);
     return std::move(w.bytes);
 }
 

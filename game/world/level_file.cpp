@@ -1,54 +1,24 @@
 #include "game/world/level_file.h"
 
-#include "common/byte_writer.h"
 #include "game/world/lightmap_file.h"
+#include "game/world/record_fields.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-void ReadVertex(ByteReader& r, LevelVertex& v)
+// The 708-byte record: normal, texture, lightmap, leaf, the two counts, 2 reserved bytes, 20
+// vertices of 28 bytes, 60 indices, flags, 3 reserved bytes.
+template <typename Polygon, typename Io>
+void PolygonFields(Polygon& p, Io& io)
 {
-    for (float* f : {&v.x, &v.y, &v.z, &v.u, &v.v, &v.lu, &v.lv})
-        r.Read(*f);
-}
-
-void ReadPolygon(ByteReader& r, LevelPolygon& p)
-{
-    for (float& n : p.normal)
-        r.Read(n);
-    r.Read(p.texture);
-    r.Read(p.lightmap);
-    r.Read(p.leaf);
-    r.Read(p.vertexCount);
-    r.Read(p.indexCount);
-    r.Read(p.reserved0);
-    for (LevelVertex& v : p.vertices)
-        ReadVertex(r, v);
-    for (uint16_t& i : p.indices)
-        r.Read(i);
-    r.Read(p.flags);
-    r.Bytes(p.reserved1, sizeof p.reserved1);
-}
-
-void PutPolygon(ByteWriter& w, const LevelPolygon& p)
-{
-    for (float n : p.normal)
-        w.Put(n);
-    w.Put(p.texture);
-    w.Put(p.lightmap);
-    w.Put(p.leaf);
-    w.Put(p.vertexCount);
-    w.Put(p.indexCount);
-    w.Zeros(sizeof p.reserved0);
-    for (const LevelVertex& v : p.vertices)
-        for (float f : {v.x, v.y, v.z, v.u, v.v, v.lu, v.lv})
-            w.Put(f);
-    for (uint16_t i : p.indices)
-        w.Put(i);
-    w.Put(p.flags);
-    w.Zeros(sizeof p.reserved1);
+    io.Values(p.normal, p.texture, p.lightmap, p.leaf, p.vertexCount, p.indexCount);
+    io.Gap(sizeof p.reserved0);
+    for (auto& v : p.vertices)
+        io.Values(v.x, v.y, v.z, v.u, v.v, v.lu, v.lv);
+    io.Values(p.indices, p.flags);
+    io.Gap(sizeof p.reserved1);
 }
 
 } // namespace
@@ -100,12 +70,10 @@ LevelFileRead ReadLevelFile(std::span<const uint8_t> bytes, LevelFile& out)
         return read;
     }
     out.polygons.resize(read.polygonCount);
+    FieldReader fields{r};
     for (LevelPolygon& p : out.polygons)
-        ReadPolygon(r, p);
-    for (int32_t& v : out.start)
-        r.Read(v);
-    for (int32_t& v : out.goal)
-        r.Read(v);
+        PolygonFields(p, fields);
+    fields.Values(out.start, out.goal);
     if (!r.ok())
         read.fault = LevelFileFault::PositionsCut;
     read.trailingBytes = r.remaining();
@@ -124,14 +92,11 @@ std::vector<uint8_t> LevelFileBytes(const LevelFile& file)
     for (const std::string& name : file.textureNames) {
         char field[kTextureNameBytes] = {};
         std::memcpy(field, name.data(), std::min(name.size(), kTextureNameBytes - 1));
-        for (char c : field)
-            w.Put(c);
+        w.Put(field);
     }
+    FieldWriter fields{w};
     for (const LevelPolygon& p : file.polygons)
-        PutPolygon(w, p);
-    for (int32_t v : file.start)
-        w.Put(v);
-    for (int32_t v : file.goal)
-        w.Put(v);
+        PolygonFields(p, fields);
+    fields.Values(file.start, file.goal);
     return std::move(w.bytes);
 }

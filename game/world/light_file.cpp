@@ -1,35 +1,32 @@
 #include "game/world/light_file.h"
 
-#include "common/byte_reader.h"
-#include "common/byte_writer.h"
+#include "game/world/record_fields.h"
+
+namespace {
+
+template <typename Light, typename Io>
+void LightFields(Light& l, Io& io)
+{
+    io.Values(l.colour, l.radius, l.flareType, l.x, l.y, l.z);
+}
+
+} // namespace
 
 std::vector<LightRecord> ReadLightFile(std::span<const uint8_t> bytes)
 {
     std::vector<LightRecord> lights(bytes.size() / kLightRecordBytes);
     ByteReader r(bytes);
-    for (LightRecord& l : lights) {
-        for (double& c : l.colour)
-            r.Read(c);
-        r.Read(l.radius);
-        r.Read(l.flareType);
-        r.Read(l.x);
-        r.Read(l.y);
-        r.Read(l.z);
-    }
+    FieldReader fields{r};
+    for (LightRecord& l : lights)
+        LightFields(l, fields);
     return lights;
 }
 
 std::vector<uint8_t> LightFileBytes(std::span<const LightRecord> lights)
 {
     ByteWriter w;
-    for (const LightRecord& l : lights) {
-        for (double c : l.colour)
-            w.Put(c);
-        w.Put(l.radius);
-        w.Put(l.flareType);
-        w.Put(l.x);
-        w.Put(l.y);
-        w.Put(l.z);
-    }
+    FieldWriter fields{w};
+    for (const LightRecord& l : lights)
+        LightFields(l, fields);
     return std::move(w.bytes);
 }
