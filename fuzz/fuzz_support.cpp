@@ -4,6 +4,7 @@
 #include "game/base/log.h"
 #include "game/base/settings.h"
 #include "platform/files.h"
+#include "platform/image/image.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,29 +100,8 @@ void RemoveGameFile(std::string_view gameName) { std::remove(platform::GamePath(
 
 void WriteSmallBmp(std::string_view gameName, int width, int height)
 {
-    const uint32_t rowBytes = (uint32_t(width) * 3 + 3) & ~3u;
-    const uint32_t pixelBytes = rowBytes * uint32_t(height);
-    std::vector<uint8_t> b;
-    auto u16 = [&](uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-    b.push_back('B');
-    b.push_back('M');
-    u32(54 + pixelBytes);
-    u32(0);
-    u32(54);
-    u32(40);
-    u32(uint32_t(width));
-    u32(uint32_t(height));
-    u16(1);
-    u16(24);
-    u32(0);
-    u32(pixelBytes);
-    u32(2835);
-    u32(2835);
-    u32(0);
-    u32(0);
-    b.resize(b.size() + pixelBytes, 0x80);
-    WriteGameFile(gameName, b);
+    const std::vector<uint8_t> grey(std::size_t(width) * std::size_t(height) * 3, 0x80);
+    WriteGameFile(gameName, platform::image::Bmp24Bytes(uint32_t(width), uint32_t(height), grey));
 }
 
 } // namespace fuzz

@@ -2,6 +2,7 @@
 // by the writers the tests use (the level fixtures, the model and font file encoders, the setup
 // record). scripts/fuzz adds the files of the demo episode beside them.
 
+#include "common/byte_writer.h"
 #include "common/setup_record.h"
 #include "game/models/model_file.h"
 #include "game/ui/font.h"
@@ -65,26 +66,24 @@ std::vector<uint8_t> WavBytes(uint16_t channels, uint16_t bits, uint32_t rate, u
 {
     const uint32_t block = channels * (bits / 8u);
     const uint32_t dataBytes = block * frames;
-    std::vector<uint8_t> b;
-    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-    auto u16 = [&](uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    ByteWriter w;
+    auto tag = [&](const char* t) { w.bytes.insert(w.bytes.end(), t, t + 4); };
     tag("RIFF");
-    u32(36 + dataBytes);
+    w.Put(uint32_t(36 + dataBytes));
     tag("WAVE");
     tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(channels);
-    u32(rate);
-    u32(rate * block);
-    u16(block);
-    u16(bits);
+    w.Put(uint32_t(16));
+    w.Put(uint16_t(1));
+    w.Put(channels);
+    w.Put(rate);
+    w.Put(uint32_t(rate * block));
+    w.Put(uint16_t(block));
+    w.Put(bits);
     tag("data");
-    u32(dataBytes);
+    w.Put(dataBytes);
     for (uint32_t i = 0; i < dataBytes; ++i)
-        b.push_back(uint8_t(i * 37));
-    return b;
+        w.Put(uint8_t(i * 37));
+    return std::move(w.bytes);
 }
 
 std::vector<uint8_t> FileBytes(const std::filesystem::path& path)

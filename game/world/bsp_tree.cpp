@@ -16,28 +16,6 @@ constexpr int kFindLeafSteps = 100;
 constexpr int kImprovePasses = 80;
 constexpr int kImproveDraws = 100;
 
-bool ReadNode(ByteReader& r, BspNode& node)
-{
-    r.Read(node.frontIsLeaf);
-    r.Skip(3);
-    r.Read(node.front);
-    r.Read(node.back);
-    r.Read(node.plane.a);
-    r.Read(node.plane.b);
-    r.Read(node.plane.c);
-    return r.Read(node.plane.d);
-}
-
-bool ReadBox(ByteReader& r, LeafBox& box)
-{
-    r.Read(box.min.x);
-    r.Read(box.min.y);
-    r.Read(box.min.z);
-    r.Read(box.max.x);
-    r.Read(box.max.y);
-    return r.Read(box.max.z);
-}
-
 // Walks the tree from the root once: every child index in range, no node reached twice (so no
 // cycle and no shared subtree), no path deeper than kMaxTreeDepth. Unreachable nodes are ignored.
 const char* TreeFault(const std::vector<BspNode>& nodes, uint32_t leafCount)
@@ -106,27 +84,19 @@ void BspTree::Load(int32_t levelNumber, int32_t levelPart)
         LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;BSP strom naladovan... Pocet nodes: %d leaves: %d", 0, 0);
         return;
     }
-    ByteReader r(bytes);
-    const int32_t fileNodes = r.Get<int32_t>();
-    const uint32_t fileLeaves = r.Get<uint32_t>();
+    BspFile file;
+    const BspFileRead read = ReadBspFile(bytes, file);
     const char* fault = nullptr;
-    if (!r.ok())
+    if (read.fault == BspFileFault::ShortHeader)
         fault = "soubor je kratsi nez hlavicka";
-    else if (fileNodes < 0 || fileLeaves > kMaxLeaves)
+    else if (read.nodeCount < 0 || read.leafCount > kMaxLeaves)
         fault = "neplatny pocet uzlu nebo listu";
-    else if (!r.CanHold(uint64_t(fileNodes), kBspNodeBytes) ||
-             (r.remaining() - std::size_t(fileNodes) * kBspNodeBytes) / kLeafBoxBytes < fileLeaves)
+    else if (read.fault != BspFileFault::None)
         fault = "soubor je kratsi nez udava hlavicka";
     if (!fault) {
         LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Alokace pameti (%0.3f KB) probehla uspesne.",
-                ((double(fileLeaves) + 28.0) * double(fileLeaves) + 28.0 * double(fileNodes)) / 1024.0);
-        std::vector<BspNode> nodes(static_cast<std::size_t>(fileNodes));
-        std::vector<LeafBox> boxes(fileLeaves);
-        for (BspNode& node : nodes)
-            ReadNode(r, node);
-        for (LeafBox& box : boxes)
-            ReadBox(r, box);
-        Assign(std::move(nodes), std::move(boxes), &fault);
+                ((double(read.leafCount) + 28.0) * double(read.leafCount) + 28.0 * double(read.nodeCount)) / 1024.0);
+        Assign(std::move(file.nodes), std::move(file.leafBoxes), &fault);
     }
     if (fault) {
         LogError("Chyba - poskozeny soubor %s (%s), mapa bude bez BSP stromu.", Html(name).c_str(), fault);
@@ -170,12 +140,7 @@ bool BspTree::Assign(std::vector<BspNode> nodes, std::vector<LeafBox> boxes, con
     return true;
 }
 
-void BspTree::SetPvsBytes(std::span<const uint8_t> bytes)
-{
-    const std::size_t n = std::min(bytes.size(), pvs_.size());
-    std::copy(bytes.begin(), bytes.begin() + std::ptrdiff_t(n), pvs_.begin());
-    std::fill(pvs_.begin() + std::ptrdiff_t(n), pvs_.end(), uint8_t(1));
-}
+void BspTree::SetPvsBytes(std::span<const uint8_t> bytes) { ReadPvsFile(bytes, pvs_); }
 
 void BspTree::SetLeafSees(int32_t from, int32_t to, bool visible)
 {

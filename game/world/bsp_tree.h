@@ -5,6 +5,7 @@
 // of solid space (LineOfSight, in line_of_sight.cpp).
 
 #include "game/base/engine_object.h"
+#include "game/world/bsp_file.h"
 #include "game/world/world_types.h"
 
 #include <array>
@@ -14,20 +15,6 @@
 
 struct Light;
 
-struct BspNode {
-    uint8_t frontIsLeaf = 0; // front is a leaf index, not a node index
-    int32_t front = 0;       // child on the side where the plane value is >= 0
-    int32_t back = -1;       // child node behind the plane, -1 = solid space
-    Plane plane;
-};
-
-struct LeafBox {
-    Vec3f min;
-    Vec3f max;
-};
-
-inline constexpr std::size_t kBspNodeBytes = 28;
-inline constexpr std::size_t kLeafBoxBytes = 24;
 // Larger trees are refused: the PVS is a full leafCount x leafCount byte matrix (64 MB here).
 inline constexpr uint32_t kMaxLeaves = 8192;
 // A deeper tree is refused at load so that the line-of-sight recursion stays shallow.

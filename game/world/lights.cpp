@@ -8,36 +8,13 @@
 
 #include <vector>
 
-namespace {
-
-constexpr std::size_t kFlareTypeOffset = 26;
-
-struct LightRecord {
-    uint8_t flareType = 0;
-    double x = 0, y = 0, z = 0;
-};
-
-LightRecord ReadRecord(std::span<const uint8_t> record)
-{
-    ByteReader r(record);
-    LightRecord light;
-    r.Skip(kFlareTypeOffset);
-    r.Read(light.flareType);
-    r.Read(light.x);
-    r.Read(light.y);
-    r.Read(light.z);
-    return light;
-}
-
-} // namespace
-
 void LoadLightsFromBytes(LightTable& table, const BspTree& tree, std::span<const uint8_t> bytes)
 {
-    const std::size_t records = bytes.size() / kLightRecordBytes;
+    const std::vector<LightRecord> records = ReadLightFile(bytes);
     int n = 0;
     for (uint8_t type = 1; type <= kFlareTypes; ++type) {
-        for (std::size_t i = 0; i < records && n < kMaxLights; ++i) {
-            const LightRecord record = ReadRecord(bytes.subspan(i * kLightRecordBytes, kLightRecordBytes));
+        for (std::size_t i = 0; i < records.size() && n < kMaxLights; ++i) {
+            const LightRecord& record = records[i];
             if (record.flareType != type)
                 continue;
             Light& light = table.lights[std::size_t(n++)];

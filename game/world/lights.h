@@ -3,6 +3,8 @@
 // corona type, each with the BSP leaf that holds it. The lighting itself is baked into the
 // lightmaps; these entries only feed the flares and the PVS improvement.
 
+#include "game/world/light_file.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -17,8 +19,6 @@ struct Light {
 
 inline constexpr int kLightSlots = 100;
 inline constexpr int kMaxLights = 99;
-inline constexpr std::size_t kLightRecordBytes = 51;
-inline constexpr uint8_t kFlareTypes = 10;
 
 struct LightTable {
     std::array<Light, kLightSlots> lights{};

@@ -35,15 +35,9 @@ Map::Map(gfx::Device* device_, int32_t levelNumber_, int32_t levelPart_)
         LogError("Chyba - nelze otevrit soubor %s, mapa bude prazdna.", Html(name).c_str());
         bytes.clear();
     }
-    ByteReader file(bytes);
-    if (!bytes.empty() && !ReadLevelFile(file)) {
+    if (!bytes.empty() && !LoadLevelFile(bytes))
         LogError("Chyba - poskozeny soubor %s (kratsi nez udava hlavicka nebo prilis mnoho textur), mapa bude prazdna.",
                  Html(name).c_str());
-        polygons.clear();
-        textures.clear();
-        polygonCount = vertexCount = textureCount = totalIndexCount = 0;
-        startPosition = goalPosition = {};
-    }
 
     bspTree = std::make_unique<BspTree>(levelNumber, levelPart);
     CheckPolygonLeaves();
@@ -65,43 +59,37 @@ Map::Map(gfx::Device* device_, int32_t levelNumber_, int32_t levelPart_)
             vertexCount, totalIndexCount, textureCount, lightmapCount);
 }
 
-// Header, texture names, polygons, start and goal, in the file's order. Everything the header
-// announces is checked against the file size before anything is allocated; false leaves the map
-// to be emptied by the caller.
-bool Map::ReadLevelFile(ByteReader& file)
+// Header, texture names, polygons, start and goal, in the file's order. A file shorter than its
+// header announces, or with more than 199 textures, is refused before anything is loaded from
+// it: false leaves the map empty.
+bool Map::LoadLevelFile(std::span<const uint8_t> bytes)
 {
-    polygonCount = file.Get<uint32_t>();
-    vertexCount = file.Get<uint32_t>();
-    textureCount = file.Get<uint32_t>();
-    if (!file.ok() || textureCount > kMaxLevelTextures || !file.CanHold(textureCount, kTextureNameBytes))
+    LevelFile file;
+    const LevelFileRead read = ReadLevelFile(bytes, file);
+    if (read.fault != LevelFileFault::None || read.textureCount > kMaxLevelTextures)
         return false;
-    const std::size_t afterNames = file.remaining() - std::size_t(textureCount) * kTextureNameBytes;
-    if (polygonCount > afterNames / kLevelPolygonBytes ||
-        afterNames - std::size_t(polygonCount) * kLevelPolygonBytes < 6 * sizeof(int32_t))
-        return false;
+    polygonCount = read.polygonCount;
+    vertexCount = read.vertexCount;
+    textureCount = read.textureCount;
 
     LogInfo("Alokace %d B pameti pro textury...", 4 * textureCount);
     textures.clear();
     textures.resize(textureCount);
     for (gfx::TexturePtr& slot : lightmapTextures)
         ReleaseTexture(slot);
-    LoadMapTextures(file);
+    LoadMapTextures(file.textureNames);
 
-    polygons.resize(polygonCount);
-    for (LevelPolygon& p : polygons)
-        ReadLevelPolygon(file, p);
+    polygons = std::move(file.polygons);
     CheckPolygons();
     totalIndexCount = 0;
     for (const LevelPolygon& p : polygons)
         totalIndexCount += p.indexCount;
 
-    for (int32_t& v : startPosition)
-        file.Read(v);
-    for (int32_t& v : goalPosition)
-        file.Read(v);
+    startPosition = file.start;
+    goalPosition = file.goal;
     LogDetail("Start: [%d, %d, %d], Cil: [%d, %d, %d]", startPosition[0], startPosition[1], startPosition[2],
               goalPosition[0], goalPosition[1], goalPosition[2]);
-    return file.ok();
+    return true;
 }
 
 // A polygon that cannot be drawn safely is kept in the list (indices of later polygons stay) but

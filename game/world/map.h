@@ -9,15 +9,17 @@
 //   map_gather.cpp               PolygonVisible, GatherVisiblePolygons
 //   map_draw.cpp                 DrawMap, DrawRuns
 
-#include "common/byte_reader.h"
 #include "game/base/engine_object.h"
 #include "game/world/bsp_tree.h"
-#include "game/world/level_polygon.h"
+#include "game/world/level_file.h"
+#include "game/world/lightmap_file.h"
 #include "platform/gfx/render_device.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace gfx = platform::gfx;
@@ -47,9 +49,8 @@ public:
     ~Map() override;
 
     // ---- textures and lightmaps (map_textures.cpp) ----
-    // Reads textureCount names of 50 bytes from `levelFile` (positioned after the header) and
-    // loads each base texture. Always true.
-    bool LoadMapTextures(ByteReader& levelFile);
+    // Loads the base texture of each of the textureCount names of the level file. Always true.
+    bool LoadMapTextures(std::span<const std::string> names);
     // The console's texture reload: reopens the level file, skips its header, LoadMapTextures.
     bool ReloadMapTextures();
     // (Re)creates the lightmaps from maps\<level><part>lightmapdata.dat. False when a lightmap
@@ -110,14 +111,14 @@ public:
     uint32_t lightmapCount = 0;
 
 private:
-    bool ReadLevelFile(ByteReader& file);
+    bool LoadLevelFile(std::span<const uint8_t> bytes);
     void CheckPolygons();
     void CheckPolygonLeaves();
     void RejectPolygon(std::size_t index, const char* reason);
     void UpdateLightmapRunCount();
     void ReleaseTexture(gfx::TexturePtr& texture);
     void LoadTexture(uint32_t index, const std::string& name);
-    bool CreateLightmap(uint32_t index, const uint8_t* block, bool darken);
+    bool CreateLightmap(uint32_t index, LightmapBlock block, bool darken);
     bool LockForAppend(bool vertexBufferLock, uint32_t count, void** data);
     void DrawRuns(bool lightmapStage, bool lightmapOnly, bool indexed);
     void BindLightmap(uint32_t lightmap, bool lightmapOnly);

@@ -8,14 +8,11 @@
 #include "platform/image/image.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
 
 constexpr gfx::Color kTextureColorKey = 0xFF0000FF; // opaque pure blue becomes transparent
-constexpr int kLightmapSize = 256;
-constexpr std::size_t kLightmapBlockBytes = std::size_t(kLightmapSize) * kLightmapSize * 3;
 constexpr uint8_t kLightmapDarkening = 60;
 
 std::string Printf(const char* format, const char* text, int number)
@@ -45,13 +42,11 @@ uint32_t DetailSize(uint32_t size, uint8_t textureDetail)
 
 } // namespace
 
-bool Map::LoadMapTextures(ByteReader& levelFile)
+bool Map::LoadMapTextures(std::span<const std::string> names)
 {
     LogInfo("\tNahravani textur...");
-    for (uint32_t i = 0; i < textureCount; ++i) {
-        char field[kTextureNameBytes + 1] = {};
-        levelFile.Bytes(field, kTextureNameBytes);
-        const std::string name(field, strnlen(field, kTextureNameBytes));
+    for (uint32_t i = 0; i < textureCount && i < names.size(); ++i) {
+        const std::string& name = names[i];
         LogDetail("%d. TEXTURA %s", int(i), Html(name).c_str());
         if (i < textures.size()) {
             ReleaseTexture(textures[i]);
@@ -114,14 +109,14 @@ void Map::LoadTexture(uint32_t index, const std::string& name)
 bool Map::ReloadMapTextures()
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(platform::GamePath(MapFileName(levelNumber, levelPart, "level")), bytes) ||
-        bytes.size() < kLevelHeaderBytes + std::size_t(textureCount) * kTextureNameBytes) {
+    std::vector<std::string> names;
+    const bool read = ReadWholeFile(platform::GamePath(MapFileName(levelNumber, levelPart, "level")), bytes);
+    ByteReader file(bytes);
+    if (!read || !file.Skip(kLevelHeaderBytes) || !ReadTextureNames(file, textureCount, names)) {
         LogError("Chyba - nelze znovu nacist textury mapy.");
         return false;
     }
-    ByteReader file(bytes);
-    file.Skip(kLevelHeaderBytes);
-    return LoadMapTextures(file);
+    return LoadMapTextures(names);
 }
 
 bool Map::LoadLightmaps()
@@ -139,21 +134,21 @@ bool Map::LoadLightmaps()
     const SetupRecord& setup = Setup();
     const DeviceCapabilityFlags& caps = Capabilities();
     const bool darken = !(caps.addsigned2x && caps.multitexture);
-    uint32_t n = 0;
-    for (; n < kLightmapSlots && (n + 1) * kLightmapBlockBytes <= bytes.size(); ++n) {
-        if (setup.lighting && !CreateLightmap(n, bytes.data() + n * kLightmapBlockBytes, darken)) {
+    const std::vector<LightmapBlock> blocks = ReadLightmapFile(bytes, kLightmapSlots);
+    for (uint32_t n = 0; n < blocks.size(); ++n) {
+        if (setup.lighting && !CreateLightmap(n, blocks[n], darken)) {
             lightmapCount = n;
             UpdateLightmapRunCount();
             return false;
         }
     }
-    lightmapCount = n;
+    lightmapCount = uint32_t(blocks.size());
     UpdateLightmapRunCount();
     return true;
 }
 
-// One lightmap texture from a block stored column by column (x outer, y inner, red green blue).
-bool Map::CreateLightmap(uint32_t index, const uint8_t* block, bool darken)
+// One lightmap texture from a block of the lightmap file.
+bool Map::CreateLightmap(uint32_t index, LightmapBlock block, bool darken)
 {
     gfx::TexturePtr& slot = lightmapTextures[index];
     if (!device || device->CreateTexture(kLightmapSize, kLightmapSize, 0, 0, gfx::Format::X8R8G8B8,
@@ -178,7 +173,7 @@ bool Map::CreateLightmap(uint32_t index, const uint8_t* block, bool darken)
     for (int y = 0; y < kLightmapSize; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + std::ptrdiff_t(y) * locked.pitch);
         for (int x = 0; x < kLightmapSize; ++x) {
-            const uint8_t* texel = block + (std::size_t(x) * kLightmapSize + std::size_t(y)) * 3;
+            const uint8_t* texel = block.data() + LightmapTexelOffset(x, y);
             row[x] = 0xFF000000u | level(texel[0]) << 16 | level(texel[1]) << 8 | level(texel[2]);
         }
     }

@@ -23,6 +23,8 @@ struct Plane {
     bool IsZero() const { return a == 0.0f && b == 0.0f && c == 0.0f && d == 0.0f; }
 };
 
-// "maps\<level><part><kind>.dat", the numbers in decimal without separator (level 10, part 2,
-// kind "level" gives "maps\102level.dat").
+// "<level><part><kind>.dat", the numbers in decimal without separator (level 10, part 2, kind
+// "level" gives "102level.dat"): the name of a level part's file in the maps folder.
+std::string LevelPartFileName(int32_t levelNumber, int32_t levelPart, const char* kind);
+// "maps\<level><part><kind>.dat", the game's name of that file.
 std::string MapFileName(int32_t levelNumber, int32_t levelPart, const char* kind);

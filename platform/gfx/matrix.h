@@ -7,6 +7,10 @@ namespace platform::gfx {
 
 struct Vec3 {
     float x = 0.0f, y = 0.0f, z = 0.0f;
+
+    // Component 0, 1 or 2: x, y, z.
+    float& operator[](int axis) { return axis == 0 ? x : axis == 1 ? y : z; }
+    float operator[](int axis) const { return axis == 0 ? x : axis == 1 ? y : z; }
 };
 
 struct Vec4 {

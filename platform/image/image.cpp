@@ -12,6 +12,7 @@
 
 #include "common/atomic_file.h"
 #include "common/byte_reader.h"
+#include "common/byte_writer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -220,16 +221,53 @@ void WriteTexels(const std::vector<uint8_t>& rgba, uint32_t w, uint32_t h, gfx::
     }
 }
 
-void PutLe16(std::vector<uint8_t>* out, uint32_t v)
+// Why a picture cannot be stored as a bitmap, or nullptr.
+const char* BmpFault(uint32_t width, uint32_t height, uint32_t bitsPerPixel, std::size_t pixelCount)
 {
-    out->push_back(v & 0xFF);
-    out->push_back((v >> 8) & 0xFF);
+    if (bitsPerPixel != 24 && bitsPerPixel != 32) return "bits per pixel must be 24 or 32";
+    if (width == 0 || height == 0 || width > 65535 || height > 65535 ||
+        pixelCount != static_cast<size_t>(width) * height)
+        return "bad image size";
+    return nullptr;
 }
 
-void PutLe32(std::vector<uint8_t>* out, uint32_t v)
+// The one bitmap encoder: a 54-byte header, then the rows bottom-up, each padded with zeros to a
+// multiple of 4 bytes. `pixel(x, y)` gives the A8R8G8B8 colour of a pixel, rows counted from the top.
+template <typename Pixel>
+std::vector<uint8_t> EncodeBmp(uint32_t width, uint32_t height, uint32_t bitsPerPixel, Pixel pixel)
 {
-    PutLe16(out, v & 0xFFFF);
-    PutLe16(out, v >> 16);
+    const uint32_t bytes = bitsPerPixel / 8;
+    const uint32_t rowSize = (width * bytes + 3) & ~3u;
+    const uint32_t dataSize = rowSize * height;
+    ByteWriter w;
+    w.bytes.reserve(54 + dataSize);
+    w.Put('B');
+    w.Put('M');
+    w.Put(uint32_t(54 + dataSize));
+    w.Put(uint32_t(0));
+    w.Put(uint32_t(54));
+    w.Put(uint32_t(40));
+    w.Put(width);
+    w.Put(height);  // positive: bottom-up rows
+    w.Put(uint16_t(1));
+    w.Put(uint16_t(bitsPerPixel));
+    w.Put(uint32_t(0));  // uncompressed
+    w.Put(dataSize);
+    w.Put(uint32_t(2835));  // 72 dpi
+    w.Put(uint32_t(2835));
+    w.Put(uint32_t(0));  // no palette
+    w.Put(uint32_t(0));
+    for (uint32_t y = height; y-- > 0;) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t p = pixel(x, y);
+            w.Put(uint8_t(p));
+            w.Put(uint8_t(p >> 8));
+            w.Put(uint8_t(p >> 16));
+            if (bytes == 4) w.Put(uint8_t(p >> 24));
+        }
+        w.Zeros(rowSize - width * bytes);
+    }
+    return std::move(w.bytes);
 }
 
 } // namespace
@@ -299,44 +337,27 @@ bool CreateTextureFromFile(gfx::Device& device, const std::string& path, const T
     return true;
 }
 
+std::vector<uint8_t> BmpBytes(const gfx::ImageSurface& image, uint32_t bitsPerPixel)
+{
+    if (BmpFault(image.width, image.height, bitsPerPixel, image.pixels.size())) return {};
+    return EncodeBmp(image.width, image.height, bitsPerPixel,
+                     [&](uint32_t x, uint32_t y) { return image.pixels[static_cast<size_t>(y) * image.width + x]; });
+}
+
+std::vector<uint8_t> Bmp24Bytes(uint32_t width, uint32_t height, std::span<const uint8_t> rgb)
+{
+    if (rgb.size() % 3 != 0 || BmpFault(width, height, 24, rgb.size() / 3)) return {};
+    return EncodeBmp(width, height, 24, [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return gfx::MakeColor(0xFF, p[0], p[1], p[2]);
+    });
+}
+
 bool SaveBmp(const std::string& path, const gfx::ImageSurface& image, uint32_t bitsPerPixel, std::string* error)
 {
-    if (bitsPerPixel != 24 && bitsPerPixel != 32) return Fail(error, "bits per pixel must be 24 or 32");
-    if (image.width == 0 || image.height == 0 || image.width > 65535 || image.height > 65535 ||
-        image.pixels.size() != static_cast<size_t>(image.width) * image.height)
-        return Fail(error, "bad image size");
-    const uint32_t bytes = bitsPerPixel / 8;
-    const uint32_t rowSize = (image.width * bytes + 3) & ~3u;
-    const uint32_t dataSize = rowSize * image.height;
-    std::vector<uint8_t> file;
-    file.reserve(54 + dataSize);
-    file.push_back('B');
-    file.push_back('M');
-    PutLe32(&file, 54 + dataSize);
-    PutLe32(&file, 0);
-    PutLe32(&file, 54);
-    PutLe32(&file, 40);
-    PutLe32(&file, image.width);
-    PutLe32(&file, image.height);  // positive: bottom-up rows
-    PutLe16(&file, 1);
-    PutLe16(&file, bitsPerPixel);
-    PutLe32(&file, 0);  // uncompressed
-    PutLe32(&file, dataSize);
-    PutLe32(&file, 2835);  // 72 dpi
-    PutLe32(&file, 2835);
-    PutLe32(&file, 0);
-    PutLe32(&file, 0);
-    for (uint32_t y = image.height; y-- > 0;) {
-        const uint32_t* row = &image.pixels[static_cast<size_t>(y) * image.width];
-        for (uint32_t x = 0; x < image.width; ++x) {
-            const uint32_t p = row[x];
-            file.push_back(p & 0xFF);
-            file.push_back((p >> 8) & 0xFF);
-            file.push_back((p >> 16) & 0xFF);
-            if (bytes == 4) file.push_back(p >> 24);
-        }
-        for (uint32_t pad = image.width * bytes; pad < rowSize; ++pad) file.push_back(0);
-    }
+    if (const char* fault = BmpFault(image.width, image.height, bitsPerPixel, image.pixels.size()))
+        return Fail(error, fault);
+    const std::vector<uint8_t> file = BmpBytes(image, bitsPerPixel);
     if (!WriteFileAtomically(path, file.data(), file.size())) return Fail(error, path + ": cannot be written");
     return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Images: BMP, JPEG, TGA and PNG files read into textures of the render device, image information
-// without decoding, and BMP saving for screenshots. Failures return false with a reason in *error
-// (which may be null); nothing is logged here.
+// without decoding, and the BMP encoder (screenshots, the tools' bitmaps). Failures return false
+// with a reason in *error (which may be null); nothing is logged here.
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/render_device.h"
 
@@ -41,8 +43,14 @@ bool CreateTextureFromFile(gfx::Device& device, const std::string& path, const T
 // Decodes a file into A8R8G8B8 pixels (rows top-down).
 bool LoadImageFile(const std::string& path, gfx::ImageSurface* image, std::string* error);
 
-// Writes a Windows bitmap: bitsPerPixel 24 (colour only) or 32 (with the alpha byte). Rows are
-// stored bottom-up as the format wants; the file is replaced.
+// The bytes of an uncompressed Windows bitmap: bitsPerPixel 24 (colour only) or 32 (with the
+// alpha byte), rows stored bottom-up as the format wants. Empty when the image (1 ... 65535 pixels
+// a side) or the depth cannot be stored.
+std::vector<uint8_t> BmpBytes(const gfx::ImageSurface& image, uint32_t bitsPerPixel);
+// The same for a 24-bit picture given as red, green, blue bytes, rows from the top.
+std::vector<uint8_t> Bmp24Bytes(uint32_t width, uint32_t height, std::span<const uint8_t> rgb);
+
+// Writes BmpBytes to a file; the file is replaced.
 bool SaveBmp(const std::string& path, const gfx::ImageSurface& image, uint32_t bitsPerPixel, std::string* error);
 
 }  // namespace platform::image

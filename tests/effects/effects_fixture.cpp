@@ -1,5 +1,6 @@
 #include "tests/effects/effects_fixture.h"
 
+#include "common/byte_writer.h"
 #include "common/random.h"
 #include "common/setup_record.h"
 #include "game/base/log.h"
@@ -102,19 +103,15 @@ int LiveParticles(const EffectSystem& effects, int ring)
 
 void WriteSolidTga(const std::string& path, uint32_t width, uint32_t height, uint32_t argb)
 {
-    std::vector<uint8_t> bytes(18, 0);
-    bytes[2] = 2; // uncompressed true colour
-    bytes[12] = static_cast<uint8_t>(width);
-    bytes[13] = static_cast<uint8_t>(width >> 8);
-    bytes[14] = static_cast<uint8_t>(height);
-    bytes[15] = static_cast<uint8_t>(height >> 8);
-    bytes[16] = 32;
-    bytes[17] = 0x28; // top-left origin, 8 alpha bits
-    for (uint32_t i = 0; i < width * height; ++i) {
-        bytes.push_back(static_cast<uint8_t>(argb));
-        bytes.push_back(static_cast<uint8_t>(argb >> 8));
-        bytes.push_back(static_cast<uint8_t>(argb >> 16));
-        bytes.push_back(static_cast<uint8_t>(argb >> 24));
-    }
-    WriteBinaryFile(path, bytes);
+    ByteWriter w;
+    w.Zeros(2);
+    w.Put(uint8_t(2)); // uncompressed true colour
+    w.Zeros(9);
+    w.Put(static_cast<uint16_t>(width));
+    w.Put(static_cast<uint16_t>(height));
+    w.Put(uint8_t(32));
+    w.Put(uint8_t(0x28)); // top-left origin, 8 alpha bits
+    for (uint32_t i = 0; i < width * height; ++i)
+        w.Put(argb); // blue, green, red, alpha
+    WriteBinaryFile(path, w.bytes);
 }

@@ -23,11 +23,12 @@ struct SpriteVertex {
 };
 static_assert(sizeof(SpriteVertex) == 24);
 
-struct LevelVertex {
+// The kFvfLevel layout: position and two texture coordinate sets.
+struct Tex2Vertex {
     float x, y, z;
     float u0, v0, u1, v1;
 };
-static_assert(sizeof(LevelVertex) == 28);
+static_assert(sizeof(Tex2Vertex) == 28);
 
 struct Rgb {
     int r, g, b;
@@ -201,7 +202,7 @@ TEST_P(GlCombinerTest, DrawsTheExpectedColour)
     // Level vertices for two-stage cases (two coordinate sets), sprite vertices otherwise.
     if (c.tex1) {
         const float h = kW / 2.0f;
-        Upload(std::vector<LevelVertex>{{-h, -h, 0.5f, 0, 1, 0, 1}, {-h, h, 0.5f, 0, 0, 0, 0},
+        Upload(std::vector<Tex2Vertex>{{-h, -h, 0.5f, 0, 1, 0, 1}, {-h, h, 0.5f, 0, 0, 0, 0},
                                         {h, -h, 0.5f, 1, 1, 1, 1}, {h, h, 0.5f, 1, 0, 1, 0}},
                kFvfLevel);
         ASSERT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
@@ -397,7 +398,7 @@ TEST_F(GlDeviceTest, StageReadsTheCoordinateSetItIsGiven)
         device_->SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
         device_->SetTextureStageState(0, StageState::TexCoordIndex, set);
         const float h = kW / 2.0f;
-        Upload(std::vector<LevelVertex>{{-h, -h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f}, {-h, h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f},
+        Upload(std::vector<Tex2Vertex>{{-h, -h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f}, {-h, h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f},
                                         {h, -h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f}, {h, h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f}},
                kFvfLevel);
         ASSERT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::Ok);

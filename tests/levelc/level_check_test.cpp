@@ -47,12 +47,12 @@ TEST(LevelCheck, FindsEveryKindOfBrokenPart)
         {"lightmap index", [](CompiledPart& p) { p.polygons.back().lightmap = 5; }, "lightmap 5 of"},
         {"winding", [](CompiledPart& p) { std::swap(p.polygons[0].indices[0], p.polygons[0].indices[1]); }, "faces away"},
         {"off plane", [](CompiledPart& p) {
-             MapPolygon& q = p.polygons[0];
+             LevelPolygon& q = p.polygons[0];
              q.vertices[0].x += 3 * q.normal[0], q.vertices[0].y += 3 * q.normal[1], q.vertices[0].z += 3 * q.normal[2];
          }, "off the plane"},
         {"child range", [](CompiledPart& p) { p.nodes[0].back = 999; }, "child out of range"},
         {"cycle", [](CompiledPart& p) {
-             for (MapNode& n : p.nodes)
+             for (BspNode& n : p.nodes)
                  if (!n.frontIsLeaf) {
                      n.front = 1;
                      break;
@@ -110,8 +110,8 @@ TEST(LevelCheck, FilesRoundTripAndTheGameLoadsThemWithoutErrors)
     EXPECT_EQ(LevelFileBytes(read), LevelFileBytes(compiled));
     EXPECT_EQ(BspFileBytes(read), BspFileBytes(compiled));
     EXPECT_EQ(read.pvs, compiled.pvs);
-    EXPECT_EQ(LightmapFileBytes(read), LightmapFileBytes(compiled));
-    EXPECT_EQ(LightFileBytes(read), LightFileBytes(compiled));
+    EXPECT_EQ(LightmapFileBytes(read.lightmaps), LightmapFileBytes(compiled.lightmaps));
+    EXPECT_EQ(LightFileBytes(read.lights), LightFileBytes(compiled.lights));
     for (const std::string& name : read.textureNames)
         EXPECT_TRUE(std::filesystem::exists(dir.path() + "/Textures/" + name + ".bmp")) << name;
     EXPECT_TRUE(std::filesystem::exists(dir.path() + "/textura.bmp"));

@@ -20,15 +20,9 @@ namespace {
 // The compiled tree and PVS in the game's BspTree.
 std::unique_ptr<BspTree> GameTree(const CompiledPart& part)
 {
-    std::vector<BspNode> nodes;
-    for (const MapNode& n : part.nodes)
-        nodes.push_back(BspNode{n.frontIsLeaf, n.front, n.back, Plane{n.plane[0], n.plane[1], n.plane[2], n.plane[3]}});
-    std::vector<::LeafBox> boxes;
-    for (const levelc::LeafBox& b : part.leafBoxes)
-        boxes.push_back(::LeafBox{Vec3f{b.min[0], b.min[1], b.min[2]}, Vec3f{b.max[0], b.max[1], b.max[2]}});
     auto tree = std::make_unique<BspTree>();
     const char* fault = nullptr;
-    EXPECT_TRUE(tree->Assign(std::move(nodes), std::move(boxes), &fault)) << (fault ? fault : "");
+    EXPECT_TRUE(tree->Assign(part.nodes, part.leafBoxes, &fault)) << (fault ? fault : "");
     tree->SetPvsBytes(part.pvs);
     return tree;
 }
@@ -49,13 +43,13 @@ void ExpectSound(const CompiledPart& part)
 // as the add-signed-2x combiner shows it over a texture of average `albedo`.
 double FloorResultAt(const CompiledPart& part, double x, double z, double albedo)
 {
-    for (const MapPolygon& p : part.polygons) {
+    for (const LevelPolygon& p : part.polygons) {
         if (p.normal[1] < 0.5 || std::fabs(p.vertices[0].y) > 0.01)
             continue;
         for (int t = 0; t < p.indexCount; t += 3) {
-            const MapVertex& a = p.vertices[p.indices[t]];
-            const MapVertex& b = p.vertices[p.indices[t + 1]];
-            const MapVertex& c = p.vertices[p.indices[t + 2]];
+            const LevelVertex& a = p.vertices[p.indices[t]];
+            const LevelVertex& b = p.vertices[p.indices[t + 1]];
+            const LevelVertex& c = p.vertices[p.indices[t + 2]];
             const double det = (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
             const double wb = ((x - a.x) * (c.z - a.z) - (c.x - a.x) * (z - a.z)) / det;
             const double wc = ((b.x - a.x) * (z - a.z) - (x - a.x) * (b.z - a.z)) / det;
@@ -194,9 +188,9 @@ TEST(LevelCompile, ManyNeighboursOnOneEdgeStayWithinTheVertexLimit)
     const CompiledPart part = CompileSource(text, 1, 0, &report);
     ExpectSound(part);
     EXPECT_GT(report.tjunctionPoints, 0u);
-    for (const MapPolygon& p : part.polygons) {
-        EXPECT_LE(p.vertexCount, kMaxPolygonVertices);
-        EXPECT_LE(p.indexCount, kMaxPolygonIndices);
+    for (const LevelPolygon& p : part.polygons) {
+        EXPECT_LE(p.vertexCount, kPolygonVertexSlots);
+        EXPECT_LE(p.indexCount, kPolygonIndexSlots);
     }
 }
 
@@ -210,7 +204,7 @@ TEST(LevelCompile, LeavesFollowRoomsAndCorridors)
         ExpectSound(part);
         // Each leaf lies inside one carved box: no leaf reaches from a room into a corridor.
         for (std::size_t i = 0; i < part.LeafCount(); ++i) {
-            const levelc::LeafBox& leaf = part.leafBoxes[i];
+            const LeafBox& leaf = part.leafBoxes[i];
             bool inside = false;
             for (const BoxOp& op : source.ops) {
                 bool in = op.carve;
@@ -248,8 +242,8 @@ TEST(LevelCompile, SameBytesForAnyThreadCount)
     EXPECT_EQ(LevelFileBytes(one), LevelFileBytes(four));
     EXPECT_EQ(BspFileBytes(one), BspFileBytes(four));
     EXPECT_EQ(one.pvs, four.pvs);
-    EXPECT_EQ(LightmapFileBytes(one), LightmapFileBytes(four));
-    EXPECT_EQ(LightFileBytes(one), LightFileBytes(four));
+    EXPECT_EQ(LightmapFileBytes(one.lightmaps), LightmapFileBytes(four.lightmaps));
+    EXPECT_EQ(LightFileBytes(one.lights), LightFileBytes(four.lights));
 }
 
 TEST(LevelCompile, PartsShareTheOperationsOutsideTheirBlocks)

@@ -93,10 +93,10 @@ TEST(LevelRenderCheck, FaultsShowAsCracks)
         const char* name;
         std::function<void(CompiledPart&)> apply;
     };
-    auto largestFloor = [](CompiledPart& part) -> MapPolygon& {
-        MapPolygon* best = &part.polygons[0];
+    auto largestFloor = [](CompiledPart& part) -> LevelPolygon& {
+        LevelPolygon* best = &part.polygons[0];
         int bestCount = -1;
-        for (MapPolygon& p : part.polygons)
+        for (LevelPolygon& p : part.polygons)
             if (p.normal[1] > 0.5f && p.vertexCount > bestCount) {
                 best = &p;
                 bestCount = p.vertexCount;
@@ -107,7 +107,7 @@ TEST(LevelRenderCheck, FaultsShowAsCracks)
         {"a floor polygon never drawn", [&](CompiledPart& part) { largestFloor(part).flags |= kPolygonHidden; }},
         {"a corner pulled in, opening a gap to the neighbours",
          [&](CompiledPart& part) {
-             MapPolygon& p = largestFloor(part);
+             LevelPolygon& p = largestFloor(part);
              // Towards the middle of the polygon, in its plane.
              float cx = 0, cz = 0;
              for (int k = 0; k < p.vertexCount; ++k) {
@@ -158,7 +158,7 @@ TEST(LevelRenderCheck, NothingToRenderIsAnErrorNotAPass)
     EXPECT_EQ(missing.frames, 0u);
 
     CompiledPart sealed = BuildInto(kBoxRoomSource, dir.path());
-    for (levelc::LeafBox& b : sealed.leafBoxes)
+    for (LeafBox& b : sealed.leafBoxes)
         for (int a = 0; a < 3; ++a)
             b.max[a] = b.min[a]; // no room for an eye anywhere
     RenderCheckReport noEyes;

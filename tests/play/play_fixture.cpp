@@ -1,5 +1,6 @@
 #include "tests/play/play_fixture.h"
 
+#include "common/byte_writer.h"
 #include "game/audio/sound.h"
 #include "game/world/map.h"
 #include "platform/key_codes.h"
@@ -19,35 +20,24 @@ constexpr const char* kSoundFiles[9] = {"jump", "fall", "smrt", "zasah1", "zasah
 std::vector<uint8_t> SilentWav()
 {
     const uint32_t rate = 22050, dataBytes = rate;
-    std::vector<uint8_t> b;
-    b.reserve(44 + dataBytes);
-    auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<uint8_t>(t[i]));
-    };
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
-    };
+    ByteWriter w;
+    w.bytes.reserve(44 + dataBytes);
+    auto tag = [&](const char* t) { w.bytes.insert(w.bytes.end(), t, t + 4); };
     tag("RIFF");
-    u32(36 + dataBytes);
+    w.Put(uint32_t(36 + dataBytes));
     tag("WAVE");
     tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate);
-    u16(1);
-    u16(8);
+    w.Put(uint32_t(16));
+    w.Put(uint16_t(1)); // PCM
+    w.Put(uint16_t(1)); // mono
+    w.Put(rate);
+    w.Put(rate); // bytes per second
+    w.Put(uint16_t(1));
+    w.Put(uint16_t(8));
     tag("data");
-    u32(dataBytes);
-    b.insert(b.end(), dataBytes, 0x80);
-    return b;
+    w.Put(dataBytes);
+    w.bytes.insert(w.bytes.end(), dataBytes, 0x80);
+    return std::move(w.bytes);
 }
 
 } // namespace

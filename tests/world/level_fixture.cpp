@@ -1,6 +1,7 @@
 #include "tests/world/level_fixture.h"
 
-#include "common/byte_writer.h"
+#include "game/world/light_file.h"
+#include "platform/image/image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,31 +18,6 @@
 #pragma GCC diagnostic pop
 
 namespace {
-
-void PutPolygon(ByteWriter& w, const LevelPolygon& p)
-{
-    for (float n : p.normal)
-        w.Put(n);
-    w.Put(p.texture);
-    w.Put(p.lightmap);
-    w.Put(p.leaf);
-    w.Put(p.vertexCount);
-    w.Put(p.indexCount);
-    w.Zeros(2);
-    for (const LevelVertex& v : p.vertices) {
-        w.Put(v.x);
-        w.Put(v.y);
-        w.Put(v.z);
-        w.Put(v.u);
-        w.Put(v.v);
-        w.Put(v.lu);
-        w.Put(v.lv);
-    }
-    for (uint16_t i : p.indices)
-        w.Put(i);
-    w.Put(p.flags);
-    w.Zeros(3);
-}
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -146,19 +122,18 @@ void LevelFixture::SortPolygons()
 
 int LevelFixture::AddLightmap(Rgb colour)
 {
-    std::vector<uint8_t> block(kLightmapBlockBytes);
-    for (std::size_t i = 0; i < block.size(); i += 3) {
-        block[i] = colour.r;
-        block[i + 1] = colour.g;
-        block[i + 2] = colour.b;
+    LightmapPage& page = lightmaps.emplace_back();
+    for (std::size_t i = 0; i < page.texels.size(); i += 3) {
+        page.texels[i] = colour.r;
+        page.texels[i + 1] = colour.g;
+        page.texels[i + 2] = colour.b;
     }
-    lightmaps.push_back(std::move(block));
     return int(lightmaps.size()) - 1;
 }
 
 void LevelFixture::SetLightmapTexel(int lightmap, int x, int y, Rgb colour)
 {
-    uint8_t* t = &lightmaps[std::size_t(lightmap)][(std::size_t(x) * 256 + std::size_t(y)) * 3];
+    uint8_t* t = lightmaps[std::size_t(lightmap)].At(x, y);
     t[0] = colour.r;
     t[1] = colour.g;
     t[2] = colour.b;
@@ -168,66 +143,19 @@ void LevelFixture::BuildTree() { nodes = BuildBoxTree(leaves); }
 
 std::vector<uint8_t> LevelFixture::LevelBytes() const
 {
-    ByteWriter w;
-    uint32_t vertexTotal = 0;
-    for (const LevelPolygon& p : polygons)
-        vertexTotal += p.vertexCount;
-    w.Put(uint32_t(polygons.size()));
-    w.Put(vertexTotal);
-    w.Put(uint32_t(textureNames.size()));
-    for (const std::string& name : textureNames) {
-        char field[kTextureNameBytes] = {};
-        std::memcpy(field, name.data(), std::min(name.size(), kTextureNameBytes - 1));
-        w.bytes.insert(w.bytes.end(), field, field + kTextureNameBytes);
-    }
-    for (const LevelPolygon& p : polygons)
-        PutPolygon(w, p);
-    for (int32_t v : start)
-        w.Put(v);
-    for (int32_t v : goal)
-        w.Put(v);
-    return w.bytes;
+    return LevelFileBytes(LevelFile{textureNames, polygons, start, goal});
 }
 
-std::vector<uint8_t> LevelFixture::TreeBytes() const
-{
-    ByteWriter w;
-    w.Put(int32_t(nodes.size()));
-    w.Put(uint32_t(leaves.size()));
-    for (const BspNode& n : nodes) {
-        w.Put(n.frontIsLeaf);
-        w.Zeros(3);
-        w.Put(n.front);
-        w.Put(n.back);
-        w.Put(n.plane);
-    }
-    for (const LeafBox& b : leaves)
-        w.Put(b);
-    return w.bytes;
-}
+std::vector<uint8_t> LevelFixture::TreeBytes() const { return BspFileBytes(BspFile{nodes, leaves}); }
 
-std::vector<uint8_t> LevelFixture::LightmapBytes() const
-{
-    std::vector<uint8_t> out;
-    for (const auto& block : lightmaps)
-        out.insert(out.end(), block.begin(), block.end());
-    return out;
-}
+std::vector<uint8_t> LevelFixture::LightmapBytes() const { return LightmapFileBytes(lightmaps); }
 
 std::vector<uint8_t> LevelFixture::LightBytes() const
 {
-    ByteWriter w;
-    for (const FixtureLight& l : lights) {
-        w.Put(double(1.0));
-        w.Put(double(0.5));
-        w.Put(double(0.25));
-        w.Zeros(2);
-        w.Put(l.flareType);
-        w.Put(l.x);
-        w.Put(l.y);
-        w.Put(l.z);
-    }
-    return w.bytes;
+    std::vector<LightRecord> records;
+    for (const FixtureLight& l : lights)
+        records.push_back(LightRecord{{1.0, 0.5, 0.25}, 0, l.flareType, l.x, l.y, l.z});
+    return LightFileBytes(records);
 }
 
 void LevelFixture::Write(int32_t level, int32_t part) const
@@ -371,7 +299,7 @@ void WriteBmpFile(const std::string& path, int width, int height, Rgb colour)
         pixels[i + 1] = colour.g;
         pixels[i + 2] = colour.b;
     }
-    stbi_write_bmp(path.c_str(), width, height, 3, pixels.data());
+    WriteFile(path, platform::image::Bmp24Bytes(uint32_t(width), uint32_t(height), pixels));
 }
 
 void WriteJpgFile(const std::string& path, int width, int height, Rgb colour)

@@ -3,8 +3,9 @@
 // lights) written from plain descriptions, with two ready-made parts: a box room and two rooms
 // joined by a door corridor. Texture images (BMP, JPEG) can be written beside them.
 
-#include "game/world/bsp_tree.h"
-#include "game/world/level_polygon.h"
+#include "game/world/bsp_file.h"
+#include "game/world/level_file.h"
+#include "game/world/lightmap_file.h"
 
 #include <array>
 #include <cstdint>
@@ -20,8 +21,6 @@ struct FixtureLight {
     uint8_t flareType = 1;
     double x = 0, y = 0, z = 0;
 };
-
-inline constexpr std::size_t kLightmapBlockBytes = 256 * 256 * 3;
 
 // An axis-aligned rectangle on the plane `axis` = `at`, spanning [lo1, hi1] x [lo2, hi2] on the two
 // other axes (in x, y, z order), whose front faces the side `facing` (+1 or -1) of the axis.
@@ -41,7 +40,7 @@ struct LevelFixture {
     std::vector<LeafBox> leaves;
     std::optional<std::vector<uint8_t>> pvs; // nothing: no PVS file is written
     std::vector<FixtureLight> lights;
-    std::vector<std::vector<uint8_t>> lightmaps; // blocks in file order (column by column)
+    std::vector<LightmapPage> lightmaps;
 
     // A quad of two triangles over the face, wound clockwise seen from its front, with base
     // texture coordinates of one repeat per 128 units and lightmap coordinates 0 ... 1.
@@ -57,6 +56,7 @@ struct LevelFixture {
     // The solid-leaf tree over the leaf boxes, one leaf per box (see BuildBoxTree).
     void BuildTree();
 
+    // The files' bytes, by the writers of game/world.
     std::vector<uint8_t> LevelBytes() const;
     std::vector<uint8_t> TreeBytes() const;
     std::vector<uint8_t> LightmapBytes() const;

@@ -1,7 +1,7 @@
 #include "tools/audio/wav_writer.h"
 
 #include "common/atomic_file.h"
-#include "tools/little_endian.h"
+#include "common/byte_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 
 namespace {
 
-void PutTag(std::vector<uint8_t>& out, const char* tag)
+void PutTag(ByteWriter& out, const char* tag)
 {
     for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(tag[i]));
+        out.Put(tag[i]);
 }
 
 } // namespace
@@ -23,31 +23,31 @@ std::vector<uint8_t> EncodeWav(const PcmLayout& layout, const std::vector<float>
     const uint32_t blockAlign = static_cast<uint32_t>(layout.channels) * bytesPerSample;
     const uint32_t frames = static_cast<uint32_t>(interleaved.size() / layout.channels);
     const uint32_t dataBytes = frames * blockAlign;
-    std::vector<uint8_t> out;
-    out.reserve(44 + dataBytes);
+    ByteWriter out;
+    out.bytes.reserve(44 + dataBytes);
     PutTag(out, "RIFF");
-    PutLe32(out, 36 + dataBytes);
+    out.Put(uint32_t(36 + dataBytes));
     PutTag(out, "WAVE");
     PutTag(out, "fmt ");
-    PutLe32(out, 16);
-    PutLe16(out, 1); // PCM
-    PutLe16(out, static_cast<uint32_t>(layout.channels));
-    PutLe32(out, static_cast<uint32_t>(layout.samplesPerSecond));
-    PutLe32(out, static_cast<uint32_t>(layout.samplesPerSecond) * blockAlign);
-    PutLe16(out, blockAlign);
-    PutLe16(out, static_cast<uint32_t>(layout.bitsPerSample));
+    out.Put(uint32_t(16));
+    out.Put(uint16_t(1)); // PCM
+    out.Put(static_cast<uint16_t>(layout.channels));
+    out.Put(static_cast<uint32_t>(layout.samplesPerSecond));
+    out.Put(static_cast<uint32_t>(layout.samplesPerSecond) * blockAlign);
+    out.Put(static_cast<uint16_t>(blockAlign));
+    out.Put(static_cast<uint16_t>(layout.bitsPerSample));
     PutTag(out, "data");
-    PutLe32(out, dataBytes);
+    out.Put(dataBytes);
     for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * layout.channels; ++i) {
         const float s = std::clamp(interleaved[i], -1.0f, 1.0f);
         if (bytesPerSample == 1) {
-            out.push_back(static_cast<uint8_t>(std::lround(s * 127.0f) + 128));
+            out.Put(static_cast<uint8_t>(std::lround(s * 127.0f) + 128));
         } else {
             const int16_t v = static_cast<int16_t>(std::lround(s * 32767.0f));
-            PutLe16(out, static_cast<uint16_t>(v));
+            out.Put(v);
         }
     }
-    return out;
+    return std::move(out.bytes);
 }
 
 bool WriteWav(const std::string& path, const PcmLayout& layout, const std::vector<float>& interleaved,

@@ -56,11 +56,12 @@ private:
     bool ChooseDoorwaySplit(const std::vector<int>& set, const IntBox& cell, Splitter& best) const;
     bool OpeningBeyond(const std::vector<int>& set, const FaceRect& r, int k, bool highEdge) const;
     Child MakeLeaf(const std::vector<int>& set, const IntBox& cell, bool backBranch);
-    MapNode NodeFor(const Splitter& s) const
+    BspNode NodeFor(const Splitter& s) const
     {
-        MapNode n;
-        n.plane[s.axis] = static_cast<float>(s.sign);
-        n.plane[3] = static_cast<float>(-s.sign * s.coord);
+        Vec3f normal;
+        normal[s.axis] = static_cast<float>(s.sign);
+        BspNode n;
+        n.plane = Plane{normal.x, normal.y, normal.z, static_cast<float>(-s.sign * s.coord)};
         return n;
     }
 
@@ -128,7 +129,7 @@ Child Builder::MakeLeaf(const std::vector<int>& set, const IntBox& cell, bool ba
         const FaceRect& r = out_.rects[static_cast<std::size_t>(set[0])];
         carrier = {r.axis, r.coord, r.sign};
     }
-    MapNode n = NodeFor(carrier);
+    BspNode n = NodeFor(carrier);
     n.frontIsLeaf = 1;
     n.front = leaf;
     n.back = -1;
@@ -262,7 +263,7 @@ Child Builder::Build(std::vector<int> set, const IntBox& cell, bool backBranch, 
     }
     const Child f = Build(std::move(front), frontCell, false, emptyCell);
     const Child b = Build(std::move(back), backCell, true, emptyCell);
-    MapNode& n = out_.nodes[static_cast<std::size_t>(nodeIndex)];
+    BspNode& n = out_.nodes[static_cast<std::size_t>(nodeIndex)];
     n.frontIsLeaf = f.leaf ? 1 : 0;
     n.front = f.index;
     n.back = b.index;

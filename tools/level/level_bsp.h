@@ -13,7 +13,7 @@
 namespace levelc {
 
 struct BspBuild {
-    std::vector<MapNode> nodes;    // node 0 is the root
+    std::vector<BspNode> nodes;    // node 0 is the root
     std::vector<IntBox> leafBoxes; // the convex cell of each leaf (a box: every plane is axial)
     std::vector<FaceRect> rects;   // the faces after cutting, each with its leaf
 };

@@ -6,9 +6,9 @@ namespace levelc {
 
 namespace {
 
-double PlaneValue(const MapNode& n, const Vec3& p)
+double PlaneValue(const BspNode& n, const Vec3& p)
 {
-    return n.plane[0] * p[0] + n.plane[1] * p[1] + n.plane[2] * p[2] + n.plane[3];
+    return n.plane.a * p[0] + n.plane.b * p[1] + n.plane.c * p[2] + n.plane.d;
 }
 
 Vec3 Lerp(const Vec3& a, const Vec3& b, double t)
@@ -19,14 +19,14 @@ Vec3 Lerp(const Vec3& a, const Vec3& b, double t)
 constexpr double kFrontTolerance = -0.01;
 
 // `child` is a node index (isLeaf false), a leaf (isLeaf true) or solid (-1, isLeaf false).
-bool SegmentFreeChild(const std::vector<MapNode>& nodes, bool isLeaf, int child, const Vec3& a, const Vec3& b)
+bool SegmentFreeChild(const std::vector<BspNode>& nodes, bool isLeaf, int child, const Vec3& a, const Vec3& b)
 {
     for (;;) {
         if (isLeaf)
             return true;
         if (child < 0)
             return false;
-        const MapNode& n = nodes[static_cast<std::size_t>(child)];
+        const BspNode& n = nodes[static_cast<std::size_t>(child)];
         const double da = PlaneValue(n, a), db = PlaneValue(n, b);
         if (da > kFrontTolerance && db > kFrontTolerance) {
             isLeaf = n.frontIsLeaf != 0;
@@ -52,7 +52,7 @@ bool SegmentFreeChild(const std::vector<MapNode>& nodes, bool isLeaf, int child,
 }
 
 struct Tracer {
-    const std::vector<MapNode>& nodes;
+    const std::vector<BspNode>& nodes;
     const Vec3& origin;
     const Vec3& dir;
     RayHit& hit;
@@ -70,7 +70,7 @@ struct Tracer {
                 hit.planeNode = entry;
                 return true;
             }
-            const MapNode& n = nodes[static_cast<std::size_t>(child)];
+            const BspNode& n = nodes[static_cast<std::size_t>(child)];
             double d0 = PlaneValue(n, At(t0)), d1 = PlaneValue(n, At(t1));
             // A range that starts or ends on the plane (where a parent cut it) lies on the side of
             // its other end; rounding must not flip it into the wrong child.
@@ -100,15 +100,15 @@ struct Tracer {
 
 } // namespace
 
-int FindLeafIn(const std::vector<MapNode>& nodes, const Vec3& p)
+int FindLeafIn(const std::vector<BspNode>& nodes, const Vec3& p)
 {
     if (nodes.empty())
         return -1;
     const float x = static_cast<float>(p[0]), y = static_cast<float>(p[1]), z = static_cast<float>(p[2]);
     std::size_t n = 0;
     for (int step = 0; step < 100000; ++step) {
-        const MapNode& node = nodes[n];
-        const float v = node.plane[0] * x + node.plane[1] * y + node.plane[2] * z + node.plane[3];
+        const BspNode& node = nodes[n];
+        const float v = node.plane.a * x + node.plane.b * y + node.plane.c * z + node.plane.d;
         if (v >= 0) {
             if (node.frontIsLeaf)
                 return node.front;
@@ -122,12 +122,12 @@ int FindLeafIn(const std::vector<MapNode>& nodes, const Vec3& p)
     return -1;
 }
 
-bool SegmentFreeIn(const std::vector<MapNode>& nodes, const Vec3& a, const Vec3& b)
+bool SegmentFreeIn(const std::vector<BspNode>& nodes, const Vec3& a, const Vec3& b)
 {
     return !nodes.empty() && SegmentFreeChild(nodes, false, 0, a, b);
 }
 
-bool TraceRayIn(const std::vector<MapNode>& nodes, const Vec3& origin, const Vec3& dir, double maxT, RayHit& hit)
+bool TraceRayIn(const std::vector<BspNode>& nodes, const Vec3& origin, const Vec3& dir, double maxT, RayHit& hit)
 {
     if (nodes.empty())
         return false;

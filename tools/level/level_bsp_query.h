@@ -13,11 +13,11 @@ using Vec3 = std::array<double, 3>;
 
 // Leaf that holds the point, or -1 in solid space. A point on a plane goes to the front, and
 // the values are computed in single precision, as the game does.
-int FindLeafIn(const std::vector<MapNode>& nodes, const Vec3& p);
+int FindLeafIn(const std::vector<BspNode>& nodes, const Vec3& p);
 
 // True when the segment stays in empty space. A point counts as in front of a plane when its
 // value is above -0.01, as in the game's line-of-sight test.
-bool SegmentFreeIn(const std::vector<MapNode>& nodes, const Vec3& a, const Vec3& b);
+bool SegmentFreeIn(const std::vector<BspNode>& nodes, const Vec3& a, const Vec3& b);
 
 struct RayHit {
     double t = 0;         // distance along the unit direction
@@ -25,6 +25,6 @@ struct RayHit {
 };
 
 // First entry of the ray origin + t * dir (0 <= t <= maxT) into solid space.
-bool TraceRayIn(const std::vector<MapNode>& nodes, const Vec3& origin, const Vec3& dir, double maxT, RayHit& hit);
+bool TraceRayIn(const std::vector<BspNode>& nodes, const Vec3& origin, const Vec3& dir, double maxT, RayHit& hit);
 
 } // namespace levelc

@@ -47,16 +47,16 @@ private:
     std::mutex mutex_;
 };
 
-Vec3 Pos(const MapVertex& v) { return {v.x, v.y, v.z}; }
+Vec3 Pos(const LevelVertex& v) { return {v.x, v.y, v.z}; }
 Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 Vec3 Cross(const Vec3& a, const Vec3& b)
 {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-Vec3 Normal(const MapPolygon& p) { return {p.normal[0], p.normal[1], p.normal[2]}; }
+Vec3 Normal(const LevelPolygon& p) { return {p.normal[0], p.normal[1], p.normal[2]}; }
 
-bool Finite(const MapVertex& v)
+bool Finite(const LevelVertex& v)
 {
     for (float f : {v.x, v.y, v.z, v.u, v.v, v.lu, v.lv})
         if (!std::isfinite(f))
@@ -68,7 +68,7 @@ void CheckPolygons(const CompiledPart& part, Findings& err, CheckReport& r)
 {
     uint64_t vertices = 0, indices = 0;
     for (std::size_t i = 0; i < part.polygons.size(); ++i) {
-        const MapPolygon& p = part.polygons[i];
+        const LevelPolygon& p = part.polygons[i];
         vertices += p.vertexCount;
         indices += p.indexCount;
         if (i > 0 && p.texture < part.polygons[i - 1].texture)
@@ -77,14 +77,14 @@ void CheckPolygons(const CompiledPart& part, Findings& err, CheckReport& r)
         if (i > 0 && p.lightmap < part.polygons[i - 1].lightmap)
             err.Add("order", "polygon %zu: lightmap %u after %u (lightmaps must not decrease)", i, p.lightmap,
                     part.polygons[i - 1].lightmap);
-        if (p.vertexCount < 3 || p.vertexCount > kMaxPolygonVertices || p.indexCount % 3 != 0 || p.indexCount < 3 ||
-            p.indexCount > kMaxPolygonIndices) {
+        if (p.vertexCount < 3 || p.vertexCount > kPolygonVertexSlots || p.indexCount % 3 != 0 || p.indexCount < 3 ||
+            p.indexCount > kPolygonIndexSlots) {
             err.Add("counts", "polygon %zu: %u vertices, %u indices", i, p.vertexCount, p.indexCount);
             continue;
         }
         if (p.texture >= part.textureNames.size())
             err.Add("texture", "polygon %zu: texture %u of %zu", i, p.texture, part.textureNames.size());
-        if (p.lightmap >= part.lightmaps.size() || p.lightmap >= kMaxLightmaps)
+        if (p.lightmap >= part.lightmaps.size() || p.lightmap >= kLightmapSlots)
             err.Add("lightmap", "polygon %zu: lightmap %u of %zu", i, p.lightmap, part.lightmaps.size());
         if (p.leaf >= part.LeafCount())
             err.Add("leaf", "polygon %zu: leaf %u of %zu", i, p.leaf, part.LeafCount());
@@ -93,7 +93,7 @@ void CheckPolygons(const CompiledPart& part, Findings& err, CheckReport& r)
             err.Add("normal", "polygon %zu: the normal is not of unit length", i);
         bool bad = false;
         for (int k = 0; k < p.vertexCount; ++k) {
-            const MapVertex& v = p.vertices[k];
+            const LevelVertex& v = p.vertices[k];
             if (!Finite(v) || v.lu < 0 || v.lu > 1 || v.lv < 0 || v.lv > 1)
                 bad = true;
             else if (std::fabs(Dot(Sub(Pos(v), Pos(p.vertices[0])), n)) > 0.01)
@@ -129,9 +129,9 @@ void CheckPolygons(const CompiledPart& part, Findings& err, CheckReport& r)
     }
     r.vertices = vertices;
     r.indices = indices;
-    if (vertices > kMaxTotalVertices)
+    if (vertices > kMaxLevelVertices)
         err.Add("totals", "%llu vertices in all (at most 65535)", static_cast<unsigned long long>(vertices));
-    if (indices > kMaxTotalIndices)
+    if (indices > kMaxLevelIndices)
         err.Add("totals", "%llu indices in all (at most 65535)", static_cast<unsigned long long>(indices));
 }
 
@@ -145,7 +145,7 @@ bool CheckTree(const CompiledPart& part, Findings& err, Findings& warn)
     }
     bool sound = true;
     for (std::size_t i = 0; i < nodes; ++i) {
-        const MapNode& n = part.nodes[i];
+        const BspNode& n = part.nodes[i];
         const bool frontOk = n.frontIsLeaf ? (n.front >= 0 && static_cast<std::size_t>(n.front) < leaves)
                                            : (n.front > 0 && static_cast<std::size_t>(n.front) < nodes);
         const bool backOk = n.back == -1 || (n.back > 0 && static_cast<std::size_t>(n.back) < nodes);
@@ -154,8 +154,8 @@ bool CheckTree(const CompiledPart& part, Findings& err, Findings& warn)
                     n.frontIsLeaf ? " leaf" : "", n.back);
             sound = false;
         }
-        const double len = std::sqrt(double(n.plane[0]) * n.plane[0] + double(n.plane[1]) * n.plane[1] +
-                                     double(n.plane[2]) * n.plane[2]);
+        const double len = std::sqrt(double(n.plane.a) * n.plane.a + double(n.plane.b) * n.plane.b +
+                                     double(n.plane.c) * n.plane.c);
         if (std::fabs(len - 1) > 1e-3)
             err.Add("plane", "node %zu: the plane normal is not of unit length", i);
     }
@@ -165,7 +165,7 @@ bool CheckTree(const CompiledPart& part, Findings& err, Findings& warn)
     std::vector<int> stack{0};
     nodeSeen[0] = 1;
     while (!stack.empty()) {
-        const MapNode& n = part.nodes[static_cast<std::size_t>(stack.back())];
+        const BspNode& n = part.nodes[static_cast<std::size_t>(stack.back())];
         stack.pop_back();
         if (n.frontIsLeaf) {
             if (leafSeen[static_cast<std::size_t>(n.front)]++) {
@@ -229,13 +229,13 @@ std::size_t CountTJunctions(const CompiledPart& part, Findings& err)
         return (c(p[0]) << 42) | (c(p[1]) << 21) | c(p[2]);
     };
     std::unordered_map<int64_t, std::vector<Vec3>> grid;
-    for (const MapPolygon& p : part.polygons)
-        for (int k = 0; k < std::min<int>(p.vertexCount, kMaxPolygonVertices); ++k)
+    for (const LevelPolygon& p : part.polygons)
+        for (int k = 0; k < std::min<int>(p.vertexCount, kPolygonVertexSlots); ++k)
             grid[cellKey(Pos(p.vertices[k]))].push_back(Pos(p.vertices[k]));
     std::size_t found = 0;
     for (std::size_t i = 0; i < part.polygons.size(); ++i) {
-        const MapPolygon& p = part.polygons[i];
-        if (p.vertexCount > kMaxPolygonVertices || p.indexCount > kMaxPolygonIndices)
+        const LevelPolygon& p = part.polygons[i];
+        if (p.vertexCount > kPolygonVertexSlots || p.indexCount > kPolygonIndexSlots)
             continue;
         // Boundary edges: those used by one triangle only.
         std::map<std::pair<int, int>, int> uses;
@@ -285,7 +285,7 @@ public:
     explicit PolygonFinder(const CompiledPart& part) : part_(part)
     {
         for (std::size_t i = 0; i < part.polygons.size(); ++i) {
-            const MapPolygon& p = part.polygons[i];
+            const LevelPolygon& p = part.polygons[i];
             const Vec3 n = Normal(p);
             planes_[Key(n, -Dot(n, Pos(p.vertices[0])))].push_back(static_cast<int>(i));
         }
@@ -293,10 +293,10 @@ public:
 
     // The polygon at q on the node's plane that faces against the ray (the ray may cross the
     // plane from either side into solid space).
-    int Find(const MapNode& plane, const Vec3& q, const Vec3& dir) const
+    int Find(const BspNode& plane, const Vec3& q, const Vec3& dir) const
     {
-        Vec3 n{plane.plane[0], plane.plane[1], plane.plane[2]};
-        double d = plane.plane[3];
+        Vec3 n{plane.plane.a, plane.plane.b, plane.plane.c};
+        double d = plane.plane.d;
         if (Dot(n, dir) > 0) {
             n = {-n[0], -n[1], -n[2]};
             d = -d;
@@ -316,7 +316,7 @@ private:
         return {std::lround(n[0] * 1000), std::lround(n[1] * 1000), std::lround(n[2] * 1000), std::lround(d * 10)};
     }
 
-    static bool Contains(const MapPolygon& p, const Vec3& q)
+    static bool Contains(const LevelPolygon& p, const Vec3& q)
     {
         const Vec3 n = Normal(p);
         constexpr double kTolerance = 0.05;
@@ -416,12 +416,12 @@ bool CheckCompiledPart(const CompiledPart& part, const CheckOptions& options, Ch
     r.leaves = part.LeafCount();
     r.lightmaps = part.lightmaps.size();
     r.lights = part.lights.size();
-    if (part.textureNames.size() > static_cast<std::size_t>(kMaxTextures))
+    if (part.textureNames.size() > static_cast<std::size_t>(kMaxLevelTextures))
         err.Add("totals", "%zu textures (at most 199)", part.textureNames.size());
     for (const std::string& name : part.textureNames)
         if (name.empty() || name.find_first_of("/\\:") != std::string::npos || name.find("..") != std::string::npos)
             err.Add("texture name", "texture name '%s' is empty or names a path", name.c_str());
-    if (part.lightmaps.size() > static_cast<std::size_t>(kMaxLightmaps))
+    if (part.lightmaps.size() > static_cast<std::size_t>(kLightmapSlots))
         err.Add("totals", "%zu lightmaps (the game reads at most 100)", part.lightmaps.size());
     if (part.polygons.empty())
         err.Add("totals", "the part has no polygons");
@@ -430,13 +430,13 @@ bool CheckCompiledPart(const CompiledPart& part, const CheckOptions& options, Ch
     CheckPvsMatrix(part, err, warn);
     r.tjunctions = CountTJunctions(part, err);
 
-    for (const MapLight& l : part.lights)
-        if (l.flareType > 10)
+    for (const LightRecord& l : part.lights)
+        if (l.flareType > kFlareTypes)
             warn.Add("light", "a light has flare type %u (no corona)", l.flareType);
 
     if (treeSound && r.errors.empty()) {
         for (std::size_t i = 0; i < part.polygons.size(); ++i) {
-            const MapPolygon& p = part.polygons[i];
+            const LevelPolygon& p = part.polygons[i];
             const Vec3 a = Pos(p.vertices[p.indices[0]]), b = Pos(p.vertices[p.indices[1]]), c = Pos(p.vertices[p.indices[2]]);
             const Vec3 n = Normal(p);
             const Vec3 q{(a[0] + b[0] + c[0]) / 3 + n[0] * 0.5, (a[1] + b[1] + c[1]) / 3 + n[1] * 0.5,
@@ -445,8 +445,8 @@ bool CheckCompiledPart(const CompiledPart& part, const CheckOptions& options, Ch
             if (leaf != p.leaf)
                 err.Add("polygon leaf", "polygon %zu says leaf %u, but the space in front of it is leaf %d", i, p.leaf, leaf);
         }
-        for (const MapLight& l : part.lights)
-            if (l.flareType >= 1 && l.flareType <= 10 && FindLeafIn(part.nodes, {l.x, l.y, l.z}) < 0)
+        for (const LightRecord& l : part.lights)
+            if (l.flareType >= 1 && l.flareType <= kFlareTypes && FindLeafIn(part.nodes, {l.x, l.y, l.z}) < 0)
                 warn.Add("light", "the light at (%.0f %.0f %.0f) lies in solid space: its corona never shows", l.x, l.y, l.z);
         const Vec3 feet{double(part.start[0]), double(part.start[1]) + 1, double(part.start[2])};
         const Vec3 eye{feet[0], feet[1] + 89, feet[2]};
@@ -458,7 +458,7 @@ bool CheckCompiledPart(const CompiledPart& part, const CheckOptions& options, Ch
             warn.Add("goal", "the goal (%d %d %d) is inside solid space", part.goal[0], part.goal[1], part.goal[2]);
 
         std::vector<std::size_t> perLeaf(r.leaves, 0);
-        for (const MapPolygon& p : part.polygons)
+        for (const LevelPolygon& p : part.polygons)
             ++perLeaf[p.leaf];
         double share = 0;
         for (std::size_t a = 0; a < r.leaves; ++a) {

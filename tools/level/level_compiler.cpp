@@ -161,7 +161,7 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
         names.push_back(m.name);
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    if (names.size() > static_cast<std::size_t>(kMaxTextures))
+    if (names.size() > static_cast<std::size_t>(kMaxLevelTextures))
         return fail("more than 199 textures");
     out.textureNames = names;
     std::vector<int> materialTexture;
@@ -193,7 +193,7 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
     for (const SourceLight& l : source.lights) {
         if (l.part != 0 && l.part != partNumber)
             continue;
-        MapLight m;
+        LightRecord m;
         for (int k = 0; k < 3; ++k)
             m.colour[k] = l.colour[static_cast<std::size_t>(k)];
         m.radius = static_cast<uint16_t>(std::min(65535.0, std::round(l.radius)));
@@ -234,7 +234,7 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
         const PolygonOutline& p = polys[i];
         const FaceRect& r = p.rect;
         const FaceTexture& m = csg.materials[static_cast<std::size_t>(r.material)];
-        MapPolygon mp;
+        LevelPolygon mp;
         mp.normal[r.axis] = static_cast<float>(r.sign);
         mp.texture = static_cast<uint16_t>(materialTexture[static_cast<std::size_t>(r.material)]);
         mp.lightmap = static_cast<uint16_t>(lit.page[i]);
@@ -246,7 +246,7 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
         const double size = kTextureWorldSize * m.scale;
         for (std::size_t k = 0; k < p.points.size(); ++k) {
             const auto& q = p.points[k];
-            MapVertex& v = mp.vertices[k];
+            LevelVertex& v = mp.vertices[k];
             v.x = static_cast<float>(q[0]);
             v.y = static_cast<float>(q[1]);
             v.z = static_cast<float>(q[2]);
@@ -260,7 +260,7 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
         indexTotal += mp.indexCount;
         out.polygons.push_back(mp);
     }
-    if (vertexTotal > kMaxTotalVertices || indexTotal > kMaxTotalIndices)
+    if (vertexTotal > kMaxLevelVertices || indexTotal > kMaxLevelIndices)
         return fail("more than 65535 vertices or indices; split the part or use fewer boxes");
     report.polygons = out.polygons.size();
     report.vertices = vertexTotal;
@@ -273,7 +273,7 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
     report.pvsFallbackLeaves = pvsStats.fallbackLeaves;
     {
         std::vector<std::size_t> perLeaf(out.LeafCount(), 0);
-        for (const MapPolygon& p : out.polygons)
+        for (const LevelPolygon& p : out.polygons)
             ++perLeaf[p.leaf];
         double share = 0;
         for (std::size_t a = 0; a < out.LeafCount(); ++a) {

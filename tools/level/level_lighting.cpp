@@ -89,7 +89,7 @@ using Rgb = std::array<double, 3>;
 Rgb DirectLight(const LightingInput& in, const Vec3& p, const Vec3& n)
 {
     Rgb e{0, 0, 0};
-    for (const MapLight& l : in.lights) {
+    for (const LightRecord& l : in.lights) {
         const Vec3 d{l.x - p[0], l.y - p[1], l.z - p[2]};
         const double dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         if (dist >= l.radius || dist < 1e-6)
@@ -197,7 +197,7 @@ bool BakeLightmaps(const LightingInput& in, LightingResult& out, std::string& er
             ++page;
             packer.Place(w, h, x, y);
         }
-        if (page >= kMaxLightmaps) {
+        if (page >= static_cast<int>(kLightmapSlots)) {
             error = "the lightmaps need more than 100 pages (raise the luxel size)";
             return false;
         }

@@ -21,11 +21,11 @@ namespace levelc {
 struct LightingInput {
     const std::vector<PolygonOutline>* polygons = nullptr; // in final file order
     std::vector<std::array<double, 3>> albedo;             // average texture colour per polygon, 0..1
-    std::vector<MapLight> lights;
+    std::vector<LightRecord> lights;
     std::array<double, 3> ambient{};                        // 0..255
     double bounce = 0.5;
     int luxel = 16;
-    const std::vector<MapNode>* nodes = nullptr;
+    const std::vector<BspNode>* nodes = nullptr;
     int jobs = 0;
 };
 

@@ -161,7 +161,7 @@ bool FinishPolygons(const std::vector<FaceRect>& input, std::vector<PolygonOutli
             std::array<int, 4> extras{};
             std::vector<Point> loop = Outline(r, index, extras);
             const int apex = FanApex(loop);
-            const std::size_t limit = apex >= 0 ? kMaxPolygonVertices : kMaxPolygonVertices - 1;
+            const std::size_t limit = apex >= 0 ? kPolygonVertexSlots : kPolygonVertexSlots - 1;
             const bool tooBig = loop.size() > limit;
             const bool cuttable = r.hi[0] - r.lo[0] > 1 || r.hi[1] - r.lo[1] > 1;
             if (tooBig && cuttable) {

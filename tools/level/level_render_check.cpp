@@ -40,14 +40,15 @@ constexpr std::size_t kMaxListed = 20;
 constexpr const char* kLogName = "gamelog.html";
 
 // Is the axis-aligned box [lo, hi] wholly in empty space? Descends every side the box reaches.
-bool BoxFree(const std::vector<MapNode>& nodes, std::size_t node, const Vec3& lo, const Vec3& hi, int depth = 0)
+bool BoxFree(const std::vector<BspNode>& nodes, std::size_t node, const Vec3& lo, const Vec3& hi, int depth = 0)
 {
     if (depth > 1000 || node >= nodes.size())
         return false;
-    const MapNode& n = nodes[node];
-    double minValue = n.plane[3], maxValue = n.plane[3];
+    const BspNode& n = nodes[node];
+    const Vec3f normal{n.plane.a, n.plane.b, n.plane.c};
+    double minValue = n.plane.d, maxValue = n.plane.d;
     for (int a = 0; a < 3; ++a) {
-        const double c = n.plane[a];
+        const double c = normal[a];
         minValue += c * (c > 0 ? lo[a] : hi[a]);
         maxValue += c * (c > 0 ? hi[a] : lo[a]);
     }

@@ -3,7 +3,7 @@
 
 #include "tools/level/level_textures.h"
 
-#include "tools/bmp_image.h"
+#include "platform/image/image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -295,7 +295,7 @@ TextureImage MakeReplacementTexture()
 
 bool WriteBmp24(const std::string& path, const TextureImage& image, std::string& error)
 {
-    const std::vector<uint8_t> out = Bmp24Bytes(image.width, image.height, image.rgb);
+    const std::vector<uint8_t> out = platform::image::Bmp24Bytes(image.width, image.height, image.rgb);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (file)
         file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));

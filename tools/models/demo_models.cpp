@@ -1,7 +1,7 @@
 #include "tools/models/demo_models.h"
 
 #include "common/atomic_file.h"
-#include "tools/bmp_image.h"
+#include "platform/image/image.h"
 #include "tools/models/model_solids.h"
 
 #include <cstdio>
@@ -328,7 +328,7 @@ std::vector<uint8_t> TexturePicture(const std::array<uint32_t, 8>& palette, int 
                 rgb.push_back(uint8_t(c < 0 ? 0 : c > 255 ? 255 : c));
             }
         }
-    return Bmp24Bytes(kSize, kSize, rgb);
+    return platform::image::Bmp24Bytes(kSize, kSize, rgb);
 }
 
 bool Write(const std::filesystem::path& path, const std::string& bytes)

@@ -2,7 +2,7 @@
 // sky overhead, faces 1-4 the horizon all round, face 5 the ground below.
 
 #include "common/atomic_file.h"
-#include "tools/bmp_image.h"
+#include "platform/image/image.h"
 #include "tools/tool_command.h"
 
 #include <cmath>
@@ -73,7 +73,7 @@ std::vector<uint8_t> FacePicture(const SkyColours& sky, int face)
             for (double channel : {c.r, c.g, c.b})
                 rgb.push_back(uint8_t(channel < 0 ? 0 : channel > 255 ? 255 : channel));
         }
-    return Bmp24Bytes(kSize, kSize, rgb);
+    return platform::image::Bmp24Bytes(kSize, kSize, rgb);
 }
 
 bool BuildDemoSkyboxes(const std::string&, const std::string& dataDir)
