@@ -51,7 +51,7 @@ std::string XTextFile(const std::vector<XMeshPart>& parts)
     for (const XMeshPart& part : parts) {
         out += "\nFrame " + part.name + " {\n  FrameTransformMatrix {\n    ";
         for (std::size_t i = 0; i < 16; ++i)
-            out += Number(part.transform[i]) + (i == 15 ? ";;\n" : ",");
+            out += Number(part.transform.m[i / 4][i % 4]) + (i == 15 ? ";;\n" : ",");
         out += "  }\n  Mesh " + part.name + "Mesh {\n";
         WriteVectors(out, part.positions);
         WriteFaces(out, part.faces);

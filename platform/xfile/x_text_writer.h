@@ -4,6 +4,8 @@
 // what this writes; the output depends only on the input (fixed number format), so generated
 // content is byte-for-byte reproducible.
 
+#include "platform/gfx/matrix.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -13,8 +15,8 @@ namespace platform {
 
 struct XMeshPart {
     std::string name; // a .x identifier: letters, digits, '_'
-    // Row-major, row vectors (v * M), translation in elements 12..14.
-    std::array<float, 16> transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // Row vectors (v * M), translation in row 3; the identity by default.
+    gfx::Matrix transform;
     std::vector<std::array<float, 3>> positions;
     std::vector<std::array<float, 3>> normals; // one per position, or empty
     std::vector<std::array<float, 2>> uvs;     // one per position, or empty

@@ -18,7 +18,7 @@ void WritePhase(const std::string& path, const Positions& positions, std::vector
 {
     platform::XMeshPart part;
     part.name = "Body";
-    part.transform[13] = lift;
+    part.transform.m[3][1] = lift;
     part.positions = positions;
     for (std::size_t i = 0; i < positions.size(); ++i)
         part.uvs.push_back({0.125f * float(i), 1 - 0.125f * float(i)});

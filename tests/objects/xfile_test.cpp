@@ -240,7 +240,7 @@ TEST(XFileReader, TextWriterOutputReadsBack)
 {
     platform::XMeshPart part;
     part.name = "Box";
-    part.transform[13] = 5; // up by 5
+    part.transform.m[3][1] = 5; // up by 5
     part.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     part.normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
     part.uvs = {{0, 1}, {1, 1}, {1, 0}, {0.25f, 0.75f}};

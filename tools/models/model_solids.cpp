@@ -24,45 +24,9 @@ void AddVertex(platform::XMeshPart& part, std::array<float, 3> p, std::array<flo
 
 } // namespace
 
-Mat4 Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
-
-Mat4 Translation(float x, float y, float z)
-{
-    Mat4 m = Identity();
-    m[12] = x, m[13] = y, m[14] = z;
-    return m;
-}
-
-Mat4 RotationX(float degrees)
-{
-    float c = std::cos(Radians(degrees)), s = std::sin(Radians(degrees));
-    return {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
-}
-
-Mat4 RotationY(float degrees)
-{
-    float c = std::cos(Radians(degrees)), s = std::sin(Radians(degrees));
-    return {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
-}
-
-Mat4 RotationZ(float degrees)
-{
-    float c = std::cos(Radians(degrees)), s = std::sin(Radians(degrees));
-    return {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-}
-
-Mat4 operator*(const Mat4& a, const Mat4& b)
-{
-    Mat4 m{};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += a[r * 4 + k] * b[k * 4 + c];
-            m[r * 4 + c] = sum;
-        }
-    return m;
-}
+Mat4 RotationX(float degrees) { return platform::gfx::MatrixRotationX(Radians(degrees)); }
+Mat4 RotationY(float degrees) { return platform::gfx::MatrixRotationY(Radians(degrees)); }
+Mat4 RotationZ(float degrees) { return platform::gfx::MatrixRotationZ(Radians(degrees)); }
 
 platform::XMeshPart Box(const std::string& name, std::array<float, 3> lo, std::array<float, 3> hi, int cell)
 {

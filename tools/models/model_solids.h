@@ -8,17 +8,17 @@
 #include <array>
 #include <string>
 
-using Mat4 = std::array<float, 16>;
+using Mat4 = platform::gfx::Matrix;
 
-Mat4 Identity();
-Mat4 Translation(float x, float y, float z);
+inline Mat4 Identity() { return platform::gfx::MatrixIdentity(); }
+inline Mat4 Translation(float x, float y, float z) { return platform::gfx::MatrixTranslation(x, y, z); }
 // Rotations by `degrees` about the axis (D3D convention: positive turns y towards z about x,
 // x towards y about z, z towards x about y).
 Mat4 RotationX(float degrees);
 Mat4 RotationY(float degrees);
 Mat4 RotationZ(float degrees);
 // a then b.
-Mat4 operator*(const Mat4& a, const Mat4& b);
+inline Mat4 operator*(const Mat4& a, const Mat4& b) { return platform::gfx::MatrixMultiply(a, b); }
 
 // A box spanning [x0, x1] x [y0, y1] x [z0, z1] in its own space.
 platform::XMeshPart Box(const std::string& name, std::array<float, 3> lo, std::array<float, 3> hi, int cell);
