@@ -38,6 +38,7 @@ Engine::~Engine()
             effects->FreeEffects();
     }
     effects.reset();
+    ReleaseViewWeapons(viewWeapons);
     panels.reset();
     if (SoundOn()) {
         for (auto& s : playerSounds)

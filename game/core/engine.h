@@ -9,6 +9,7 @@
 #include "game/base/engine_object.h"
 #include "game/base/settings.h"
 #include "game/effects/effect_system.h"
+#include "game/frame/view_weapon.h"
 #include "game/gameplay/weapon_table.h"
 #include "game/input/input_devices.h"
 #include "game/objects/object_world.h"
@@ -222,6 +223,8 @@ public:
     GameDevice gfx;
     std::unique_ptr<PanelEngine> panels;
     PanelIds panelIds;
+    // The weapon in the player's hands (released before the device).
+    ViewWeapons viewWeapons;
     // The camera of the frame (the world transform stays the identity).
     platform::gfx::Matrix viewMatrix;
     platform::gfx::Matrix projMatrix;

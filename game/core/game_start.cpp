@@ -67,6 +67,8 @@ bool StartGame(Engine& e)
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Vytvareni objektu a ladovani textur...");
     if (e.panels && e.panelIds.status == 0)
         CreateHudPanels(e);
+    if (!e.viewWeapons.loaded)
+        LoadViewWeapons(e);
     if (!e.map)
         LoadFirstPart(e);
     ResetPlayer(e);

@@ -6,6 +6,7 @@
 #include "game/frame/camera.h"
 #include "game/frame/hud.h"
 #include "game/frame/skybox.h"
+#include "game/frame/view_weapon.h"
 #include "game/objects/object_pass.h"
 #include "game/ui/menu.h"
 #include "game/ui/panel_engine.h"
@@ -138,6 +139,7 @@ void DrawScene(Engine& e)
     e.clock.stats.framePolygonsOfObjects = UpdateObjects(e, static_cast<uint16_t>(e.clock.frameMs));
     if (e.effects)
         e.effects->DrawParticles(static_cast<uint16_t>(e.clock.frameMs), static_cast<float>(e.player.yaw));
+    DrawViewWeapon(e);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "game/ui/console_commands.h"
 
+#include "game/base/play_options.h"
 #include "game/core/engine.h"
 #include "game/objects/level_objects.h"
 #include "game/models/model_load.h"
@@ -115,6 +116,8 @@ const SwitchCommand kMip{SETUP_FIELD(mipMapping), "Mipmapping je zapnuty.", "Mip
                                                                     on ? gfx::TexfPoint : gfx::TexfNone);
                          }};
 const SwitchCommand kFlares{SETUP_FIELD(flares), "Korony jsou zapnute.", "Korony jsou vypnute."};
+const SwitchCommand kViewWeapon{[]() -> uint8_t& { return Options().viewWeapon; }, "Zbran v ruce je zobrazena.",
+                                "Zbran v ruce je skryta."};
 const SwitchCommand kVsync{SETUP_FIELD(vsync), "VSync: on", "VSync: off",
                            [](Engine& e, bool) { ApplyDisplaySettings(e); }};
 
@@ -498,6 +501,7 @@ const Command kCommands[] = {
     {"key", [](Engine& e, const Words&) { AddKey(e); }, "key: prida klic do urovne"},
     {"imp", [](Engine& e, const Words&) { ImprovePvs(e); }, "imp: vylepsi PVS z tohoto mista"},
     {"sav", [](Engine& e, const Words&) { SavePvs(e); }, "sav: ulozi PVS urovne"},
+    {"viewweapon", [](Engine& e, const Words& w) { RunSwitch(e, w, kViewWeapon); }, "viewweapon on|off: zbran v ruce"},
     {"help", Help, "help [N]: seznam prikazu, strana N"},
 };
 

@@ -28,7 +28,7 @@ protected:
     static void SetUpTestSuite()
     {
         data_ = new TempWorkingDir();
-        int status = platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"demo", "--only", "fonts,levels,models,skyboxes,effects,pictures", "-o", "."});
+        int status = platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"demo", "--only", "fonts,levels,models,skyboxes,effects,pictures,weapons", "-o", "."});
         ASSERT_EQ(status, 0);
     }
     static void TearDownTestSuite()

@@ -308,29 +308,6 @@ std::vector<DemoModel> Models()
     };
 }
 
-// A 64 x 64 24-bit Windows bitmap of 4 x 4 cells: each cell its palette colour with a little
-// deterministic grain and a darker rim. Cells beyond the palette repeat it.
-std::vector<uint8_t> TexturePicture(const std::array<uint32_t, 8>& palette, int model)
-{
-    constexpr int kSize = 64;
-    std::vector<uint8_t> rgb;
-    rgb.reserve(kSize * kSize * 3);
-    for (int row = 0; row < kSize; ++row)
-        for (int x = 0; x < kSize; ++x) {
-            int cell = (row / 16) * 4 + x / 16;
-            uint32_t colour = palette[std::size_t(cell % 8)];
-            uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(row) * 19349663u ^ uint32_t(model) * 83492791u;
-            h = (h ^ (h >> 13)) * 1274126177u;
-            int grain = int((h >> 24) % 25) - 12;
-            bool rim = x % 16 == 0 || x % 16 == 15 || row % 16 == 0 || row % 16 == 15;
-            for (int shift : {16, 8, 0}) { // red, green, blue
-                int c = int((colour >> shift) & 0xFF) + grain - (rim ? 30 : 0);
-                rgb.push_back(uint8_t(c < 0 ? 0 : c > 255 ? 255 : c));
-            }
-        }
-    return platform::image::Bmp24Bytes(kSize, kSize, rgb);
-}
-
 bool Write(const std::filesystem::path& path, const std::string& bytes)
 {
     if (WriteFileAtomically(path.string(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
@@ -357,7 +334,7 @@ bool WriteDemoModels(const std::string& dataDir, int dialogueObject)
                     return false;
             }
         }
-        std::vector<uint8_t> picture = TexturePicture(m.palette, n);
+        std::vector<uint8_t> picture = CellPicture(m.palette, n);
         if (!Write(objects / ("object" + std::to_string(n) + ".bmp"), std::string(picture.begin(), picture.end())) ||
             !Write(objects / ("object" + std::to_string(n) + ".txt"), m.definitions))
             return false;

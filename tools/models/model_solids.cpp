@@ -1,5 +1,7 @@
 #include "tools/models/model_solids.h"
 
+#include "platform/image/image.h"
+
 #include <cmath>
 
 namespace {
@@ -92,4 +94,25 @@ platform::XMeshPart Cylinder(const std::string& name, float radius, float y0, fl
         part.faces.push_back(face);
     }
     return part;
+}
+
+std::vector<uint8_t> CellPicture(const std::array<uint32_t, 8>& palette, int seed)
+{
+    constexpr int kSize = 64;
+    std::vector<uint8_t> rgb;
+    rgb.reserve(kSize * kSize * 3);
+    for (int row = 0; row < kSize; ++row)
+        for (int x = 0; x < kSize; ++x) {
+            int cell = (row / 16) * 4 + x / 16;
+            uint32_t colour = palette[std::size_t(cell % 8)];
+            uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(row) * 19349663u ^ uint32_t(seed) * 83492791u;
+            h = (h ^ (h >> 13)) * 1274126177u;
+            int grain = int((h >> 24) % 25) - 12;
+            bool rim = x % 16 == 0 || x % 16 == 15 || row % 16 == 0 || row % 16 == 15;
+            for (int shift : {16, 8, 0}) { // red, green, blue
+                int c = int((colour >> shift) & 0xFF) + grain - (rim ? 30 : 0);
+                rgb.push_back(uint8_t(c < 0 ? 0 : c > 255 ? 255 : c));
+            }
+        }
+    return platform::image::Bmp24Bytes(kSize, kSize, rgb);
 }

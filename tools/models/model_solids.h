@@ -6,7 +6,9 @@
 #include "platform/xfile/x_text_writer.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 using Mat4 = platform::gfx::Matrix;
 
@@ -24,3 +26,7 @@ inline Mat4 operator*(const Mat4& a, const Mat4& b) { return platform::gfx::Matr
 platform::XMeshPart Box(const std::string& name, std::array<float, 3> lo, std::array<float, 3> hi, int cell);
 // A cylinder about the y axis from y0 to y1 with `segments` sides and both caps.
 platform::XMeshPart Cylinder(const std::string& name, float radius, float y0, float y1, int segments, int cell);
+
+// A 64 x 64 24-bit Windows bitmap of the 4 x 4 cells: each cell its palette colour with a little
+// grain (deterministic, varied by `seed`) and a darker rim. Cells beyond the palette repeat it.
+std::vector<uint8_t> CellPicture(const std::array<uint32_t, 8>& palette, int seed);

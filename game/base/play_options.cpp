@@ -1,0 +1,7 @@
+#include "game/base/play_options.h"
+
+PlayOptions& Options()
+{
+    static PlayOptions options;
+    return options;
+}
