@@ -32,7 +32,5 @@ struct SaveScreenState {
     char message[kSaveMessageBytes] = {};
     uint32_t messageTimeMs = kSaveMessageMs;
     SaveThumbnail pauseThumbnail;
-    // The frame read for the pause picture, kept so that the next read reuses its memory.
-    platform::gfx::ImageSurface frontBuffer;
     std::unique_ptr<SavedGame, SavedGameDeleter> pending;
 };

@@ -38,11 +38,13 @@ void ShrinkFrame(const gfx::ImageSurface& frame, const gfx::Viewport& band, Save
 
 void CapturePauseThumbnail(Engine& e)
 {
-    SaveScreenState& s = e.saves;
-    s.pauseThumbnail.rgb.fill(0);
-    if (!e.gfx.device || !gfx::Succeeded(e.gfx.device->GetFrontBuffer(&s.frontBuffer)))
+    // The frame is held only while it is made small: a menu trip leaves no screen-sized buffer
+    // behind.
+    e.saves.pauseThumbnail.rgb.fill(0);
+    gfx::ImageSurface frame;
+    if (!e.gfx.device || !gfx::Succeeded(e.gfx.device->GetFrontBuffer(&frame)))
         return;
-    ShrinkFrame(s.frontBuffer, e.gfx.sceneViewport, s.pauseThumbnail);
+    ShrinkFrame(frame, e.gfx.sceneViewport, e.saves.pauseThumbnail);
 }
 
 gfx::TexturePtr CreateThumbnailTexture(gfx::Device& device, const SaveThumbnail& picture)

@@ -31,8 +31,6 @@ void HoverMainMenu(Engine& e)
     for (int i = 0; i < count; ++i) {
         if (i == 0 && e.gameMode == kModeMainMenu && !e.map)
             continue;
-        if (i == kMenuItemSave && !e.map)
-            continue;
         bool under = MainMenuItemRect(i, count, Setup().screenHeight).Contains(e.cursorX, e.cursorY);
         if (under)
             e.menuChoice = static_cast<int16_t>(i);
