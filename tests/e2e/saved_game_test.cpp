@@ -297,4 +297,31 @@ TEST_F(SavedGameTest, BrokenSavesAreRefusedOnTheLoadScreenAndTheGameStaysAsItWas
     EXPECT_NE(GameStateDigest(*engine), paused);
 }
 
+TEST_F(SavedGameTest, ArrowsPickASlotReturnSavesIntoItAndEscapeLeadsBack)
+{
+    StartLevel(2);
+    for (int i = 0; i < 30; ++i)
+        Pass(ScriptedFrame().Key(dik::kUp));
+    Pass(ScriptedFrame().Key(dik::kEscape));
+    WaitForSteadyMode();
+    ClickMainMenuItem(kMenuItemSave);
+    ASSERT_EQ(engine->gameMode, kModeSaveGame);
+    for (uint8_t key : {dik::kRight, dik::kRight, dik::kDown, dik::kLeft, dik::kUp, dik::kDown}) {
+        Pass(ScriptedFrame().Key(key));
+        Pass();
+    }
+    EXPECT_EQ(engine->saves.selected, 5);
+    Pass(ScriptedFrame().Key(dik::kReturn));
+    EXPECT_TRUE(std::filesystem::is_regular_file(SaveSlotPath(5)));
+    const SaveSlotEntry& slot = engine->saves.slots[5];
+    EXPECT_TRUE(slot.check.ok());
+    EXPECT_EQ(slot.summary.levelNumber, 2);
+    EXPECT_EQ(slot.summary.levelTimeMs, engine->progress.levelTimeMs);
+    EXPECT_TRUE(slot.picture) << "the slot shows its picture at once";
+    Pass(ScriptedFrame().Key(dik::kEscape));
+    WaitForSteadyMode();
+    EXPECT_EQ(engine->gameMode, kModeMainMenu);
+    EXPECT_FALSE(engine->saves.slots[5].picture) << "the pictures go with the screen";
+}
+
 } // namespace
