@@ -322,6 +322,9 @@ TEST_F(SavedGameTest, ArrowsPickASlotReturnSavesIntoItAndEscapeLeadsBack)
     WaitForSteadyMode();
     EXPECT_EQ(engine->gameMode, kModeMainMenu);
     EXPECT_FALSE(engine->saves.slots[5].picture) << "the pictures go with the screen";
+    // The program may end on a slot screen: its pictures go before the device.
+    ClickMainMenuItem(kMenuItemLoad);
+    ASSERT_TRUE(engine->saves.slots[5].picture);
 }
 
 } // namespace
