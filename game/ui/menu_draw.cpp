@@ -178,7 +178,7 @@ void DrawMainMenuItems(Engine& e, const MenuFrame& f)
             p.PrintText(text, e.panelIds.font, x, y, grey, grey, grey, wide, kTextScaleY, false);
         } else {
             // Saving needs a level being played.
-            const int grey = i == kMenuItemSave && !e.map ? 110 : 255;
+            const int grey = i == kMenuItemSave && !e.map ? 150 : 255;
             p.PrintText(text, e.panelIds.font, 50, y, grey, grey, grey, wide, kTextScaleY, false);
         }
     }

@@ -69,8 +69,10 @@ void LoadFromSlot(Engine& e, int slot)
     std::unique_ptr<SavedGame, SavedGameDeleter> saved(new SavedGame());
     const SaveCheck check = ReadSaveSlot(slot, *saved);
     if (!check.ok()) {
-        LogError("Ulozenou hru %s nelze nahrat: %s (%s)", Html(SaveSlotPath(slot)).c_str(),
-                 RefusalText(check.refusal), Html(check.detail).c_str());
+        // An empty slot is the player's choice, not a fault of a file.
+        auto log = check.refusal == SaveRefusal::Missing ? LogWarning : LogError;
+        log("Ulozenou hru %s nelze nahrat: %s (%s)", Html(SaveSlotPath(slot)).c_str(), RefusalText(check.refusal),
+            Html(check.detail).c_str());
         ShowSlotMessage(e, "Pozici %d nelze nahr\xE1t: %s", slot + 1, RefusalOnScreen(check.refusal));
         return;
     }
@@ -182,6 +184,8 @@ void OpenSlotScreen(Engine& e)
         ReadSlot(e, i, *scratch);
     e.saves.message[0] = '\0';
     e.saves.messageTimeMs = kSaveMessageMs;
+    for (int16_t& h : e.menu.highlight)
+        h = 0;
 }
 
 void CloseSlotScreen(Engine& e)
@@ -230,8 +234,9 @@ void DrawSlotScreen(Engine& e, uint32_t t, uint8_t phase)
     for (int i = 0; i < kSaveSlotCount; ++i) {
         const SaveSlotEntry& entry = e.saves.slots[std::size_t(i)];
         const MenuRect r = SaveSlotRect(i, w, h);
-        // The chosen slot bright, the others dimmed; an empty one a dark grey field.
-        uint32_t g = i == e.saves.selected ? grey : grey * 2 / 3;
+        // The chosen slot brightens, the others dim; an empty one is a dark grey field.
+        const uint32_t highlight = uint32_t(std::clamp<int16_t>(e.menu.highlight[i], 0, 100));
+        uint32_t g = grey * (170 + 85 * highlight / 100) / 255;
         if (!entry.picture)
             g /= 5;
         p.DrawPanelInto(e.panelIds.screen, entry.picture.get(), r.left, r.top, r.width, r.height,
