@@ -36,8 +36,9 @@ SaveCheck CheckRecords(const SavedGame& s)
         why = CheckEffects(s.effects);
     if (!why)
         why = CheckDialogue(s.dialogue, s.objects.count);
-    if (!why && (s.summary.levelNumber != s.progress.progress.levelNumber ||
-                 s.summary.levelPart != s.progress.progress.levelPart))
+    const LevelProgress& run = s.progress.progress;
+    if (!why && (s.summary.levelNumber != run.levelNumber || s.summary.levelPart != run.levelPart ||
+                 s.summary.score != run.score || s.summary.levelTimeMs != run.levelTimeMs))
         why = "souhrn neodpovida stavu";
     if (why)
         return Refuse(SaveRefusal::Corrupt, why);

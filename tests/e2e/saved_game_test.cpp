@@ -216,6 +216,7 @@ std::vector<BrokenSave> BrokenSaves()
         {"level number past the limit", [](const B&, const S& s) { return Changed(s, [](S& c) { c.summary.levelNumber = c.progress.progress.levelNumber = 11; }); }, SaveRefusal::Corrupt},
         {"level files changed", [](const B&, const S& s) { return Changed(s, [](S& c) { c.fingerprint.objectFile ^= 1; }); }, SaveRefusal::LevelChanged},
         {"summary of another level", [](const B&, const S& s) { return Changed(s, [](S& c) { c.summary.levelNumber = 2; }); }, SaveRefusal::Corrupt},
+        {"summary of another score", [](const B&, const S& s) { return Changed(s, [](S& c) { c.summary.score += 1; }); }, SaveRefusal::Corrupt},
         {"151 objects", [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.count = kMaxLevelObjects + 1; }); }, SaveRefusal::Corrupt},
         {"object model 20", [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.objects[0].model = 20; }); }, SaveRefusal::Corrupt},
         {"object with 11 keys", [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.objects[0].keyCount = 11; }); }, SaveRefusal::Corrupt},
