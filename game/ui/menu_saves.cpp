@@ -41,6 +41,16 @@ const char* RefusalOnScreen(SaveRefusal refusal)
     return "";
 }
 
+// Shows a windows-1250 line under the slots for a few seconds.
+__attribute__((format(printf, 2, 3))) void ShowSlotMessage(Engine& e, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(e.saves.message, sizeof e.saves.message, format, args);
+    va_end(args);
+    e.saves.messageTimeMs = 0;
+}
+
 bool SaveScreen(const Engine& e) { return ModeOf(e.gameMode) == kModeSaveGame; }
 
 void ReadSlot(Engine& e, int slot, SavedGame& scratch)
@@ -250,13 +260,4 @@ void DrawSlotScreen(Engine& e, uint32_t t, uint8_t phase)
     if (e.saves.messageTimeMs < kSaveMessageMs && e.saves.message[0] != '\0')
         p.PrintText(e.saves.message, e.panelIds.font, 50, h - 60, 255, 255, 255, kLineScaleX * 1.2f,
                     kLineScaleY * 1.2f, false);
-}
-
-void ShowSlotMessage(Engine& e, const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    std::vsnprintf(e.saves.message, sizeof e.saves.message, format, args);
-    va_end(args);
-    e.saves.messageTimeMs = 0;
 }

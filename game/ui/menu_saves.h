@@ -21,6 +21,3 @@ void HoverSlots(Engine& engine);
 void SlotScreenActions(Engine& engine, bool click, bool escape);
 // The screen's title, pictures, texts and message line (inside the menu's 2D pass).
 void DrawSlotScreen(Engine& engine, uint32_t modeTimeMs, uint8_t phase);
-
-// Shows a windows-1250 line under the slots for a few seconds.
-void ShowSlotMessage(Engine& engine, const char* format, ...);
