@@ -39,6 +39,9 @@ Engine::~Engine()
     }
     effects.reset();
     ReleaseViewWeapons(viewWeapons);
+    // The slot screens' pictures go before the device (the program may end on those screens).
+    for (SaveSlotEntry& slot : saves.slots)
+        slot.picture.reset();
     panels.reset();
     if (SoundOn()) {
         for (auto& s : playerSounds)
