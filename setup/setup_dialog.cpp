@@ -99,7 +99,8 @@ QStringList OffLowHigh()
 
 } // namespace
 
-SetupDialog::SetupDialog(QWidget* parent) : QDialog(parent)
+SetupDialog::SetupDialog(std::string setupFile, QWidget* parent)
+    : QDialog(parent), setupFile_(std::move(setupFile))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Brezal Setup"));
@@ -246,7 +247,7 @@ void SetupDialog::FormCreate()
 {
     contents_.record = DefaultSetupRecord();
     contents_.presetChoice = {};
-    if (ReadSetupFile(kSetupFileName, contents_)) {
+    if (ReadSetupFile(setupFile_, contents_)) {
         // Checking a preset button applies that preset again over the stored values.
         QRadioButton* buttons[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
         for (int i = 0; i < kPresetCount; ++i) {
@@ -347,7 +348,7 @@ void SetupDialog::Button1Click()
         static_cast<uint8_t>(RadioButton3->isChecked()),
         static_cast<uint8_t>(RadioButton4->isChecked()),
     };
-    if (!WriteSetupFile(kSetupFileName, contents_)) {
+    if (!WriteSetupFile(setupFile_, contents_)) {
         ShowWriteError();
         return;
     }

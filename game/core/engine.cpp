@@ -16,9 +16,14 @@ Engine::Engine(const EngineServices& engineServices) : services(engineServices)
         sinTable[i] = static_cast<float>(std::sin(static_cast<double>(i) * 0.01));
         cosTable[i] = static_cast<float>(std::cos(static_cast<double>(i) * 0.01));
     }
-    LogBegin();
-    settingsLoaded = LoadSetupFile(services.setupProgram);
-    LoadScores(bestScores);
+    LogBegin(services.paths.logFile);
+    if (services.settings) {
+        Setup() = *services.settings;
+        settingsLoaded = true;
+    } else {
+        settingsLoaded = LoadSetupFile(services.setupProgram, services.paths.setupFile);
+    }
+    LoadScores(bestScores, services.paths.scoresFile);
     cursorX = Setup().screenWidth / 2;
     cursorY = Setup().screenHeight / 2;
     std::memset(console.lines, 0, sizeof console.lines);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -77,16 +78,46 @@ TEST_F(GameLoopTest, DeathDuringTheFadeInStillRestarts)
     EXPECT_EQ(e.gameMode, 20);
 }
 
-TEST_F(GameLoopTest, AltEnterFlipsTheWindowOnEveryPassWhileHeld)
+// Alt+Enter switches once per press of the pair, however long it is held (holding it used to
+// switch on every pass and end where it started).
+TEST_F(GameLoopTest, AltEnterSwitchesOncePerPress)
 {
+    enum Held { None = 0, LAlt = 1, RAlt = 2, Return = 4 };
+    struct Case {
+        const char* name;
+        std::vector<int> passes;  // keys held in each pass
+        int switches;
+    };
+    const Case cases[] = {
+        {"held for 150 ms", {LAlt | Return, LAlt | Return, LAlt | Return, LAlt | Return, LAlt | Return}, 1},
+        {"pressed twice", {RAlt | Return, None, RAlt | Return}, 2},
+        {"Return tapped twice under a held Alt", {LAlt, LAlt | Return, LAlt, LAlt | Return, LAlt}, 2},
+        {"Alt added to a held Return", {Return, Return, Return | RAlt, Return | RAlt}, 1},
+        {"the other Alt joins a held pair", {LAlt | Return, LAlt | RAlt | Return, RAlt | Return}, 1},
+        {"Return alone", {Return, None, Return}, 0},
+    };
     StartPlaying();
-    uint8_t start = ::Setup().windowed;
-    for (int pass = 1; pass <= 3; ++pass) {
-        h.Step(16, ScriptedFrame{}.Key(dik::kRMenu).Key(dik::kReturn));
-        EXPECT_EQ(::Setup().windowed, pass % 2 ? !start : start) << "pass " << pass;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.Step(16);
+        const uint8_t start = ::Setup().windowed;
+        int switches = 0;
+        uint8_t last = start;
+        for (int held : c.passes) {
+            ScriptedFrame frame;
+            if (held & LAlt)
+                frame.Key(dik::kLMenu);
+            if (held & RAlt)
+                frame.Key(dik::kRMenu);
+            if (held & Return)
+                frame.Key(dik::kReturn);
+            h.Step(16, frame);
+            switches += ::Setup().windowed != last;
+            last = ::Setup().windowed;
+        }
+        EXPECT_EQ(switches, c.switches);
+        EXPECT_EQ(::Setup().windowed, c.switches % 2 ? !start : start);
     }
-    h.Step(16, ScriptedFrame{}.Key(dik::kReturn));
-    EXPECT_EQ(::Setup().windowed, !start);
     EXPECT_NE(h.Log().find("Prepnuti na celou obrazovku!"), std::string::npos);
     EXPECT_NE(h.Log().find("Prepnuti do okna!"), std::string::npos);
 }
