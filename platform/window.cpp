@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 
@@ -87,6 +88,17 @@ PumpResult Window::Pump()
     if (quitSignalled.exchange(false))
         result.quit = true;
     return result;
+}
+
+DesktopSize Window::Desktop() const
+{
+    if (simulatedDesktop_.width > 0)
+        return simulatedDesktop_;
+    SDL_DisplayMode mode{};
+    const int display = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0)
+        return {};
+    return {mode.w, mode.h, mode.refresh_rate};
 }
 
 int32_t Window::TakeWheel()

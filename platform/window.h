@@ -13,6 +13,12 @@ struct PumpResult {
     bool quit = false;
 };
 
+struct DesktopSize {
+    int width = 0;
+    int height = 0;
+    int refreshHz = 0;
+};
+
 class Window {
 public:
     Window() = default;
@@ -32,6 +38,11 @@ public:
     // Wheel motion collected by Pump since the last call (in wheel units of 120 per notch).
     int32_t TakeWheel();
     SDL_Window* native() const { return window_; }
+    // The desktop mode of the display the window is on (zero when unknown), or the simulated one.
+    DesktopSize Desktop() const;
+    // Tests: the window reports this desktop instead of its display's (an off-screen display has
+    // one fixed size).
+    void SimulateDesktopSize(int width, int height) { simulatedDesktop_ = {width, height, 60}; }
     const std::string& lastError() const { return lastError_; }
 
     // Requests a quit as if the window had been closed (used by signal handling and tests).
@@ -43,6 +54,7 @@ private:
     bool focused_ = false;
     bool minimized_ = false;
     int32_t wheel_ = 0;
+    platform::DesktopSize simulatedDesktop_{};
     std::string lastError_;
 };
 
