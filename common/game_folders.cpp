@@ -104,30 +104,36 @@ DataFolderChoice ChooseDataFolder(const FolderEnvironment& env)
     return choice;
 }
 
-PlayerPaths PlayerPathsFor(const std::string& dataFolder, bool writable, const FolderEnvironment& env)
+namespace {
+
+// The player's files under the config, data and state folders (each ending in '/').
+PlayerPaths PathsUnder(const std::string& config, const std::string& data, const std::string& state)
 {
     PlayerPaths paths;
-    // The installed episode belongs to the package, even for a user who could write into it.
-    paths.portable = writable && !SameFolder(dataFolder, env.installedData);
-    if (paths.portable) {
-        const std::string base = Absolute(dataFolder, env.workingDirectory) + "/";
-        paths.setupFile = base + "setup.dat";
-        paths.configFile = base + "brezal.cfg";
-        paths.scoresFile = base + "scores.dat";
-        paths.logFile = base + "gamelog.html";
-        paths.screenshotsFolder = base + "Screenshots";
-        paths.savesFolder = base + "saves";
-        return paths;
-    }
-    const std::string config = XdgFolder(env.xdgConfigHome, env.home, ".config") + "/";
-    const std::string data = XdgFolder(env.xdgDataHome, env.home, ".local/share") + "/";
-    const std::string state = XdgFolder(env.xdgStateHome, env.home, ".local/state") + "/";
     paths.setupFile = config + "setup.dat";
     paths.configFile = config + "brezal.cfg";
     paths.scoresFile = data + "scores.dat";
     paths.screenshotsFolder = data + "Screenshots";
     paths.savesFolder = data + "saves";
     paths.logFile = state + "gamelog.html";
+    return paths;
+}
+
+} // namespace
+
+PlayerPaths PlayerPathsFor(const std::string& dataFolder, bool writable, const FolderEnvironment& env)
+{
+    // The installed episode belongs to the package, even for a user who could write into it.
+    if (writable && !SameFolder(dataFolder, env.installedData)) {
+        const std::string base = Absolute(dataFolder, env.workingDirectory) + "/";
+        PlayerPaths paths = PathsUnder(base, base, base);
+        paths.portable = true;
+        return paths;
+    }
+    PlayerPaths paths = PathsUnder(XdgFolder(env.xdgConfigHome, env.home, ".config") + "/",
+                                   XdgFolder(env.xdgDataHome, env.home, ".local/share") + "/",
+                                   XdgFolder(env.xdgStateHome, env.home, ".local/state") + "/");
+    paths.portable = false;
     return paths;
 }
 

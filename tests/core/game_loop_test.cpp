@@ -67,6 +67,20 @@ TEST_F(GameLoopTest, DeathRestartsThePartOnceAfterTheFade)
     EXPECT_NE(h.Log().find("Inicializace hry OK."), std::string::npos);
 }
 
+// A data folder without the level part's file is incomplete: the loop ends after the pass and
+// names the file for the player (the harness's folder holds no level at all).
+TEST_F(GameLoopTest, AMissingLevelPartEndsTheLoopAndNamesTheFile)
+{
+    StartPlaying();
+    e.health = 0;
+    h.Step(16);
+    EXPECT_TRUE(e.missingDataFile.empty());
+    h.Step(501);
+    EXPECT_EQ(e.missingDataFile, "maps/51level.dat");
+    EXPECT_TRUE(e.quitRequested);
+    EXPECT_FALSE(h.Step(16));
+}
+
 TEST_F(GameLoopTest, DeathDuringTheFadeInStillRestarts)
 {
     StartPlaying();
