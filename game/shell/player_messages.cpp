@@ -33,16 +33,16 @@ std::string NoDataFolderText(const DataFolderChoice& choice)
         for (const std::string& folder : choice.searched)
             text += "  " + folder + "\n";
     }
-    text += "Give a data folder with --data DIR (or $BREZAL_DATA), or build the demo episode with "
-            "scripts/play from the source tree.";
+    text += "Give a data folder with --data DIR (or $BREZAL_DATA),\n"
+            "or build the demo episode with scripts/play from the source tree.";
     return text;
 }
 
 std::string MissingFileText(const std::string& dataFolder, const std::string& file)
 {
     return "the data folder " + dataFolder + " is incomplete: " + file +
-           " is missing.\nGive a complete data folder with --data DIR, or rebuild the demo episode "
-           "with scripts/play from the source tree.";
+           " is missing.\nGive a complete data folder with --data DIR,\n"
+           "or build the demo episode again with scripts/play from the source tree.";
 }
 
 void ReportStartFailure(const std::string& text)
