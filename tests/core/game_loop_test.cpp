@@ -136,6 +136,21 @@ TEST_F(GameLoopTest, AltEnterSwitchesOncePerPress)
     EXPECT_NE(h.Log().find("Prepnuti do okna!"), std::string::npos);
 }
 
+// F12 makes the player's screenshot folder when it is missing and names the file on the HUD.
+TEST_F(GameLoopTest, F12MakesTheScreenshotFolderAndNamesTheShot)
+{
+    StartPlaying();
+    e.services.paths.screenshotsFolder = h.dir.path() + "/data/brezal/Screenshots";
+    h.Step(16, ScriptedFrame{}.Key(dik::kF12));
+    EXPECT_TRUE(std::filesystem::exists(e.services.paths.screenshotsFolder + "/shot0.bmp"));
+    EXPECT_STREQ(e.message, "Snimek shot0.bmp");
+    h.Step(16, ScriptedFrame{}.Key(dik::kF12));
+    EXPECT_FALSE(std::filesystem::exists(e.services.paths.screenshotsFolder + "/shot1.bmp")) << "once per press";
+    h.Step(16);
+    h.Step(16, ScriptedFrame{}.Key(dik::kF12));
+    EXPECT_STREQ(e.message, "Snimek shot1.bmp");
+}
+
 TEST_F(GameLoopTest, WeaponKeysNeedTheWeaponUnlessAllWeaponsIsOn)
 {
     struct Case {
