@@ -87,7 +87,7 @@ struct LevelSession {
         }
         engine = std::make_unique<Engine>(services);
         if (!InitEngine(*engine)) {
-            error = "the engine did not start (see gamelog.html)";
+            error = "the engine did not start (see " + LogFilePath() + ")";
             return false;
         }
         recorder = dynamic_cast<platform::gfx::RecordingDevice*>(engine->gfx.device.get());
