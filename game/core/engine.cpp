@@ -1,5 +1,6 @@
 #include "game/core/engine.h"
 
+#include "game/audio/audio_levels.h"
 #include "game/base/log.h"
 #include "game/gameplay/player_sounds.h"
 #include "game/objects/level_objects.h"
@@ -83,8 +84,13 @@ bool InitEngine(Engine& engine)
     RegisterMapBuffers(engine);
     engine.effects = std::make_unique<EffectSystem>(engine.gfx.device.get(), &engine.effectHost);
     RegisterEffectBuffers(engine.gfx.resources, *engine.effects);
-    if (SoundSystemOn())
-        engine.sound.InitSound(engine.services.window);
+    // No sound output is a normal case: one warning row, and the run goes on without sound (no
+    // sound file is loaded for a device that is not there). The setting itself is not stored.
+    if (SoundSystemOn() && !engine.sound.InitSound(engine.services.window)) {
+        LogWarning("Zadne zvukove zarizeni, hra pobezi bez zvuku.");
+        Setup().soundVolume = kAudioDisabled;
+        engine.soundDeviceMissing = true;
+    }
     engine.input = std::make_unique<InputDevices>();
     if (!engine.input->Init(engine.services.input))
         return false;

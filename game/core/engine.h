@@ -110,6 +110,8 @@ public:
     // A data file the game cannot go on without (a level part) that is missing; the loop then
     // ends and the program tells the player.
     std::string missingDataFile;
+    // The settings asked for sound but there is no output; the run plays without sound.
+    bool soundDeviceMissing = false;
 
     EngineServices services;
 

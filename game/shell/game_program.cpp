@@ -6,7 +6,6 @@
 #include "game/base/settings.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
-#include "game/gameplay/player_sounds.h"
 #include "game/shell/command_line.h"
 #include "game/shell/player_messages.h"
 #include "game/shell/timedemo_run.h"
@@ -115,7 +114,7 @@ int PlayGame(const CommandLine& line, const DataFolderChoice& choice, const Play
         ReportStartFailure("the graphics or the input could not be started; see " + LogFilePath());
         return 1;
     }
-    if (SoundSystemOn() && !engine->sound.device())
+    if (engine->soundDeviceMissing)
         std::fprintf(stderr, "brezal: no sound device; playing without sound\n");
     RunGameLoop(*engine);
     const std::string missing = engine->missingDataFile;
