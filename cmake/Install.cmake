@@ -14,10 +14,16 @@ set(BREZAL_DEMO_DIR ${CMAKE_BINARY_DIR}/demo)
 
 # The demo episode (the data folder scripts/play plays in too). brezal-tool rebuilds only what
 # changed; the stamp makes the build run it again only when the tool or the content changes.
+# Under the sanitizers the tool's run is checked for everything but leaks (the GL driver's own
+# allocations show as leaks of an unknown module, as in scripts/test).
 file(GLOB_RECURSE brezal_content_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/*)
+set(brezal_tool_env)
+if(BREZAL_SANITIZE)
+  set(brezal_tool_env ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0)
+endif()
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/demo.stamp
-  COMMAND brezal-tool demo -o ${BREZAL_DEMO_DIR} > ${CMAKE_BINARY_DIR}/demo.log
+  COMMAND ${brezal_tool_env} $<TARGET_FILE:brezal-tool> demo -o ${BREZAL_DEMO_DIR} > ${CMAKE_BINARY_DIR}/demo.log
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/demo.stamp
   DEPENDS brezal-tool ${brezal_content_files}
   COMMENT "Building the demo episode into ${BREZAL_DEMO_DIR}"
