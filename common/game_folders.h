@@ -18,11 +18,11 @@
 
 // What the choice depends on, read from the process by CurrentFolderEnvironment (tests fill it).
 struct FolderEnvironment {
-    std::string dataOption;        // --data, empty when not given
-    std::string dataVariable;      // $BREZAL_DATA
-    std::string workingDirectory;  // absolute
-    std::string installedData;     // <prefix>/share/brezal beside the running program
-    std::string home;              // $HOME
+    std::string dataOption;       // --data, empty when not given
+    std::string dataVariable;     // $BREZAL_DATA
+    std::string workingDirectory; // absolute
+    std::string installedData;    // <prefix>/share/brezal beside the running program
+    std::string home;             // $HOME
     std::string xdgConfigHome;
     std::string xdgDataHome;
     std::string xdgStateHome;
@@ -32,9 +32,9 @@ enum class DataFolderSource { Option, Variable, WorkingDirectory, Installed, Non
 
 struct DataFolderChoice {
     DataFolderSource source = DataFolderSource::None;
-    std::string folder;                 // absolute; empty when none was found
-    std::vector<std::string> searched;  // the folders looked at, in order
-    bool usable = false;                // the folder holds maps/
+    std::string folder;                // absolute; empty when none was found
+    std::vector<std::string> searched; // the folders looked at, in order
+    bool usable = false;               // the folder holds maps/
 };
 
 // The player's files. A default value is the portable layout relative to the working directory,
@@ -59,7 +59,8 @@ FolderEnvironment CurrentFolderEnvironment(const std::string& dataOption);
 DataFolderChoice ChooseDataFolder(const FolderEnvironment& env);
 
 // The player files for `dataFolder`; `writable` says whether the game may write there.
-PlayerPaths PlayerPathsFor(const std::string& dataFolder, bool writable, const FolderEnvironment& env);
+PlayerPaths PlayerPathsFor(const std::string& dataFolder, bool writable,
+                           const FolderEnvironment& env);
 
 // True when a file can be created in `folder` (tried, then removed).
 bool FolderWritable(const std::string& folder);

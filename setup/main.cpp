@@ -16,12 +16,13 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: brezal-setup [--data DIR | --file SETUP_FILE]\n"
-                               "       brezal-setup --help | --version\n"
-                               "\n"
-                               "Opens the settings dialog of Brezal and stores the settings in the\n"
-                               "setup.dat that the game reads for the data folder DIR (chosen as the\n"
-                               "game chooses it when not given), or in SETUP_FILE.\n";
+constexpr const char* kUsage =
+    "usage: brezal-setup [--data DIR | --file SETUP_FILE]\n"
+    "       brezal-setup --help | --version\n"
+    "\n"
+    "Opens the settings dialog of Brezal and stores the settings in the\n"
+    "setup.dat that the game reads for the data folder DIR (chosen as the\n"
+    "game chooses it when not given), or in SETUP_FILE.\n";
 
 struct SetupOptions {
     bool help = false;

@@ -37,7 +37,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::optional<std::string> attached;
-        if (std::size_t eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
+        if (std::size_t eq = option.find('=');
+            option.rfind("--", 0) == 0 && eq != std::string::npos) {
             attached = option.substr(eq + 1);
             option.resize(eq);
         }
@@ -96,7 +97,8 @@ const char* GameUsage()
            "  --help            show this text\n"
            "  --version         show the version\n"
            "\n"
-           "Data folder: --data, else $BREZAL_DATA, else the working directory when it holds maps/,\n"
+           "Data folder: --data, else $BREZAL_DATA, else the working directory when it holds "
+           "maps/,\n"
            "else the installed demo episode. Player files (setup.dat, scores.dat, gamelog.html,\n"
            "Screenshots/) stay in a writable data folder, else go to $XDG_CONFIG_HOME/brezal,\n"
            "$XDG_DATA_HOME/brezal and $XDG_STATE_HOME/brezal.\n";

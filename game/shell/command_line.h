@@ -18,11 +18,11 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::string dataDir;
-    std::optional<bool> windowed;  // --windowed: true, --fullscreen: false
+    std::optional<bool> windowed; // --windowed: true, --fullscreen: false
     std::optional<ScreenSize> size;
     bool setup = false;
     std::string timedemoTrack;
-    std::string error;  // set when the line cannot be used (the program prints the usage, exits 2)
+    std::string error; // set when the line cannot be used (the program prints the usage, exits 2)
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -85,8 +85,8 @@ int PlayTimedemo(const CommandLine& line, const PlayerPaths& paths, const std::s
 int PlayGame(const CommandLine& line, const DataFolderChoice& choice, const PlayerPaths& paths)
 {
     const std::string setupProgram = ProgramFolder() + "/brezal-setup";
-    if (line.setup &&
-        platform::RunProgramAndWait(setupProgram, {"--file", paths.setupFile}) == platform::kProgramNotStarted)
+    if (line.setup && platform::RunProgramAndWait(setupProgram, {"--file", paths.setupFile}) ==
+                          platform::kProgramNotStarted)
         std::fprintf(stderr, "brezal: cannot start the settings dialog %s\n", setupProgram.c_str());
 
     platform::Window window;

@@ -112,7 +112,7 @@ TEST(GameProgram, AnswersBeforePlaying)
     struct Case {
         std::vector<std::string> args;
         int status;
-        std::string out, err;  // texts the streams must hold
+        std::string out, err; // texts the streams must hold
     };
     const Case cases[] = {
         {{"--help"}, 0, "--timedemo TRACK", ""},
@@ -151,7 +151,8 @@ TEST(GameProgram, TimedemoTracksAreFilesOrTracksOfTheDataFolder)
     EXPECT_EQ(FindTimedemoTrack("level1.td", here, data), data + "/timedemo/level1.td");
     EXPECT_EQ(FindTimedemoTrack("short", here, data), data + "/timedemo/short");
     EXPECT_EQ(FindTimedemoTrack("level2", here, data), "");
-    EXPECT_EQ(FindTimedemoTrack("timedemo", dir.path() + "/data", data), "") << "a folder is no track";
+    EXPECT_EQ(FindTimedemoTrack("timedemo", dir.path() + "/data", data), "")
+        << "a folder is no track";
 }
 
 } // namespace

@@ -77,7 +77,7 @@ TEST_F(ShortPressTest, ATapBetweenTwoPollsIsPressedInTheNextOne)
         const char* name;
         SDL_Scancode scancode;
         uint8_t key;
-        int button;  // SDL button, 0 for a key
+        int button; // SDL button, 0 for a key
     };
     const Case cases[] = {
         {"a letter", SDL_SCANCODE_A, dik::kA, 0},
@@ -120,8 +120,10 @@ TEST_F(ShortPressTest, EveryLetterOfAWordTypedInSlowFramesArrives)
         uint8_t key;
         char text;
     };
-    const std::vector<Letter> word = {{SDL_SCANCODE_M, dik::kM, 'm'}, {SDL_SCANCODE_U, dik::kU, 'u'},
-                                      {SDL_SCANCODE_S, dik::kS, 's'}, {SDL_SCANCODE_I, dik::kI, 'i'},
+    const std::vector<Letter> word = {{SDL_SCANCODE_M, dik::kM, 'm'},
+                                      {SDL_SCANCODE_U, dik::kU, 'u'},
+                                      {SDL_SCANCODE_S, dik::kS, 's'},
+                                      {SDL_SCANCODE_I, dik::kI, 'i'},
                                       {SDL_SCANCODE_C, dik::kC, 'c'}};
     std::string typed;
     for (const Letter& letter : word) {
@@ -144,7 +146,7 @@ TEST_F(ShortPressTest, APressWhileTheWindowHasNoFocusIsNotTheGames)
     Key(SDL_SCANCODE_A, false);
     window.Pump();
     Focus(true);
-    Poll();  // re-acquires
+    Poll(); // re-acquires
     Poll();
     EXPECT_FALSE(devices.KeyPressed(dik::kA));
     EXPECT_FALSE(devices.KeyDown(dik::kA));

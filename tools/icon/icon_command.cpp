@@ -50,7 +50,8 @@ Rgba Sample(float x, float y)
     else if (ring < 0.09f)
         out = Over({1.0f, 0.45f, 0.05f, 0.35f * (1.0f - (ring - 0.035f) / 0.055f)}, out);
     // The four ticks across the ring.
-    const bool horizontal = std::fabs(dy) < 0.022f && std::fabs(dx) > 0.19f && std::fabs(dx) < 0.41f;
+    const bool horizontal =
+        std::fabs(dy) < 0.022f && std::fabs(dx) > 0.19f && std::fabs(dx) < 0.41f;
     const bool vertical = std::fabs(dx) < 0.022f && std::fabs(dy) > 0.19f && std::fabs(dy) < 0.41f;
     if (horizontal || vertical)
         out = Over({1.0f, 0.85f, 0.55f, 1.0f}, out);
@@ -69,7 +70,8 @@ std::vector<unsigned char> DrawIcon(int size)
             float r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    Rgba c = Sample((px + (sx + 0.5f) / kSamples) / size, (py + (sy + 0.5f) / kSamples) / size);
+                    Rgba c = Sample((px + (sx + 0.5f) / kSamples) / size,
+                                    (py + (sy + 0.5f) / kSamples) / size);
                     r += c.r * c.a;
                     g += c.g * c.a;
                     b += c.b * c.a;
@@ -77,7 +79,9 @@ std::vector<unsigned char> DrawIcon(int size)
                 }
             }
             unsigned char* p = &rgba[(static_cast<std::size_t>(py) * size + px) * 4];
-            auto byte = [](float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+            auto byte = [](float v) {
+                return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+            };
             p[0] = a > 0 ? byte(r / a) : 0;
             p[1] = a > 0 ? byte(g / a) : 0;
             p[2] = a > 0 ? byte(b / a) : 0;
@@ -114,6 +118,7 @@ int RunIconCommand(const std::vector<std::string>& args)
     return 0;
 }
 
-const ToolCommandRegistration registration{"icon", "draw the program's icon as a PNG", RunIconCommand};
+const ToolCommandRegistration registration{"icon", "draw the program's icon as a PNG",
+                                           RunIconCommand};
 
 } // namespace
