@@ -114,7 +114,7 @@ int Play(const std::vector<std::string>& args)
             continue;
         }
         TimedemoFigures frame = SummariseMs(gl.frameMs), cpu = SummariseMs(gl.cpuMs);
-        PrintTimedemoSummary(path, o, track, gl);
+        PrintTimedemoSummary(path, track, gl);
         std::printf("  main thread CPU per frame: median %.2f ms\n", cpu.median);
         std::printf("  allocations in the frame loop (after 10 frames): engine %llu, GL driver %llu\n",
                     static_cast<unsigned long long>(counted.allocations),

@@ -78,7 +78,7 @@ int PlayTimedemo(const CommandLine& line, const PlayerPaths& paths, const std::s
         std::fprintf(stderr, "brezal: timedemo %s: %s\n", trackFile.c_str(), result.error.c_str());
         return 1;
     }
-    PrintTimedemoSummary(trackFile, options, track, result);
+    PrintTimedemoSummary(trackFile, track, result);
     return 0;
 }
 

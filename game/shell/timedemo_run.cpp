@@ -192,6 +192,8 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
     LevelSession s;
     if (!s.Start(options, track.level, r.error))
         return r;
+    r.width = Setup().screenWidth;
+    r.height = Setup().screenHeight;
     r.frameMs.reserve(track.frames.size());
     r.cpuMs.reserve(track.frames.size());
     std::vector<platform::ScriptedFrame> frames;
@@ -249,11 +251,10 @@ TimedemoFigures SummariseMs(std::vector<double> ms)
     return f;
 }
 
-void PrintTimedemoSummary(const std::string& trackName, const TimedemoOptions& options, const InputTrack& track,
-                          const TimedemoResult& result)
+void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track, const TimedemoResult& result)
 {
     TimedemoFigures frame = SummariseMs(result.frameMs);
-    std::printf("%s (level %d, %dx%d, step %u ms)\n", trackName.c_str(), track.level, options.width, options.height,
+    std::printf("%s (level %d, %dx%d, step %u ms)\n", trackName.c_str(), track.level, result.width, result.height,
                 track.stepMs);
     std::printf("  %d frames, %.1f s of game time, %.1f fps\n", result.frames,
                 result.frames * track.stepMs / 1000.0, frame.total > 0 ? result.frames * 1000.0 / frame.total : 0.0);

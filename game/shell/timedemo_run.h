@@ -42,6 +42,7 @@ struct TimedemoOptions {
 struct TimedemoResult {
     bool ok = false;
     std::string error;
+    int width = 0, height = 0;      // the frame size played (full screen may take the desktop's)
     int frames = 0;                 // frames played (the track stops early when the level ends)
     std::vector<double> frameMs;    // wall time of each pass, the GPU finished
     std::vector<double> cpuMs;      // CPU time of the main thread in each pass
@@ -62,5 +63,4 @@ TimedemoFigures SummariseMs(std::vector<double> ms);
 
 // The lines every timedemo prints: the track, its frames, game seconds and fps, and the frame
 // time median / 99th percentile / maximum.
-void PrintTimedemoSummary(const std::string& trackName, const TimedemoOptions& options, const InputTrack& track,
-                          const TimedemoResult& result);
+void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track, const TimedemoResult& result);
