@@ -18,7 +18,7 @@ function(brezal_game_library name)
     file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
     file(GLOB folder_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
          ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
-    list(REMOVE_ITEM folder_sources ${CMAKE_CURRENT_SOURCE_DIR}/core/main.cpp)
+    list(REMOVE_ITEM folder_sources ${CMAKE_CURRENT_SOURCE_DIR}/shell/main.cpp)
     list(APPEND sources ${folder_sources})
     list(APPEND checked ${folder_files})
   endforeach()

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <array>
+#include <bitset>
 #include <cstring>
 
 namespace platform {
@@ -114,6 +115,9 @@ bool SdlInputSource::AcquireKeyboard()
 {
     keyboard_.lostPending = false;
     keyboard_.acquired = window_.focused();
+    // Presses made while the keyboard was not ours are not the game's.
+    if (keyboard_.acquired)
+        window_.TakeKeyPresses();
     return keyboard_.acquired;
 }
 
@@ -126,6 +130,7 @@ bool SdlInputSource::AcquireMouse()
         SDL_SetRelativeMouseMode(SDL_TRUE);
         SDL_GetRelativeMouseState(nullptr, nullptr); // count motion from now on
         window_.TakeWheel();
+        window_.TakeButtonPresses();
         mouse_.acquired = true;
     }
     return true;
@@ -146,10 +151,13 @@ DeviceRead SdlInputSource::ReadKeyboard(uint8_t keys[256])
         return LostOrNotAcquired(keyboard_);
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
+    // A key pressed since the last read counts as down even if it is up again by now.
+    const std::bitset<512> presses = window_.TakeKeyPresses();
     std::memset(keys, 0, 256);
     const auto& map = KeyMap();
-    for (int sc = 0; sc < count && sc < SDL_NUM_SCANCODES; ++sc) {
-        if (state[sc] && map[sc])
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        const bool down = (sc < count && state[sc]) || (static_cast<std::size_t>(sc) < presses.size() && presses[sc]);
+        if (down && map[sc])
             keys[map[sc]] = 0x80;
     }
     return DeviceRead::Ok;
@@ -165,13 +173,14 @@ DeviceRead SdlInputSource::ReadMouse(MouseSnapshot& mouse)
         return LostOrNotAcquired(mouse_);
     int x = 0, y = 0;
     Uint32 buttons = SDL_GetRelativeMouseState(&x, &y);
+    // A click since the last read counts as held even if the button is up again by now.
+    const uint8_t presses = window_.TakeButtonPresses();
     mouse.dx = x;
     mouse.dy = y;
     mouse.dz = window_.TakeWheel();
-    mouse.buttons[0] = (buttons & SDL_BUTTON_LMASK) ? 0x80 : 0;
-    mouse.buttons[1] = (buttons & SDL_BUTTON_RMASK) ? 0x80 : 0;
-    mouse.buttons[2] = (buttons & SDL_BUTTON_MMASK) ? 0x80 : 0;
-    mouse.buttons[3] = (buttons & SDL_BUTTON_X1MASK) ? 0x80 : 0;
+    const Uint32 masks[4] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK, SDL_BUTTON_X1MASK};
+    for (int b = 0; b < 4; ++b)
+        mouse.buttons[b] = ((buttons & masks[b]) || (presses & (1u << b))) ? 0x80 : 0;
     return DeviceRead::Ok;
 }
 

@@ -32,15 +32,4 @@ int RunProgramAndWait(const std::string& path, const std::vector<std::string>& a
     return WEXITSTATUS(status);
 }
 
-std::string ExecutableFolder()
-{
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return ".";
-    std::string path(buffer, static_cast<std::size_t>(n));
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 } // namespace platform

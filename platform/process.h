@@ -13,7 +13,4 @@ inline constexpr int kProgramNotStarted = -1;
 // kProgramNotStarted when it could not be started or did not exit normally.
 int RunProgramAndWait(const std::string& path, const std::vector<std::string>& args = {});
 
-// The folder that holds the running executable (without a trailing '/'), or "." if unknown.
-std::string ExecutableFolder();
-
 } // namespace platform

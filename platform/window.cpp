@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 
@@ -10,6 +11,17 @@ namespace {
 std::atomic<bool> quitSignalled{false};
 
 extern "C" void OnTerminationSignal(int) { quitSignalled = true; }
+
+uint8_t ButtonBit(uint8_t sdlButton)
+{
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    case SDL_BUTTON_X1: return 8;
+    default: return 0;
+    }
+}
 
 void InstallSignalHandlers()
 {
@@ -66,6 +78,13 @@ PumpResult Window::Pump()
         case SDL_QUIT:
             result.quit = true;
             break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.scancode >= 0 && event.key.keysym.scancode < static_cast<int>(keyPresses_.size()))
+                keyPresses_.set(static_cast<std::size_t>(event.key.keysym.scancode));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            buttonPresses_ |= ButtonBit(event.button.button);
+            break;
         case SDL_MOUSEWHEEL:
             wheel_ += (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y) * 120;
             break;
@@ -89,11 +108,36 @@ PumpResult Window::Pump()
     return result;
 }
 
+DesktopSize Window::Desktop() const
+{
+    if (simulatedDesktop_.width > 0)
+        return simulatedDesktop_;
+    SDL_DisplayMode mode{};
+    const int display = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0)
+        return {};
+    return {mode.w, mode.h, mode.refresh_rate};
+}
+
 int32_t Window::TakeWheel()
 {
     int32_t w = wheel_;
     wheel_ = 0;
     return w;
+}
+
+std::bitset<512> Window::TakeKeyPresses()
+{
+    std::bitset<512> presses = keyPresses_;
+    keyPresses_.reset();
+    return presses;
+}
+
+uint8_t Window::TakeButtonPresses()
+{
+    uint8_t presses = buttonPresses_;
+    buttonPresses_ = 0;
+    return presses;
 }
 
 void Window::RequestQuit() { quitSignalled = true; }

@@ -1,19 +1,24 @@
 #include "setup/control_mapping.h"
 
-std::optional<int> ResolutionIndexForWidth(int32_t screenWidth)
+std::optional<int> ResolutionIndexFor(const std::vector<DisplaySize>& sizes, int32_t width, int32_t height)
 {
-    for (int i = 0; i < kResolutionCount; ++i) {
-        if (kResolutions[i].width == screenWidth)
-            return i;
+    std::optional<int> sameWidth;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (sizes[i].width == width && sizes[i].height == height)
+            return static_cast<int>(i);
+        if (sizes[i].width == width && !sameWidth)
+            sameWidth = static_cast<int>(i);
     }
-    return std::nullopt;
+    return sameWidth;
 }
 
-Resolution ResolutionForIndex(int index)
+DisplaySize ResolutionForIndex(const std::vector<DisplaySize>& sizes, int index)
 {
-    if (index < 0 || index >= kResolutionCount)
-        return kResolutions[kResolutionCount - 1];
-    return kResolutions[index];
+    if (sizes.empty())
+        return kFallbackDesktop;
+    if (index < 0 || index >= static_cast<int>(sizes.size()))
+        return sizes.back();
+    return sizes[static_cast<std::size_t>(index)];
 }
 
 std::optional<int> AntialiasingIndexForFsaa(uint8_t fsaa)

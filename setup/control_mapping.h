@@ -2,20 +2,18 @@
 // How the dialog's controls show the fields of the settings record, and what they store. A value
 // a control cannot show gives no position (the control keeps what it shows).
 
+#include "common/display_modes.h"
+
 #include <cstdint>
 #include <optional>
+#include <vector>
 
-struct Resolution {
-    int32_t width;
-    int32_t height;
-};
-
-// "320x240", "640x480", "800x600", "1024x768" (the items of the resolution list).
-inline constexpr Resolution kResolutions[] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}};
-inline constexpr int kResolutionCount = 4;
-
-std::optional<int> ResolutionIndexForWidth(int32_t screenWidth);
-Resolution ResolutionForIndex(int index);
+// The resolution list holds the sizes of the desktop (DisplaySizesForDesktop), "WxH" each. A
+// stored size is shown as its item, else as the first item of its width (the height is paired
+// again); a width the list lacks gives no position.
+std::optional<int> ResolutionIndexFor(const std::vector<DisplaySize>& sizes, int32_t width, int32_t height);
+// The size of item `index`; the last item for an index out of range.
+DisplaySize ResolutionForIndex(const std::vector<DisplaySize>& sizes, int index);
 
 // Antialiasing list: item 0 off, 1 two samples, 2 four samples; fsaa runs the other way.
 std::optional<int> AntialiasingIndexForFsaa(uint8_t fsaa);

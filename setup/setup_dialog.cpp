@@ -5,11 +5,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -97,9 +99,29 @@ QStringList OffLowHigh()
     return {QStringLiteral("Off"), QStringLiteral("Low"), QStringLiteral("High")};
 }
 
+// The primary screen's size in device pixels (what a full-screen frame covers).
+DisplaySize PrimaryScreenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return kFallbackDesktop;
+    const QSize size = screen->size() * screen->devicePixelRatio();
+    return {size.width(), size.height()};
+}
+
+QStringList ResolutionItems(const std::vector<DisplaySize>& sizes)
+{
+    QStringList items;
+    for (const DisplaySize& size : sizes)
+        items << QStringLiteral("%1x%2").arg(size.width).arg(size.height);
+    return items;
+}
+
 } // namespace
 
-SetupDialog::SetupDialog(QWidget* parent) : QDialog(parent)
+SetupDialog::SetupDialog(std::string setupFile, std::optional<DisplaySize> desktop, QWidget* parent)
+    : QDialog(parent), setupFile_(std::move(setupFile)),
+      resolutions_(DisplaySizesForDesktop(desktop.value_or(PrimaryScreenSize())))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Brezal Setup"));
@@ -151,10 +173,10 @@ void SetupDialog::BuildManualSettings()
     // Two columns: resolution and texture detail on the left, antialiasing and model detail on
     // the right; the switches below, one to a line.
     Label1 = MakeLabel(g, "Label1", QStringLiteral("Rozlišení obrazovky:"), 10, 20, 130);
-    ComboBox1 = MakeList(g, "ComboBox1",
-        {QStringLiteral("320x240"), QStringLiteral("640x480"), QStringLiteral("800x600"), QStringLiteral("1024x768")},
-        10, 37, 130);
-    ComboBox1->setCurrentIndex(3);
+    ComboBox1 = MakeList(g, "ComboBox1", ResolutionItems(resolutions_), 10, 37, 130);
+    const SetupRecord defaults = DefaultSetupRecord();
+    ComboBox1->setCurrentIndex(
+        ResolutionIndexFor(resolutions_, defaults.screenWidth, defaults.screenHeight).value_or(ComboBox1->count() - 1));
     Label3 = MakeLabel(g, "Label3", QStringLiteral("Antialiasing scény:"), 150, 20, 130);
     ComboBox2 = MakeList(g, "ComboBox2",
         {QStringLiteral("Vypnutý"), QStringLiteral("2 Samples"), QStringLiteral("4 Samples")}, 150, 37, 130);
@@ -246,7 +268,7 @@ void SetupDialog::FormCreate()
 {
     contents_.record = DefaultSetupRecord();
     contents_.presetChoice = {};
-    if (ReadSetupFile(kSetupFileName, contents_)) {
+    if (ReadSetupFile(setupFile_, contents_)) {
         // Checking a preset button applies that preset again over the stored values.
         QRadioButton* buttons[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
         for (int i = 0; i < kPresetCount; ++i) {
@@ -296,7 +318,7 @@ void SetupDialog::Refresh()
     SetIndex(cbEffects, LevelIndexForValue(r.effectsLevel));
     SetPosition(TrackBar1, TexturePositionForDetail(r.textureDetail));
     SetPosition(TrackBar2, ModelPositionForDetail(r.modelDetail));
-    SetIndex(ComboBox1, ResolutionIndexForWidth(r.screenWidth));
+    SetIndex(ComboBox1, ResolutionIndexFor(resolutions_, r.screenWidth, r.screenHeight));
     SetIndex(ComboBox2, AntialiasingIndexForFsaa(r.fsaa));
     CheckBox5->setChecked(r.colorDepth == 32);
     CheckBox1->setChecked(r.musicVolume != kVolumeDisabled);
@@ -308,7 +330,7 @@ void SetupDialog::Refresh()
 void SetupDialog::StoreControls()
 {
     SetupRecord& r = contents_.record;
-    Resolution resolution = ResolutionForIndex(ComboBox1->currentIndex());
+    DisplaySize resolution = ResolutionForIndex(resolutions_, ComboBox1->currentIndex());
     r.screenWidth = resolution.width;
     r.screenHeight = resolution.height;
     r.fsaa = FsaaForAntialiasingIndex(ComboBox2->currentIndex());
@@ -347,7 +369,7 @@ void SetupDialog::Button1Click()
         static_cast<uint8_t>(RadioButton3->isChecked()),
         static_cast<uint8_t>(RadioButton4->isChecked()),
     };
-    if (!WriteSetupFile(kSetupFileName, contents_)) {
+    if (!WriteSetupFile(setupFile_, contents_)) {
         ShowWriteError();
         return;
     }

@@ -1,13 +1,18 @@
 #pragma once
 // The settings dialog. It starts narrow (logo, detail presets, OK) and widens to show the manual
-// and expert settings when "Ruční nastavení >>" is chosen. It reads and writes setup.dat in the
-// current directory, which is the game's data folder. Controls carry the object names the
-// tests find them by ("RadioButton2", "cbUseDynamicVB", ...).
+// and expert settings when "Ruční nastavení >>" is chosen. It reads and writes the setup.dat it
+// is given (by default the one in the current directory, the portable data folder). Controls
+// carry the object names the tests find them by ("RadioButton2", "cbUseDynamicVB", ...).
 
+#include "common/display_modes.h"
 #include "setup/detail_presets.h"
 #include "setup/setup_file.h"
 
 #include <QDialog>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +28,10 @@ inline constexpr char kSetupFileName[] = "setup.dat";
 class SetupDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SetupDialog(QWidget* parent = nullptr);
+    // `desktop`: the screen the resolution list is made for; unset, the primary screen's size in
+    // pixels.
+    explicit SetupDialog(std::string setupFile = kSetupFileName, std::optional<DisplaySize> desktop = std::nullopt,
+                         QWidget* parent = nullptr);
 
     // Collapsed 162 x 321, expanded 465 x 537 (client area).
     bool expanded() const { return width() > kExpandedAbove; }
@@ -52,6 +60,8 @@ private:
     void UpdateDetailLabels();
     void ShowWriteError();
 
+    std::string setupFile_;
+    std::vector<DisplaySize> resolutions_;
     SetupFileContents contents_{};
 
     LogoWidget* Image1 = nullptr;

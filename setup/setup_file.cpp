@@ -1,6 +1,7 @@
 #include "setup/setup_file.h"
 
 #include "common/atomic_file.h"
+#include "common/game_folders.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,5 +41,6 @@ bool WriteSetupFile(const std::string& path, const SetupFileContents& contents)
     std::copy(bytes.begin(), bytes.end(), image.begin());
     for (std::size_t i = 0; i < contents.presetChoice.size(); ++i)
         image[kSetupRecordSize + i] = contents.presetChoice[i] != 0 ? 1 : 0;
-    return WriteFileAtomically(path, image.data(), image.size());
+    // The player's config folder is made on the first OK.
+    return CreateParentFolder(path) && WriteFileAtomically(path, image.data(), image.size());
 }

@@ -1,3 +1,4 @@
+#include "common/version.h"
 #include "tools/tool_command.h"
 
 #include <algorithm>
@@ -14,7 +15,8 @@ void PrintUsage()
     std::sort(commands.begin(), commands.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const ToolCommand& c : commands)
         std::printf("  %-10s %s\n", c.name.c_str(), c.summary.c_str());
-    std::printf("\n'brezal-tool COMMAND --help' describes each command.\n");
+    std::printf("\n'brezal-tool COMMAND --help' describes each command; 'brezal-tool --version' tells the\n"
+                "version.\n");
 }
 
 std::string DefaultContentDir()
@@ -77,6 +79,10 @@ int main(int argc, char** argv)
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         PrintUsage();
         return argc < 2 ? 2 : 0;
+    }
+    if (std::string(argv[1]) == "--version") {
+        std::printf("brezal-tool %s\n", BrezalVersion());
+        return 0;
     }
     std::string name = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);

@@ -9,9 +9,9 @@
 // same track played on the recording device (which draws nothing); the rest of the frame is the
 // driver and the rasteriser.
 
-#include "bench/play/timedemo_run.h"
+#include "bench/play/allocation_counter.h"
+#include "game/shell/timedemo_run.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,23 +19,14 @@
 
 namespace {
 
-struct Figures {
-    double median = 0, p99 = 0, max = 0, total = 0;
+// The allocation count of this binary's operator new.
+class CountingMeter final : public AllocationMeter {
+public:
+    void Count(bool on) override { CountAllocations(on); }
+    bool counting() const override { return AllocationCounting(); }
+    uint64_t engineAllocations() const override { return AllocationCount(); }
+    uint64_t driverAllocations() const override { return DriverAllocationCount(); }
 };
-
-Figures Summarise(std::vector<double> ms)
-{
-    Figures f;
-    if (ms.empty())
-        return f;
-    std::sort(ms.begin(), ms.end());
-    f.median = ms[ms.size() / 2];
-    f.p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    f.max = ms.back();
-    for (double v : ms)
-        f.total += v;
-    return f;
-}
 
 int Usage()
 {
@@ -84,7 +75,9 @@ int Record(const std::vector<std::string>& args)
 
 int Play(const std::vector<std::string>& args)
 {
+    CountingMeter meter;
     TimedemoOptions o;
+    o.meter = &meter;
     std::vector<std::string> tracks;
     bool split = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -112,7 +105,7 @@ int Play(const std::vector<std::string>& args)
             continue;
         }
         TimedemoOptions timed = o;
-        timed.countAllocations = false;
+        timed.meter = nullptr;
         TimedemoResult gl = PlayTrack(timed, track);
         TimedemoResult counted = gl.ok ? PlayTrack(o, track) : gl;
         if (!gl.ok || !counted.ok) {
@@ -120,12 +113,8 @@ int Play(const std::vector<std::string>& args)
             status = 1;
             continue;
         }
-        Figures frame = Summarise(gl.frameMs), cpu = Summarise(gl.cpuMs);
-        std::printf("%s (level %d, %dx%d, step %u ms)\n", path.c_str(), track.level, o.width, o.height, track.stepMs);
-        std::printf("  %d frames, %.1f s of game time, %.1f fps\n", gl.frames, gl.frames * track.stepMs / 1000.0,
-                    frame.total > 0 ? gl.frames * 1000.0 / frame.total : 0.0);
-        std::printf("  frame time: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n", frame.median, frame.p99,
-                    frame.max);
+        TimedemoFigures frame = SummariseMs(gl.frameMs), cpu = SummariseMs(gl.cpuMs);
+        PrintTimedemoSummary(path, track, gl);
         std::printf("  main thread CPU per frame: median %.2f ms\n", cpu.median);
         std::printf("  allocations in the frame loop (after 10 frames): engine %llu, GL driver %llu\n",
                     static_cast<unsigned long long>(counted.allocations),
@@ -135,7 +124,7 @@ int Play(const std::vector<std::string>& args)
             nullOptions.nullRenderer = true;
             TimedemoResult engine = PlayTrack(nullOptions, track);
             if (engine.ok && engine.frames == gl.frames) {
-                Figures e = Summarise(engine.frameMs);
+                TimedemoFigures e = SummariseMs(engine.frameMs);
                 std::printf("  engine CPU: median %.2f ms per frame, %.1f %% of the frame time; driver and "
                             "rasteriser %.2f ms; allocations without a renderer: %llu\n",
                             e.median, frame.total > 0 ? 100.0 * e.total / frame.total : 0.0, frame.median - e.median,

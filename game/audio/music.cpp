@@ -34,7 +34,7 @@ Music::Music(platform::AudioDevice* output)
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Hudba byla vytvorena.");
     player_ = platform::MusicPlayer::Create(output);
     if (!player_)
-        LogError("Hudbu nelze prehravat: zadne zvukove zarizeni.");
+        LogWarning("Hudbu nelze prehravat: zadne zvukove zarizeni.");
 }
 
 Music::~Music()

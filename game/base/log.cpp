@@ -1,5 +1,6 @@
 #include "game/base/log.h"
 
+#include "common/game_folders.h"
 #include "game/base/settings.h"
 #include "platform/clock.h"
 
@@ -8,9 +9,10 @@
 
 namespace {
 
-constexpr const char* kLogFile = "gamelog.html";
-
+// The log is one per process, like the clock it stamps its rows with.
+std::string logFile = PlayerPaths{}.logFile;
 bool logReady = false;
+int errorRows = 0;
 
 uint32_t StartReference() { return static_cast<uint32_t>(EngineTimeMs()); }
 
@@ -70,7 +72,7 @@ void WritePiece(std::FILE* f, const char* piece) { std::fprintf(f, piece, 0); }
 
 void WriteRow(const RowLook& look, const char* format, va_list args)
 {
-    std::FILE* f = std::fopen(kLogFile, "a+");
+    std::FILE* f = std::fopen(logFile.c_str(), "a+");
     if (!f)
         return;
     int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(EngineTimeMs()) - logStartMs);
@@ -84,17 +86,20 @@ bool LevelAllows(int minimum) { return logReady && Setup().logging >= minimum; }
 
 } // namespace
 
-void LogBegin()
+void LogBegin(const std::string& file)
 {
-    std::FILE* f = std::fopen(kLogFile, "r");
+    logFile = file;
+    errorRows = 0;
+    CreateParentFolder(logFile);
+    std::FILE* f = std::fopen(logFile.c_str(), "r");
     if (f) {
         std::fclose(f);
-        f = std::fopen(kLogFile, "a+");
+        f = std::fopen(logFile.c_str(), "a+");
         if (!f)
             return;
         WritePiece(f, kSeparator);
     } else {
-        f = std::fopen(kLogFile, "w");
+        f = std::fopen(logFile.c_str(), "w");
         if (!f)
             return;
         for (const char* piece : kHead)
@@ -113,12 +118,21 @@ void LogBegin()
     WriteRow(look, format, args);           \
     va_end(args)
 
-void LogError(const char* format, ...) { BREZAL_LOG_ROW(1, kErrorRow); }
+void LogError(const char* format, ...)
+{
+    if (LevelAllows(1))
+        ++errorRows;
+    BREZAL_LOG_ROW(1, kErrorRow);
+}
 void LogInfo(const char* format, ...) { BREZAL_LOG_ROW(1, kInfoRow); }
 void LogDetail(const char* format, ...) { BREZAL_LOG_ROW(2, kInfoRow); }
 void LogWarning(const char* format, ...) { BREZAL_LOG_ROW(1, kWarningRow); }
 
 #undef BREZAL_LOG_ROW
+
+int LoggedErrorCount() { return errorRows; }
+
+const std::string& LogFilePath() { return logFile; }
 
 uint64_t EngineTimeMs()
 {
@@ -149,5 +163,6 @@ std::string Html(std::string_view text)
 void ResetLogForTests()
 {
     logReady = false;
+    errorRows = 0;
     logStartMs = StartReference();
 }

@@ -1,17 +1,25 @@
 #pragma once
-// The HTML log gamelog.html in the working directory and the engine clock that stamps its rows.
+// The HTML log gamelog.html (in the data folder or the player's state folder, see
+// common/game_folders.h) and the engine clock that stamps its rows.
 // The file grows across runs; every row is written, flushed and closed before its writer returns.
 // Text arguments that come from files or typed input are passed through Html() first.
+
+#include "common/game_folders.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-void LogBegin();
+// Starts the log in `file` (its folder is made when missing); until then no row is written.
+void LogBegin(const std::string& file = PlayerPaths{}.logFile);
 void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Error rows written since LogBegin, and the file they went to (told to the player on exit).
+int LoggedErrorCount();
+const std::string& LogFilePath();
 
 // Milliseconds of the engine clock: the high-resolution counter, or the millisecond tick in safe
 // mode (the setting is read on every call).

@@ -1,6 +1,7 @@
 #include "game/base/settings.h"
 
 #include "common/atomic_file.h"
+#include "common/game_folders.h"
 #include "game/base/log.h"
 #include "platform/process.h"
 
@@ -8,15 +9,13 @@
 
 namespace {
 
-constexpr const char* kSetupFile = "setup.dat";
-constexpr const char* kScoresFile = "scores.dat";
 constexpr int32_t kMaxScreenSide = 8192;
 
 enum class SetupRead { Missing, Short, Complete };
 
-SetupRead ReadSetupRecord(SetupRecord& record)
+SetupRead ReadSetupRecord(const std::string& setupFile, SetupRecord& record)
 {
-    std::FILE* f = std::fopen(kSetupFile, "rb");
+    std::FILE* f = std::fopen(setupFile.c_str(), "rb");
     if (!f)
         return SetupRead::Missing;
     uint8_t bytes[kSetupRecordSize];
@@ -50,11 +49,21 @@ DeviceCapabilityFlags& Capabilities()
     return flags;
 }
 
-bool LoadSetupFile(const std::string& setupProgram)
+bool ReadStoredSettings(const std::string& setupFile, SetupRecord& record)
 {
-    // The settings program is shown again for as long as it leaves no complete file behind.
-    while (ReadSetupRecord(Setup()) != SetupRead::Complete) {
-        int status = platform::RunProgramAndWait(setupProgram);
+    SetupRecord read = record;
+    if (ReadSetupRecord(setupFile, read) != SetupRead::Complete)
+        return false;
+    record = read;
+    return true;
+}
+
+bool LoadSetupFile(const std::string& setupProgram, const std::string& setupFile)
+{
+    // The settings program is shown again for as long as it leaves no complete file behind. It is
+    // told the file, so it writes where the game reads.
+    while (ReadSetupRecord(setupFile, Setup()) != SetupRead::Complete) {
+        int status = platform::RunProgramAndWait(setupProgram, {"--file", setupFile});
         if (status == platform::kProgramNotStarted || status == 127) {
             // No settings are known yet (logging is 0); this row must land all the same.
             Setup().logging = 1;
@@ -67,9 +76,9 @@ bool LoadSetupFile(const std::string& setupProgram)
     return true;
 }
 
-void LoadScores(BestScores& scores)
+void LoadScores(BestScores& scores, const std::string& scoresFile)
 {
-    std::FILE* f = std::fopen(kScoresFile, "rb");
+    std::FILE* f = std::fopen(scoresFile.c_str(), "rb");
     if (!f)
         return;
     uint8_t bytes[20] = {};
@@ -79,7 +88,7 @@ void LoadScores(BestScores& scores)
         scores[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
 }
 
-bool SaveBestScore(BestScores& scores, int level, int32_t finalScore)
+bool SaveBestScore(BestScores& scores, int level, int32_t finalScore, const std::string& scoresFile)
 {
     if (level >= 1 && level <= 10) {
         uint16_t& entry = scores[static_cast<std::size_t>(level - 1)];
@@ -91,5 +100,6 @@ bool SaveBestScore(BestScores& scores, int level, int32_t finalScore)
         bytes[2 * i] = static_cast<uint8_t>(scores[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<uint8_t>(scores[i] >> 8);
     }
-    return WriteFileAtomically(kScoresFile, bytes, sizeof bytes);
+    // In the XDG layout the folder is made on the first save.
+    return CreateParentFolder(scoresFile) && WriteFileAtomically(scoresFile, bytes, sizeof bytes);
 }

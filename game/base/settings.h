@@ -3,6 +3,7 @@
 // subsystem reads on use (the console rewrites single fields), and the two capability flags of
 // the render device that live beside it and are never stored.
 
+#include "common/game_folders.h"
 #include "common/setup_record.h"
 
 #include <array>
@@ -24,14 +25,21 @@ inline constexpr uint8_t kAudioDisabled = 255;
 // Sound effects play: soundVolume is neither 0 nor kAudioDisabled.
 inline bool SoundOn() { return Setup().soundVolume != 0 && Setup().soundVolume != kAudioDisabled; }
 
-// Reads setup.dat into Setup(), starting the settings program while the file is missing or
-// shorter than the record. False when the settings program cannot be started (logged).
-bool LoadSetupFile(const std::string& setupProgram);
+// Reads `setupFile` (setup.dat) into Setup(), starting the settings program with
+// "--file setupFile" while the file is missing or shorter than the record. False when the
+// settings program cannot be started (logged).
+bool LoadSetupFile(const std::string& setupProgram, const std::string& setupFile = PlayerPaths{}.setupFile);
+
+// Reads a complete `setupFile` into `record` without ever starting the settings program (a
+// timedemo uses the player's settings when there are some). False, `record` untouched, otherwise.
+bool ReadStoredSettings(const std::string& setupFile, SetupRecord& record);
 
 using BestScores = std::array<uint16_t, 10>;
 
-// Reads up to ten best scores from scores.dat; a missing file leaves all entries 0.
-void LoadScores(BestScores& scores);
+// Reads up to ten best scores from `scoresFile` (scores.dat); a missing file leaves all entries 0.
+void LoadScores(BestScores& scores, const std::string& scoresFile = PlayerPaths{}.scoresFile);
 // Stores `finalScore` for level `level` (1-10) when it beats the entry (saturated at 65535), then
-// rewrites scores.dat. False when the file could not be written (the table is kept).
-bool SaveBestScore(BestScores& scores, int level, int32_t finalScore);
+// rewrites `scoresFile`, making its folder if needed. False when the file could not be written
+// (the table is kept).
+bool SaveBestScore(BestScores& scores, int level, int32_t finalScore,
+                   const std::string& scoresFile = PlayerPaths{}.scoresFile);

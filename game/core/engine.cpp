@@ -1,5 +1,6 @@
 #include "game/core/engine.h"
 
+#include "game/audio/audio_levels.h"
 #include "game/base/log.h"
 #include "game/gameplay/player_sounds.h"
 #include "game/objects/level_objects.h"
@@ -16,9 +17,14 @@ Engine::Engine(const EngineServices& engineServices) : services(engineServices)
         sinTable[i] = static_cast<float>(std::sin(static_cast<double>(i) * 0.01));
         cosTable[i] = static_cast<float>(std::cos(static_cast<double>(i) * 0.01));
     }
-    LogBegin();
-    settingsLoaded = LoadSetupFile(services.setupProgram);
-    LoadScores(bestScores);
+    LogBegin(services.paths.logFile);
+    if (services.settings) {
+        Setup() = *services.settings;
+        settingsLoaded = true;
+    } else {
+        settingsLoaded = LoadSetupFile(services.setupProgram, services.paths.setupFile);
+    }
+    LoadScores(bestScores, services.paths.scoresFile);
     cursorX = Setup().screenWidth / 2;
     cursorY = Setup().screenHeight / 2;
     std::memset(console.lines, 0, sizeof console.lines);
@@ -82,8 +88,13 @@ bool InitEngine(Engine& engine)
     RegisterMapBuffers(engine);
     engine.effects = std::make_unique<EffectSystem>(engine.gfx.device.get(), &engine.effectHost);
     RegisterEffectBuffers(engine.gfx.resources, *engine.effects);
-    if (SoundOn())
-        engine.sound.InitSound(engine.services.window);
+    // No sound output is a normal case: one warning row, and the run goes on without sound (no
+    // sound file is loaded for a device that is not there). The setting itself is not stored.
+    if (SoundOn() && !engine.sound.InitSound(engine.services.window)) {
+        LogWarning("Zadne zvukove zarizeni, hra pobezi bez zvuku.");
+        Setup().soundVolume = kAudioDisabled;
+        engine.soundDeviceMissing = true;
+    }
     engine.input = std::make_unique<InputDevices>();
     if (!engine.input->Init(engine.services.input))
         return false;

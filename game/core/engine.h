@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -57,11 +58,15 @@ inline uint8_t ModeOf(uint8_t gameMode) { return gameMode % 20; }
 inline uint8_t PhaseOf(uint8_t gameMode) { return gameMode / 20; }
 
 // What the Engine is started with: the window (none in tests), the source of keyboard and mouse
-// input, and the settings program started while setup.dat is missing or short.
+// input, the settings program started while setup.dat is missing or short, and where the
+// player's files are (by default in the working directory).
 struct EngineServices {
     platform::Window* window = nullptr;
     platform::InputSource* input = nullptr;
     std::string setupProgram;
+    PlayerPaths paths;
+    // The run's settings given outright (a timedemo): setup.dat is then neither read nor asked for.
+    std::optional<SetupRecord> settings;
     // Makes the graphics system; unset: OpenGL on `window`.
     GraphicsSystemFactory graphics;
 };
@@ -184,6 +189,11 @@ public:
 
     // False when the settings could not be obtained; the program then ends without a loop.
     bool settingsLoaded = false;
+    // A data file the game cannot go on without (a level part) that is missing; the loop then
+    // ends and the program tells the player.
+    std::string missingDataFile;
+    // The settings asked for sound but there is no output; the run plays without sound.
+    bool soundDeviceMissing = false;
 
     EngineServices services;
 

@@ -17,6 +17,10 @@
 #include "platform/key_codes.h"
 #include "platform/window.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
 namespace {
 
 constexpr uint32_t kHourMs = 3'600'000;
@@ -99,10 +103,25 @@ void SelectWeapon(Engine& engine, uint8_t weapon, const char* missingMessage)
         ShowMessage(engine, missingMessage, false);
 }
 
+// F12: the shot's file is named on the HUD (in play) and on stdout.
+void SaveScreenshot(Engine& engine)
+{
+    std::string saved;
+    if (!TakeScreenshot(engine.gfx, engine.services.paths.screenshotsFolder, &saved))
+        return;
+    std::printf("brezal: screenshot %s\n", saved.c_str());
+    std::fflush(stdout);
+    const uint8_t mode = ModeOf(engine.gameMode);
+    if (mode == kModePlay || mode == kModeDialogue) {
+        const std::string name = std::filesystem::path(saved).filename().string();
+        ShowMessage(engine, ("Snimek " + name).c_str(), false);
+    }
+}
+
 void HandleGlobalKeys(Engine& engine)
 {
     const InputDevices& in = *engine.input;
-    if ((in.KeyDown(dik::kLMenu) || in.KeyDown(dik::kRMenu)) && in.KeyDown(dik::kReturn))
+    if (FullScreenSwitchPressed(in))
         SwitchWindowed(engine);
     if (!engine.console.open) {
         if (in.KeyPressed(dik::kM))
@@ -119,7 +138,7 @@ void HandleGlobalKeys(Engine& engine)
             SelectWeapon(engine, 4, "Nemas raketomet.");
     }
     if (in.KeyPressed(dik::kF12))
-        TakeScreenshot(engine.gfx);
+        SaveScreenshot(engine);
 }
 
 // An hour of level or message time wraps to a minute, so the 32-bit counters never overflow.

@@ -47,6 +47,12 @@ void LoadFirstPart(Engine& e)
 {
     e.progress.levelPart = 1;
     ShowLoadingScreen(e, "Loading Game...", "Map");
+    // A level part that is not there at all is a broken data folder, not a level to play empty.
+    const std::string levelFile = MapFileName(e.progress.levelNumber, e.progress.levelPart, "level");
+    if (!platform::CanOpenForReading(levelFile)) {
+        e.missingDataFile = platform::GamePath(levelFile);
+        e.quitRequested = true;
+    }
     e.map = LoadMap(e.gfx.device.get(), e.progress.levelNumber, e.progress.levelPart);
     e.progress.spawn = {static_cast<float>(e.map->startPosition[0]),
                static_cast<float>(e.map->startPosition[1]) + PlayerState::kEyeHeight,

@@ -22,7 +22,7 @@ void CountFinalScore(Engine& engine)
     engine.progress.score = ComputeScoreBonuses(engine.progress.score, engine.progress.levelNumber, engine.progress.levelTimeMs, engine.progress.parTimeSec,
                                        engine.progress.startHealth, engine.player.health)
                        .finalScore;
-    if (!SaveBestScore(engine.bestScores, engine.progress.levelNumber, engine.progress.score))
+    if (!SaveBestScore(engine.bestScores, engine.progress.levelNumber, engine.progress.score, engine.services.paths.scoresFile))
         LogError("Nepodarilo se zapsat scores.dat");
 }
 

@@ -1,6 +1,7 @@
 #include "game/input/input_devices.h"
 
 #include "game/base/log.h"
+#include "platform/key_codes.h"
 
 #include <cstring>
 
@@ -120,4 +121,12 @@ bool InputDevices::PollInput()
     mouseDY = mouse_.dy;
     mouseDZ = mouse_.dz;
     return true;
+}
+
+bool FullScreenSwitchPressed(const InputDevices& input)
+{
+    auto altAndReturn = [&input](bool (InputDevices::*down)(uint8_t) const) {
+        return ((input.*down)(dik::kLMenu) || (input.*down)(dik::kRMenu)) && (input.*down)(dik::kReturn);
+    };
+    return altAndReturn(&InputDevices::KeyDown) && !altAndReturn(&InputDevices::KeyWasDown);
 }

@@ -19,6 +19,8 @@ public:
 
     bool KeyDown(uint8_t key) const { return (keys_[key] & 0x80) != 0; }
     bool KeyPressed(uint8_t key) const { return (keys_[key] & 0x80) && !(previousKeys_[key] & 0x80); }
+    // Down in the previous poll.
+    bool KeyWasDown(uint8_t key) const { return (previousKeys_[key] & 0x80) != 0; }
     bool ButtonDown(int button) const { return mouse_.buttons[button & 3] != 0; }
     bool ButtonPressed(int button) const
     {
@@ -47,3 +49,7 @@ private:
     platform::MouseSnapshot mouse_{};
     platform::MouseSnapshot previousMouse_{};
 };
+
+// Alt (either) with Return: true in the poll where the pair came together, once per press,
+// however long it is held.
+bool FullScreenSwitchPressed(const InputDevices& input);

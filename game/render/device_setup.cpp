@@ -16,8 +16,42 @@ constexpr uint32_t kAdapter = 0;
 
 gfx::Format DesktopFormat(const GameDevice& gd) { return gd.desktopMode.format; }
 
+std::vector<gfx::DisplayMode> AdapterModes(const GameDevice& gd)
+{
+    std::vector<gfx::DisplayMode> modes;
+    if (!gd.system)
+        return modes;
+    uint32_t count = gd.system->GetAdapterModeCount(kAdapter);
+    modes.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        gfx::DisplayMode mode;
+        if (gfx::Succeeded(gd.system->EnumAdapterModes(kAdapter, i, &mode)))
+            modes.push_back(mode);
+    }
+    return modes;
+}
+
+// A stored size that is no full-screen mode of this desktop (a setup.dat from another screen, a
+// size given for a window) becomes the desktop's own size for this run, with a warning row,
+// rather than a device that cannot be made.
+void FitFullscreenSize(const GameDevice& gd)
+{
+    SetupRecord& s = Setup();
+    for (const gfx::DisplayMode& mode : AdapterModes(gd)) {
+        if (static_cast<int64_t>(mode.width) == s.screenWidth && static_cast<int64_t>(mode.height) == s.screenHeight)
+            return;
+    }
+    if (gd.desktopMode.width == 0 || gd.desktopMode.height == 0)
+        return;
+    LogWarning("Rozliseni %d x %d neni pro celou obrazovku k dispozici, pouzijeme rozliseni plochy %u x %u.",
+               s.screenWidth, s.screenHeight, gd.desktopMode.width, gd.desktopMode.height);
+    s.screenWidth = static_cast<int32_t>(gd.desktopMode.width);
+    s.screenHeight = static_cast<int32_t>(gd.desktopMode.height);
+}
+
 gfx::Format FullscreenFormat(const GameDevice& gd)
 {
+    FitFullscreenSize(gd);
     return ChooseFullscreenFormat([&gd](int bits) { return FindFullscreenFormat(gd, bits); }, Setup());
 }
 
@@ -159,17 +193,7 @@ bool CreateDevice3D(GameDevice& gd, const GraphicsSystemFactory& createSystem)
 gfx::Format FindFullscreenFormat(const GameDevice& gd, int bits)
 {
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Urceni spravneho grafickeho modu...");
-    if (!gd.system)
-        return gfx::Format::Unknown;
-    std::vector<gfx::DisplayMode> modes;
-    uint32_t count = gd.system->GetAdapterModeCount(kAdapter);
-    modes.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        gfx::DisplayMode mode;
-        if (gfx::Succeeded(gd.system->EnumAdapterModes(kAdapter, i, &mode)))
-            modes.push_back(mode);
-    }
-    return FirstModeFormat(modes, Setup().screenWidth, Setup().screenHeight, bits);
+    return FirstModeFormat(AdapterModes(gd), Setup().screenWidth, Setup().screenHeight, bits);
 }
 
 bool BuildPresentParameters(GameDevice& gd)

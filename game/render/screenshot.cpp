@@ -13,40 +13,48 @@ namespace {
 
 constexpr int kLastShot = 1000;
 
-// The first shot%d.bmp that cannot be opened for reading; the last number when all exist.
-void ScreenshotName(char (&name)[64])
+// The first shot%d.bmp of `folder` that cannot be opened for reading; the last number when all
+// exist. The folder is looked up as the game looks up its names (any letter case).
+std::string ScreenshotName(const std::string& folder)
 {
+    std::string name;
     for (int n = 0; n <= kLastShot; ++n) {
-        std::snprintf(name, sizeof name, "Screenshots\\shot%d.bmp", n);
+        name = folder + "\\shot" + std::to_string(n) + ".bmp";
         if (!platform::CanOpenForReading(name))
-            return;
+            break;
     }
+    return platform::GamePath(name);
 }
 
-bool ScreenshotFolderExists()
+bool MakeFolder(const std::string& folder)
 {
     std::error_code ec;
-    return std::filesystem::is_directory(platform::GamePath("Screenshots"), ec);
+    const std::string path = platform::GamePath(folder);
+    std::filesystem::create_directories(path, ec);
+    if (std::filesystem::is_directory(path, ec))
+        return true;
+    LogError("Nelze vytvorit slozku %s pro snimky", Html(path).c_str());
+    return false;
 }
 
 } // namespace
 
-bool TakeScreenshot(GameDevice& gd)
+bool TakeScreenshot(GameDevice& gd, const std::string& folder, std::string* savedPath)
 {
-    char name[64];
-    ScreenshotName(name);
-
     platform::gfx::ImageSurface surface;
     if (!gd.device || !platform::gfx::Succeeded(gd.device->GetFrontBuffer(&surface))) {
         LogError("Nepodarilo se sejmout obrazovku");
         return false;
     }
-    if (!ScreenshotFolderExists())
+    if (!MakeFolder(folder))
         return false;
+    const std::string path = ScreenshotName(folder);
     std::string error;
-    if (!platform::image::SaveBmp(platform::GamePath(name), surface, 24, &error)) {
-        LogError("Nepodarilo se ulozit snimek %s (%s)", name, Html(error).c_str());
+    if (!platform::image::SaveBmp(path, surface, 24, &error)) {
+        LogError("Nepodarilo se ulozit snimek %s (%s)", Html(path).c_str(), Html(error).c_str());
         return false;
     }
+    if (savedPath)
+        *savedPath = path;
     return true;
 }

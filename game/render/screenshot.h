@@ -1,9 +1,11 @@
 #pragma once
-// F12: the last presented frame saved as "Screenshots\shotN.bmp".
+// F12: the last presented frame saved as shotN.bmp in the player's screenshot folder.
+
+#include <string>
 
 struct GameDevice;
 
-// Saves the frame under the first free name shot0.bmp ... shot1000.bmp (shot1000.bmp is replaced
-// when all exist). The Screenshots folder is never created: without it nothing is written, nothing
-// is logged and the result is false. A failed capture or save is logged and false.
-bool TakeScreenshot(GameDevice& gd);
+// Saves the frame under the first free name shot0.bmp ... shot1000.bmp of `folder` (shot1000.bmp
+// is replaced when all exist), making the folder when it is missing. `savedPath` receives the
+// file written. A failed capture, folder or save is logged and false.
+bool TakeScreenshot(GameDevice& gd, const std::string& folder, std::string* savedPath = nullptr);

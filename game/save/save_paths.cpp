@@ -1,7 +1,6 @@
 #include "game/save/save_paths.h"
 
-std::string SaveSlotPath(int slot)
+std::string SaveSlotPath(const PlayerPaths& paths, int slot)
 {
-    // setup.dat is read from the working folder.
-    return "saves/slot" + std::to_string(slot + 1) + ".sav";
+    return paths.savesFolder + "/slot" + std::to_string(slot + 1) + ".sav";
 }

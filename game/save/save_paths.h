@@ -1,7 +1,9 @@
 #pragma once
-// Where the saved games live. Every path of a saved game is made here and nowhere else.
+// Where the saved games live: the saves folder of the player files (common/game_folders.h).
+
+#include "common/game_folders.h"
 
 #include <string>
 
-// Saved game `slot` (0 ... 7): "saves/slot<slot + 1>.sav" in the folder that holds setup.dat.
-std::string SaveSlotPath(int slot);
+// Saved game `slot` (0 ... 7): "slot<slot + 1>.sav" in the player's saves folder.
+std::string SaveSlotPath(const PlayerPaths& paths, int slot);

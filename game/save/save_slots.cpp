@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 #include "common/byte_reader.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 #include "game/save/level_fingerprint.h"
 #include "game/save/save_file.h"
 #include "game/save/save_game.h"
@@ -19,7 +20,7 @@ bool WriteSaveSlot(const Engine& engine, int slot)
     auto saved = std::make_unique<SavedGame>();
     CaptureSavedGame(engine, *saved);
     const std::vector<uint8_t> bytes = EncodeSavedGame(*saved);
-    const std::filesystem::path path = SaveSlotPath(slot);
+    const std::filesystem::path path = SaveSlotPath(engine.services.paths, slot);
     std::error_code ec;
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), ec);
@@ -32,9 +33,9 @@ bool WriteSaveSlot(const Engine& engine, int slot)
     return true;
 }
 
-SaveCheck ReadSaveSlot(int slot, SavedGame& saved)
+SaveCheck ReadSaveSlot(const PlayerPaths& paths, int slot, SavedGame& saved)
 {
-    const std::string path = SaveSlotPath(slot);
+    const std::string path = SaveSlotPath(paths, slot);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return {SaveRefusal::Missing, {}};

@@ -1,6 +1,7 @@
 #pragma once
 // The eight slot files: writing the running game into one, reading one back fully checked.
 
+#include "common/game_folders.h"
 #include "game/save/save_summary.h"
 
 class Engine;
@@ -11,6 +12,6 @@ struct SavedGame;
 bool WriteSaveSlot(const Engine& engine, int slot);
 // Reads the slot's file into `saved`, checks every record and that its level is in the data
 // folder as it was saved. Nothing but `saved` is touched.
-SaveCheck ReadSaveSlot(int slot, SavedGame& saved);
+SaveCheck ReadSaveSlot(const PlayerPaths& paths, int slot, SavedGame& saved);
 // The log text of a refusal ("soubor je zkraceny").
 const char* RefusalText(SaveRefusal refusal);

@@ -57,7 +57,7 @@ void ReadSlot(Engine& e, int slot, SavedGame& scratch)
 {
     SaveSlotEntry& entry = e.saves.slots[std::size_t(slot)];
     entry.picture.reset();
-    entry.check = ReadSaveSlot(slot, scratch);
+    entry.check = ReadSaveSlot(e.services.paths, slot, scratch);
     entry.summary = entry.check.ok() ? scratch.summary : SaveSummary{};
     if (entry.check.ok() && e.gfx.device)
         entry.picture = CreateThumbnailTexture(*e.gfx.device, scratch.thumbnail);
@@ -77,11 +77,11 @@ void SaveIntoSlot(Engine& e, int slot)
 void LoadFromSlot(Engine& e, int slot)
 {
     std::unique_ptr<SavedGame, SavedGameDeleter> saved(new SavedGame());
-    const SaveCheck check = ReadSaveSlot(slot, *saved);
+    const SaveCheck check = ReadSaveSlot(e.services.paths, slot, *saved);
     if (!check.ok()) {
         // An empty slot is the player's choice, not a fault of a file.
         auto log = check.refusal == SaveRefusal::Missing ? LogWarning : LogError;
-        log("Ulozenou hru %s nelze nahrat: %s (%s)", Html(SaveSlotPath(slot)).c_str(), RefusalText(check.refusal),
+        log("Ulozenou hru %s nelze nahrat: %s (%s)", Html(SaveSlotPath(e.services.paths, slot)).c_str(), RefusalText(check.refusal),
             Html(check.detail).c_str());
         ShowSlotMessage(e, "Pozici %d nelze nahr\xE1t: %s", slot + 1, RefusalOnScreen(check.refusal));
         return;

@@ -165,7 +165,7 @@ void Actions(Engine& e)
 void FullScreenSwitch(Engine& e)
 {
     const InputDevices& in = *e.input;
-    if (!((in.KeyDown(dik::kLMenu) || in.KeyDown(dik::kRMenu)) && in.KeyDown(dik::kReturn)))
+    if (!FullScreenSwitchPressed(in))
         return;
     LogInfo(Setup().windowed ? "Prepnuti do okna!" : "Prepnuti na celou obrazovku!");
     if (e.gfx.device)

@@ -2,9 +2,36 @@
 
 #include "platform/audio/al_output.h"
 
+#include <cstdlib>
+#include <dlfcn.h>
+#include <mutex>
+
 namespace platform {
 
 namespace {
+
+// ALSA's error handler: the library prints every failed lookup of a sound card to stderr, a
+// dozen lines per device OpenAL tries on a machine without one.
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Before the first device: OpenAL keeps to itself unless its log level is asked for, and ALSA's
+// messages are dropped (the game says in one line that there is no sound). ALSA is reached
+// through the loader, as OpenAL reaches it: without ALSA there is nothing to quiet.
+void QuietAudioLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa)
+            return;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(IgnoreAlsaError);
+        // The library stays loaded: its handler points here for the rest of the run.
+    });
+}
 
 constexpr int kLoopbackDefaultRate = 44100;
 
@@ -73,6 +100,7 @@ AudioDevice::~AudioDevice() = default;
 bool AudioDevice::Open(AudioDeviceKind kind)
 {
     Close();
+    QuietAudioLibraries();
     auto out = std::make_shared<AudioOutput>();
     out->loopback = kind == AudioDeviceKind::Loopback;
     out->device = out->loopback ? alcLoopbackOpenDeviceSOFT(nullptr) : alcOpenDevice(nullptr);

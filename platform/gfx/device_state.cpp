@@ -1,5 +1,7 @@
 #include "platform/gfx/device_state.h"
 
+#include "common/display_modes.h"
+
 #include <cstring>
 
 namespace platform::gfx {
@@ -136,10 +138,6 @@ Caps StandardCaps(uint32_t maxTextureSize)
 }
 
 namespace {
-struct ModeSize {
-    uint32_t w, h;
-};
-constexpr ModeSize kModeSizes[] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}};
 constexpr Format kModeFormats[] = {Format::R5G6B5, Format::X8R8G8B8};
 
 bool IsDisplayFormat(Format f)
@@ -151,13 +149,20 @@ bool IsTextureFormat(Format f) { return f == Format::R5G6B5 || f == Format::X8R8
 bool IsDepthFormat(Format f) { return f == Format::D16 || f == Format::D24X8 || f == Format::D32; }
 } // namespace
 
-uint32_t StandardModeCount() { return std::size(kModeSizes) * std::size(kModeFormats); }
-
-bool StandardMode(uint32_t index, DisplayMode* mode)
+uint32_t DesktopModeCount(uint32_t desktopWidth, uint32_t desktopHeight)
 {
-    if (index >= StandardModeCount() || mode == nullptr) return false;
-    const ModeSize& size = kModeSizes[index / std::size(kModeFormats)];
-    *mode = DisplayMode{size.w, size.h, 60, kModeFormats[index % std::size(kModeFormats)]};
+    const DisplaySize desktop{static_cast<int32_t>(desktopWidth), static_cast<int32_t>(desktopHeight)};
+    return static_cast<uint32_t>(DisplaySizesForDesktop(desktop).size() * std::size(kModeFormats));
+}
+
+bool DesktopMode(uint32_t desktopWidth, uint32_t desktopHeight, uint32_t index, DisplayMode* mode)
+{
+    const DisplaySize desktop{static_cast<int32_t>(desktopWidth), static_cast<int32_t>(desktopHeight)};
+    const std::vector<DisplaySize> sizes = DisplaySizesForDesktop(desktop);
+    if (index >= sizes.size() * std::size(kModeFormats) || mode == nullptr) return false;
+    const DisplaySize& size = sizes[index / std::size(kModeFormats)];
+    *mode = DisplayMode{static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), 60,
+                        kModeFormats[index % std::size(kModeFormats)]};
     return true;
 }
 

@@ -180,9 +180,10 @@ private:
 
 // Caps of a capable device with the given texture size limit (shared by both backends).
 Caps StandardCaps(uint32_t maxTextureSize);
-// The virtual list of full-screen modes.
-uint32_t StandardModeCount();
-bool StandardMode(uint32_t index, DisplayMode* mode);
+// The full-screen modes of a desktop of the given size: each size of DisplaySizesForDesktop in
+// R5G6B5 and then X8R8G8B8 (the frame is scaled to the desktop, so every one is available).
+uint32_t DesktopModeCount(uint32_t desktopWidth, uint32_t desktopHeight);
+bool DesktopMode(uint32_t desktopWidth, uint32_t desktopHeight, uint32_t index, DisplayMode* mode);
 Result StandardCheckDeviceFormat(Format adapterFormat, uint32_t usage, ResourceType type, Format checkFormat);
 // Checks presentation parameters against the limits; fills a zero size from the fallback.
 Result NormalizePresentParameters(PresentParameters* params, uint32_t fallbackWidth, uint32_t fallbackHeight,

@@ -11,7 +11,8 @@ namespace {
 
 class GlSystem final : public GraphicsSystem {
 public:
-    GlSystem(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context)
+    GlSystem(const platform::Window& owner, SDL_GLContext context)
+        : owner_(owner), window_(owner.native()), context_(context)
     {
         GLint maxTexture = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
@@ -51,20 +52,28 @@ public:
     Result GetAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) const override
     {
         if (adapter != 0 || mode == nullptr) return Result::InvalidCall;
-        SDL_DisplayMode desktop{};
-        const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
-        if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) return Result::NotAvailable;
-        *mode = DisplayMode{static_cast<uint32_t>(desktop.w), static_cast<uint32_t>(desktop.h),
-                            static_cast<uint32_t>(desktop.refresh_rate > 0 ? desktop.refresh_rate : 60),
-                            Format::X8R8G8B8};
+        const DesktopSize desktop = owner_.Desktop();
+        if (desktop.width <= 0 || desktop.height <= 0) return Result::NotAvailable;
+        *mode = DisplayMode{static_cast<uint32_t>(desktop.width), static_cast<uint32_t>(desktop.height),
+                            static_cast<uint32_t>(desktop.refreshHz > 0 ? desktop.refreshHz : 60), Format::X8R8G8B8};
         return Result::Ok;
     }
 
-    uint32_t GetAdapterModeCount(uint32_t adapter) const override { return adapter == 0 ? StandardModeCount() : 0; }
+    uint32_t GetAdapterModeCount(uint32_t adapter) const override
+    {
+        const DesktopSize desktop = owner_.Desktop();
+        return adapter == 0 ? DesktopModeCount(static_cast<uint32_t>(desktop.width),
+                                               static_cast<uint32_t>(desktop.height))
+                            : 0;
+    }
 
     Result EnumAdapterModes(uint32_t adapter, uint32_t index, DisplayMode* mode) const override
     {
-        return adapter == 0 && StandardMode(index, mode) ? Result::Ok : Result::InvalidCall;
+        const DesktopSize desktop = owner_.Desktop();
+        return adapter == 0 && DesktopMode(static_cast<uint32_t>(desktop.width), static_cast<uint32_t>(desktop.height),
+                                           index, mode)
+                   ? Result::Ok
+                   : Result::InvalidCall;
     }
 
     Result CheckDeviceFormat(uint32_t adapter, DeviceType, Format adapterFormat, uint32_t usage, ResourceType type,
@@ -98,6 +107,7 @@ public:
     }
 
 private:
+    const platform::Window& owner_;
     SDL_Window* window_;
     SDL_GLContext context_;
     Caps caps_;
@@ -121,7 +131,7 @@ GraphicsSystemPtr CreateGlGraphicsSystem(platform::Window* window, std::string* 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GLContext context = SDL_GL_CreateContext(window->native());
     if (context == nullptr) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
-    return std::make_unique<GlSystem>(window->native(), context);
+    return std::make_unique<GlSystem>(*window, context);
 }
 
 } // namespace platform::gfx

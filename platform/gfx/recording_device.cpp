@@ -360,13 +360,18 @@ public:
     Result GetAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) const override
     {
         if (adapter != 0 || mode == nullptr) return Result::InvalidCall;
-        *mode = DisplayMode{1024, 768, 60, Format::X8R8G8B8};
+        *mode = DisplayMode{options_.desktopWidth, options_.desktopHeight, 60, Format::X8R8G8B8};
         return Result::Ok;
     }
-    uint32_t GetAdapterModeCount(uint32_t adapter) const override { return adapter == 0 ? StandardModeCount() : 0; }
+    uint32_t GetAdapterModeCount(uint32_t adapter) const override
+    {
+        return adapter == 0 ? DesktopModeCount(options_.desktopWidth, options_.desktopHeight) : 0;
+    }
     Result EnumAdapterModes(uint32_t adapter, uint32_t index, DisplayMode* mode) const override
     {
-        return adapter == 0 && StandardMode(index, mode) ? Result::Ok : Result::InvalidCall;
+        return adapter == 0 && DesktopMode(options_.desktopWidth, options_.desktopHeight, index, mode)
+                   ? Result::Ok
+                   : Result::InvalidCall;
     }
     Result CheckDeviceFormat(uint32_t adapter, DeviceType, Format adapterFormat, uint32_t usage, ResourceType type,
                              Format checkFormat) const override

@@ -79,6 +79,8 @@ struct RecordedCall {
 struct RecordingOptions {
     uint32_t maxTextureBlendStages = 8;  // 1 reports a card without multitexturing
     bool addSigned2x = true;             // false: no add signed 2x in the op caps
+    uint32_t desktopWidth = 1024;        // the desktop the system reports (and its mode list)
+    uint32_t desktopHeight = 768;
 };
 
 class RecordingDevice : public Device {

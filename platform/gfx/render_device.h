@@ -185,8 +185,9 @@ public:
     virtual Result GetDeviceCaps(uint32_t adapter, DeviceType type, Caps* caps) const = 0;
     // The desktop's mode.
     virtual Result GetAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) const = 0;
-    // Full-screen modes: 320x240, 640x480, 800x600, 1024x768, each in R5G6B5 and then X8R8G8B8
-    // (the frame is scaled to the desktop, so every one is always available).
+    // Full-screen modes: the desktop's size and the common sizes that fit on it (see
+    // common/display_modes.h), each in R5G6B5 and then X8R8G8B8 (the frame is scaled to the
+    // desktop, so every one is always available).
     virtual uint32_t GetAdapterModeCount(uint32_t adapter) const = 0;
     virtual Result EnumAdapterModes(uint32_t adapter, uint32_t index, DisplayMode* mode) const = 0;
     // Ok when checkFormat can be used for usage (UsageDepthStencil: D16, D24X8, D32; textures:

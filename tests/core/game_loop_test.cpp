@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -66,6 +67,20 @@ TEST_F(GameLoopTest, DeathRestartsThePartOnceAfterTheFade)
     EXPECT_NE(h.Log().find("Inicializace hry OK."), std::string::npos);
 }
 
+// A data folder without the level part's file is incomplete: the loop ends after the pass and
+// names the file for the player (the harness's folder holds no level at all).
+TEST_F(GameLoopTest, AMissingLevelPartEndsTheLoopAndNamesTheFile)
+{
+    StartPlaying();
+    e.player.health = 0;
+    h.Step(16);
+    EXPECT_TRUE(e.missingDataFile.empty());
+    h.Step(501);
+    EXPECT_EQ(e.missingDataFile, "maps/51level.dat");
+    EXPECT_TRUE(e.quitRequested);
+    EXPECT_FALSE(h.Step(16));
+}
+
 TEST_F(GameLoopTest, DeathDuringTheFadeInStillRestarts)
 {
     StartPlaying();
@@ -77,18 +92,63 @@ TEST_F(GameLoopTest, DeathDuringTheFadeInStillRestarts)
     EXPECT_EQ(e.gameMode, 20);
 }
 
-TEST_F(GameLoopTest, AltEnterFlipsTheWindowOnEveryPassWhileHeld)
+// Alt+Enter switches once per press of the pair, however long it is held (holding it used to
+// switch on every pass and end where it started).
+TEST_F(GameLoopTest, AltEnterSwitchesOncePerPress)
 {
+    enum Held { None = 0, LAlt = 1, RAlt = 2, Return = 4 };
+    struct Case {
+        const char* name;
+        std::vector<int> passes;  // keys held in each pass
+        int switches;
+    };
+    const Case cases[] = {
+        {"held for 150 ms", {LAlt | Return, LAlt | Return, LAlt | Return, LAlt | Return, LAlt | Return}, 1},
+        {"pressed twice", {RAlt | Return, None, RAlt | Return}, 2},
+        {"Return tapped twice under a held Alt", {LAlt, LAlt | Return, LAlt, LAlt | Return, LAlt}, 2},
+        {"Alt added to a held Return", {Return, Return, Return | RAlt, Return | RAlt}, 1},
+        {"the other Alt joins a held pair", {LAlt | Return, LAlt | RAlt | Return, RAlt | Return}, 1},
+        {"Return alone", {Return, None, Return}, 0},
+    };
     StartPlaying();
-    uint8_t start = ::Setup().windowed;
-    for (int pass = 1; pass <= 3; ++pass) {
-        h.Step(16, ScriptedFrame{}.Key(dik::kRMenu).Key(dik::kReturn));
-        EXPECT_EQ(::Setup().windowed, pass % 2 ? !start : start) << "pass " << pass;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.Step(16);
+        const uint8_t start = ::Setup().windowed;
+        int switches = 0;
+        uint8_t last = start;
+        for (int held : c.passes) {
+            ScriptedFrame frame;
+            if (held & LAlt)
+                frame.Key(dik::kLMenu);
+            if (held & RAlt)
+                frame.Key(dik::kRMenu);
+            if (held & Return)
+                frame.Key(dik::kReturn);
+            h.Step(16, frame);
+            switches += ::Setup().windowed != last;
+            last = ::Setup().windowed;
+        }
+        EXPECT_EQ(switches, c.switches);
+        EXPECT_EQ(::Setup().windowed, c.switches % 2 ? !start : start);
     }
-    h.Step(16, ScriptedFrame{}.Key(dik::kReturn));
-    EXPECT_EQ(::Setup().windowed, !start);
     EXPECT_NE(h.Log().find("Prepnuti na celou obrazovku!"), std::string::npos);
     EXPECT_NE(h.Log().find("Prepnuti do okna!"), std::string::npos);
+}
+
+// F12 makes the player's screenshot folder when it is missing and names the file on the HUD.
+TEST_F(GameLoopTest, F12MakesTheScreenshotFolderAndNamesTheShot)
+{
+    StartPlaying();
+    e.services.paths.screenshotsFolder = h.dir.path() + "/data/brezal/Screenshots";
+    h.Step(16, ScriptedFrame{}.Key(dik::kF12));
+    EXPECT_TRUE(std::filesystem::exists(e.services.paths.screenshotsFolder + "/shot0.bmp"));
+    EXPECT_STREQ(e.hud.message, "Snimek shot0.bmp");
+    h.Step(16, ScriptedFrame{}.Key(dik::kF12));
+    EXPECT_FALSE(std::filesystem::exists(e.services.paths.screenshotsFolder + "/shot1.bmp")) << "once per press";
+    h.Step(16);
+    h.Step(16, ScriptedFrame{}.Key(dik::kF12));
+    EXPECT_STREQ(e.hud.message, "Snimek shot1.bmp");
 }
 
 TEST_F(GameLoopTest, WeaponKeysNeedTheWeaponUnlessAllWeaponsIsOn)

@@ -140,7 +140,7 @@ TEST_F(SavedGameTest, LoadingContinuesEveryDemoLevelExactlyAsItWentOnAfterTheSav
         EXPECT_TRUE(engine->progress.score != scoreAtSave || emittersAtSave > 0) << "with fights";
 
         auto saved = std::make_unique<SavedGame>();
-        const SaveCheck check = ReadSaveSlot(0, *saved);
+        const SaveCheck check = ReadSaveSlot(engine->services.paths, 0, *saved);
         ASSERT_TRUE(check.ok()) << check.detail;
         engine->gameMode = ContinueSavedGame(*engine, *saved);
         EXPECT_EQ(GameStateDigest(*engine), atSave);
@@ -246,9 +246,9 @@ TEST_F(SavedGameTest, BrokenSavesAreRefusedOnTheLoadScreenAndTheGameStaysAsItWas
     ASSERT_EQ(engine->gameMode, kModePlay);
     ASSERT_GT(engine->objects.objectCount, 0);
     ASSERT_TRUE(WriteSaveSlot(*engine, 0));
-    const std::vector<uint8_t> good = FileBytes(SaveSlotPath(0));
+    const std::vector<uint8_t> good = FileBytes(SaveSlotPath(PlayerPaths{}, 0));
     auto saved = std::make_unique<SavedGame>();
-    ASSERT_TRUE(ReadSaveSlot(0, *saved).ok());
+    ASSERT_TRUE(ReadSaveSlot(engine->services.paths, 0, *saved).ok());
     EXPECT_EQ(EncodeSavedGame(*saved), good) << "a save reads back to the same bytes";
 
     // Escape to the main menu, then "Nahrát hru".
@@ -260,12 +260,12 @@ TEST_F(SavedGameTest, BrokenSavesAreRefusedOnTheLoadScreenAndTheGameStaysAsItWas
     const uint64_t paused = GameStateDigest(*engine);
     const Map* map = engine->map.get();
 
-    const std::string broken = SaveSlotPath(1);
+    const std::string broken = SaveSlotPath(PlayerPaths{}, 1);
     for (const BrokenSave& c : BrokenSaves()) {
         SCOPED_TRACE(c.name);
         WriteBytes(broken, c.make(good, *saved));
         auto scratch = std::make_unique<SavedGame>();
-        EXPECT_EQ(ReadSaveSlot(1, *scratch).refusal, c.refusal) << ReadSaveSlot(1, *scratch).detail;
+        EXPECT_EQ(ReadSaveSlot(engine->services.paths, 1, *scratch).refusal, c.refusal) << ReadSaveSlot(engine->services.paths, 1, *scratch).detail;
         const std::size_t logBefore = ReadTextFile("gamelog.html").size();
         ClickSlot(1);
         EXPECT_EQ(engine->gameMode, kModeLoadGame) << "the screen stays";
@@ -313,7 +313,7 @@ TEST_F(SavedGameTest, ArrowsPickASlotReturnSavesIntoItAndEscapeLeadsBack)
     }
     EXPECT_EQ(engine->saves.selected, 5);
     Pass(ScriptedFrame().Key(dik::kReturn));
-    EXPECT_TRUE(std::filesystem::is_regular_file(SaveSlotPath(5)));
+    EXPECT_TRUE(std::filesystem::is_regular_file(SaveSlotPath(PlayerPaths{}, 5)));
     const SaveSlotEntry& slot = engine->saves.slots[5];
     EXPECT_TRUE(slot.check.ok());
     EXPECT_EQ(slot.summary.levelNumber, 2);

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <utility>
 
 namespace gfx = platform::gfx;
 
@@ -48,6 +49,54 @@ TEST_F(DisplaySwitchTest, WindowToFullScreenAndBack)
         EXPECT_EQ(Pixel(f, 100, 15), 0xFF000000u);
     }
     panels.reset();
+}
+
+// On a 1920x1080 desktop, full screen at the desktop's size makes a 1920x1080 frame whose scene
+// band fills it from edge to edge; a stored 2560x1440 falls back to it with a warning row.
+TEST(NativeFullScreen, TheDesktopSizeFillsA16By9Screen)
+{
+    for (int32_t storedWidth : {1920, 2560}) {
+        SCOPED_TRACE(storedWidth);
+        LoggedTest log;
+        ::Setup().screenWidth = storedWidth;
+        ::Setup().screenHeight = storedWidth * 9 / 16;
+        ::Setup().windowed = 0;
+        ::Setup().fsaa = 2;
+        ::Setup().colorDepth = 32;
+        platform::Window window;
+        ASSERT_TRUE(window.Create("brezal test", 640, 360)) << window.lastError();
+        window.SimulateDesktopSize(1920, 1080);
+        GameDevice gd;
+        ASSERT_TRUE(CreateDevice3D(gd, GlGraphicsSystemFactory(&window)));
+        EXPECT_TRUE(FullScreen(window));
+        EXPECT_EQ(gd.desktopMode.width, 1920u);
+        const gfx::PresentParameters& pp = gd.device->presentParameters();
+        EXPECT_EQ(pp.backBufferWidth, 1920u);
+        EXPECT_EQ(pp.backBufferHeight, 1080u);
+        EXPECT_EQ(log.Texts('W').size(), storedWidth == 1920 ? 1u : 2u) << "Windowed = 0, and the fallback";
+        EXPECT_EQ(gd.sceneViewport.y, 0u);
+        EXPECT_EQ(gd.sceneViewport.height, 1080u);
+
+        gd.device->BeginScene();
+        gfx::Viewport whole;
+        whole.width = 1920;
+        whole.height = 1080;
+        gd.device->SetViewport(whole);
+        gd.device->Clear(gfx::ClearTarget, 0xFF000000u, 1.0f, 0);
+        gd.device->SetViewport(gd.sceneViewport);
+        gd.device->Clear(gfx::ClearTarget, 0xFFFF0000u, 1.0f, 0);
+        gd.device->EndScene();
+        ASSERT_EQ(gd.device->Present(), gfx::Result::Ok);
+        gfx::ImageSurface frame;
+        ASSERT_TRUE(gfx::Succeeded(gd.device->GetFrontBuffer(&frame)));
+        ASSERT_EQ(frame.width, 1920u);
+        ASSERT_EQ(frame.height, 1080u);
+        for (auto [x, y] : {std::pair{2, 2}, {1917, 2}, {960, 540}, {2, 1077}, {1917, 1077}})
+            EXPECT_EQ(frame.pixels[static_cast<std::size_t>(y) * frame.width + x] | 0xFF000000u, 0xFFFF0000u)
+                << x << "," << y;
+        gd.device.reset();
+        gd.system.reset();
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// F12: the presented frame saved as Screenshots\shotN.bmp on the OpenGL backend.
+// F12: the presented frame saved as shotN.bmp in the screenshot folder on the OpenGL backend.
 
 #include "game/render/screenshot.h"
 #include "platform/image/image.h"
@@ -43,8 +43,8 @@ TEST_F(ScreenshotTest, TwoShotsSaveThePresentedFrameUnderTheNextFreeNames)
     std::filesystem::create_directory("Screenshots");
     PresentTwoColours();
     log.Mark();
-    ASSERT_TRUE(TakeScreenshot(gd));
-    ASSERT_TRUE(TakeScreenshot(gd));
+    ASSERT_TRUE(TakeScreenshot(gd, "Screenshots"));
+    ASSERT_TRUE(TakeScreenshot(gd, "Screenshots"));
     EXPECT_TRUE(log.Rows().empty());
 
     gfx::ImageSurface presented = Frame();
@@ -64,14 +64,26 @@ TEST_F(ScreenshotTest, TwoShotsSaveThePresentedFrameUnderTheNextFreeNames)
     EXPECT_FALSE(std::filesystem::exists("Screenshots/shot2.bmp"));
 }
 
-TEST_F(ScreenshotTest, WithoutTheFolderNothingIsWrittenOrLogged)
+TEST_F(ScreenshotTest, AMissingFolderIsMadeAndTheSavedFileNamed)
 {
+    const std::string folder = std::filesystem::current_path().string() + "/state/brezal/Screenshots";
     PresentTwoColours();
     log.Mark();
-    EXPECT_FALSE(TakeScreenshot(gd));
-    EXPECT_FALSE(std::filesystem::exists("Screenshots"));
+    std::string saved;
+    ASSERT_TRUE(TakeScreenshot(gd, folder, &saved));
+    EXPECT_EQ(saved, folder + "/shot0.bmp");
+    EXPECT_EQ(Load(saved).width, static_cast<uint32_t>(kWidth));
     EXPECT_FALSE(std::filesystem::exists("shot0.bmp"));
     EXPECT_TRUE(log.Rows().empty());
+}
+
+TEST_F(ScreenshotTest, AFolderThatCannotBeMadeIsAnErrorRow)
+{
+    WriteBinaryFile("blocked", {'x'});
+    PresentTwoColours();
+    log.Mark();
+    EXPECT_FALSE(TakeScreenshot(gd, "blocked/Screenshots"));
+    EXPECT_EQ(log.Rows().size(), 1u);
 }
 
 TEST_F(ScreenshotTest, AllNamesTakenReplacesTheLastOne)
@@ -80,7 +92,7 @@ TEST_F(ScreenshotTest, AllNamesTakenReplacesTheLastOne)
     for (int n = 0; n <= 1000; ++n)
         WriteBinaryFile("Screenshots/shot" + std::to_string(n) + ".bmp", {'x'});
     PresentTwoColours();
-    ASSERT_TRUE(TakeScreenshot(gd));
+    ASSERT_TRUE(TakeScreenshot(gd, "Screenshots"));
     EXPECT_EQ(Load("Screenshots/shot1000.bmp").width, static_cast<uint32_t>(kWidth));
     EXPECT_EQ(ReadBinaryFile("Screenshots/shot999.bmp"), std::vector<uint8_t>{'x'});
     EXPECT_FALSE(std::filesystem::exists("Screenshots/shot1001.bmp"));
@@ -92,7 +104,7 @@ TEST_F(ScreenshotTest, FreeNameInTheMiddleIsTaken)
     WriteBinaryFile("Screenshots/shot0.bmp", {'x'});
     WriteBinaryFile("Screenshots/shot2.bmp", {'x'});
     PresentTwoColours();
-    ASSERT_TRUE(TakeScreenshot(gd));
+    ASSERT_TRUE(TakeScreenshot(gd, "Screenshots"));
     EXPECT_EQ(Load("Screenshots/shot1.bmp").height, static_cast<uint32_t>(kHeight));
     EXPECT_EQ(ReadBinaryFile("Screenshots/shot2.bmp"), std::vector<uint8_t>{'x'});
 }

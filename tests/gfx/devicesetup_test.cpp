@@ -6,6 +6,7 @@
 #include "game/render/device_caps_report.h"
 #include "game/render/device_formats.h"
 #include "game/render/device_setup.h"
+#include "common/display_modes.h"
 #include "platform/clock.h"
 #include "tests/gfx/devicesetup_fake_system.h"
 #include "tests/gfx/panels_log_rows.h"
@@ -266,8 +267,6 @@ TEST_F(DeviceSetupTest, BackBufferAndDepthFormatChoice)
          "pouzijeme 32bitovy Z-buffer."},
         {"no depth format at all", 1, 32, 640, 480, false, {gfx::Format::D16, gfx::Format::D24X8, gfx::Format::D32},
          true, gfx::Format::Unknown, false, gfx::Format::Unknown, "", ""},
-        {"full screen size without a mode", 0, 32, 1000, 700, false, {}, false, gfx::Format::Unknown, false,
-         gfx::Format::Unknown, "", ""},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -626,7 +625,10 @@ TEST_F(DeviceSetupTest, SwitchBetweenWindowAndFullScreenThroughTheDevice)
 
 TEST_F(DeviceSetupTest, FullScreenWithoutAModeKeepsThePresentationParameters)
 {
-    ASSERT_TRUE(Create());
+    // An adapter whose list holds neither the size nor the desktop's own.
+    ASSERT_TRUE(Create([](FakeGraphicsSystem& s) {
+        s.modes = std::vector<gfx::DisplayMode>{{640, 480, 60, gfx::Format::R5G6B5}};
+    }));
     gfx::PresentParameters before = gd.presentParams;
     ::Setup().windowed = 0;
     ::Setup().screenWidth = 1000;
@@ -636,6 +638,76 @@ TEST_F(DeviceSetupTest, FullScreenWithoutAModeKeepsThePresentationParameters)
     EXPECT_EQ(gd.presentParams.backBufferWidth, before.backBufferWidth);
     EXPECT_EQ(gd.presentParams.windowed, before.windowed);
     EXPECT_EQ(gd.presentParams.backBufferFormat, before.backBufferFormat);
+}
+
+// The full-screen list is the desktop's size and the common sizes up to it; full screen at the
+// desktop's size fills it (a 16:9 desktop has no bars), and a stored size the desktop has no mode
+// for becomes the desktop's size with a warning row instead of a failed start.
+TEST_F(DeviceSetupTest, FullScreenModesAndChoiceFollowTheDesktop)
+{
+    struct Stored {
+        int32_t width, height;
+        int32_t usedWidth, usedHeight;  // the back buffer made
+        bool warned;
+    };
+    struct Case {
+        DisplaySize desktop;
+        std::vector<DisplaySize> modes;  // sizes in list order (each in 16 and 32 bits)
+        std::vector<Stored> stored;
+    };
+    const std::vector<DisplaySize> small = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}};
+    std::vector<DisplaySize> hd = small;
+    hd.insert(hd.end(), {{1280, 720}, {1280, 960}, {1366, 768}, {1600, 900}, {1920, 1080}});
+    std::vector<DisplaySize> qhd = hd;
+    qhd.insert(qhd.end() - 1, DisplaySize{1600, 1200});
+    qhd.push_back({2560, 1440});
+    std::vector<DisplaySize> uhd = qhd;
+    uhd.push_back({3840, 2160});
+    const Case cases[] = {
+        {{1024, 768}, small, {{1024, 768, 1024, 768, false}, {1920, 1080, 1024, 768, true}, {640, 480, 640, 480, false}}},
+        {{1920, 1080}, hd, {{1920, 1080, 1920, 1080, false}, {1024, 768, 1024, 768, false}, {2560, 1440, 1920, 1080, true},
+                            {1000, 700, 1920, 1080, true}}},
+        {{2560, 1440}, qhd, {{2560, 1440, 2560, 1440, false}, {1366, 768, 1366, 768, false}, {3840, 2160, 2560, 1440, true}}},
+        {{3840, 2160}, uhd, {{3840, 2160, 3840, 2160, false}, {1600, 1200, 1600, 1200, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.desktop.width) + "x" + std::to_string(c.desktop.height));
+        gfx::RecordingOptions options;
+        options.desktopWidth = static_cast<uint32_t>(c.desktop.width);
+        options.desktopHeight = static_cast<uint32_t>(c.desktop.height);
+        auto adapter = gfx::CreateRecordingGraphicsSystem(options);
+        ASSERT_EQ(adapter->GetAdapterModeCount(0), 2 * c.modes.size());
+        for (uint32_t i = 0; i < adapter->GetAdapterModeCount(0); ++i) {
+            gfx::DisplayMode mode;
+            ASSERT_EQ(adapter->EnumAdapterModes(0, i, &mode), gfx::Result::Ok);
+            EXPECT_EQ(mode.width, static_cast<uint32_t>(c.modes[i / 2].width)) << i;
+            EXPECT_EQ(mode.height, static_cast<uint32_t>(c.modes[i / 2].height)) << i;
+        }
+        for (const Stored& stored : c.stored) {
+            SCOPED_TRACE(std::to_string(stored.width) + "x" + std::to_string(stored.height));
+            log.Mark();
+            ::Setup().windowed = 0;
+            ::Setup().screenWidth = stored.width;
+            ::Setup().screenHeight = stored.height;
+            GameDevice device;
+            ASSERT_TRUE(CreateDevice3D(device, Factory({}, options)));
+            const gfx::PresentParameters& pp = device.device->presentParameters();
+            EXPECT_FALSE(pp.windowed);
+            EXPECT_EQ(pp.backBufferWidth, static_cast<uint32_t>(stored.usedWidth));
+            EXPECT_EQ(pp.backBufferHeight, static_cast<uint32_t>(stored.usedHeight));
+            EXPECT_EQ(::Setup().screenWidth, stored.usedWidth);
+            EXPECT_EQ(log.Count('W', "Rozliseni " + std::to_string(stored.width) + " x " + std::to_string(stored.height) +
+                                         " neni pro celou obrazovku k dispozici, pouzijeme rozliseni plochy " +
+                                         std::to_string(c.desktop.width) + " x " + std::to_string(c.desktop.height) + "."),
+                      stored.warned ? 1 : 0);
+            const gfx::Viewport viewport = Recorder().state().viewport;
+            EXPECT_EQ(viewport.width, static_cast<uint32_t>(stored.usedWidth));
+            if (stored.usedWidth * 9 == stored.usedHeight * 16) {
+                EXPECT_EQ(viewport.y, 0u) << "no bars";
+                EXPECT_EQ(viewport.height, static_cast<uint32_t>(stored.usedHeight));
+            }
+        }
+    }
 }
 
 } // namespace

@@ -238,9 +238,11 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(previous_); }
 
-    static std::unique_ptr<SetupDialog> Open()
+    // On a 1024x768 desktop, whose resolution list is the original's four sizes.
+    static std::unique_ptr<SetupDialog> Open(DisplaySize desktop = {1024, 768},
+                                             const std::string& file = kSetupFileName)
     {
-        auto dialog = std::make_unique<SetupDialog>();
+        auto dialog = std::make_unique<SetupDialog>(file, desktop);
         dialog->show();
         return dialog;
     }
@@ -718,6 +720,54 @@ TEST_F(SetupDialogTest, EveryControlIsInPlaceWithItsCaptionReadable)
             }
         }
     }
+}
+
+// ---- resolutions of the desktop and the file the game names ---------------------------------------
+
+TEST_F(SetupDialogTest, TheResolutionListFollowsTheDesktopAndStoresItsOwnSize)
+{
+    struct Case {
+        DisplaySize desktop;
+        QStringList items;
+    };
+    const QStringList small = {"320x240", "640x480", "800x600", "1024x768"};
+    const QStringList wide = small + QStringList{"1280x720", "1280x960", "1366x768", "1600x900"};
+    const Case cases[] = {
+        {{1024, 768}, small},
+        {{1920, 1080}, wide + QStringList{"1920x1080"}},
+        {{2560, 1440}, wide + QStringList{"1600x1200", "1920x1080", "2560x1440"}},
+        {{3840, 2160}, wide + QStringList{"1600x1200", "1920x1080", "2560x1440", "3840x2160"}},
+        {{1680, 1050}, wide + QStringList{"1680x1050"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items.last().toStdString());
+        // The desktop's own size, stored by a dialog of another machine, is shown and kept.
+        SetupRecord record = DefaultSetupRecord();
+        record.screenWidth = c.desktop.width;
+        record.screenHeight = c.desktop.height;
+        Write(ManualFile(record));
+        auto dialog = Open(c.desktop);
+        auto* list = Child<QComboBox>(dialog.get(), "ComboBox1");
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->itemText(i);
+        EXPECT_EQ(shown, c.items);
+        EXPECT_EQ(list->currentText(), c.items.last());
+        PressOk(*dialog);
+        Bytes file = Read();
+        EXPECT_EQ(FieldAt(file, 0, 4), c.desktop.width);
+        EXPECT_EQ(FieldAt(file, 4, 4), c.desktop.height);
+    }
+}
+
+TEST_F(SetupDialogTest, WritesTheFileItIsGivenAndMakesItsFolder)
+{
+    const std::string file = (dir_.path() + QStringLiteral("/config/brezal/setup.dat")).toStdString();
+    auto dialog = Open({1920, 1080}, file);
+    PressOk(*dialog);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file)));
+    EXPECT_FALSE(Exists()) << "nothing in the working directory";
 }
 
 } // namespace

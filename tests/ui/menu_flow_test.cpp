@@ -262,7 +262,7 @@ TEST_F(MenuFlowTest, SaveAndLoadScreensByMouseAndBackByEscape)
     ASSERT_EQ(engine->gameMode, kModeSaveGame);
     const MenuRect slot3 = SaveSlotRect(2, kW, kH);
     ClickAt(slot3);
-    EXPECT_TRUE(std::filesystem::is_regular_file(SaveSlotPath(2)));
+    EXPECT_TRUE(std::filesystem::is_regular_file(SaveSlotPath(PlayerPaths{}, 2)));
     EXPECT_STREQ(engine->saves.message, "Hra ulo\x9E" "ena do pozice 3.");
     Steps(3);
     const gfx::ImageSurface saveScreen = Shot("screen_save");

@@ -2,6 +2,7 @@
 // by scripts and tests.
 
 #include "common/atomic_file.h"
+#include "common/game_folders.h"
 #include "common/setup_record.h"
 #include "tools/tool_command.h"
 
@@ -42,7 +43,7 @@ int RunSettingsCommand(const std::vector<std::string>& args)
     auto bytes = SetupRecordBytes(record);
     uint8_t image[kSetupFileSize] = {};
     std::copy(bytes.begin(), bytes.end(), image);
-    if (!WriteFileAtomically(file, image, sizeof image)) {
+    if (!CreateParentFolder(file) || !WriteFileAtomically(file, image, sizeof image)) {
         std::fprintf(stderr, "brezal-tool settings: cannot write %s\n", file.c_str());
         return 1;
     }

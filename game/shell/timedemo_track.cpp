@@ -1,8 +1,17 @@
-#include "bench/play/timedemo_track.h"
+#include "game/shell/timedemo_track.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+namespace {
+
+// A track file is text of at most a few hundred bytes per frame; an hour at 20 ms is 180000 frames.
+constexpr std::uintmax_t kMaxTrackBytes = 64u << 20;
+constexpr std::size_t kMaxTrackFrames = 1'000'000;
+
+} // namespace
 
 platform::ScriptedFrame TrackFrame::ToScripted() const
 {
@@ -18,6 +27,15 @@ platform::ScriptedFrame TrackFrame::ToScripted() const
 
 bool ReadTrack(const std::string& path, InputTrack& track, std::string& error)
 {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = "cannot open " + path;
+        return false;
+    }
+    if (std::filesystem::file_size(path, ec) > kMaxTrackBytes) {
+        error = path + ": larger than a track can be";
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         error = "cannot open " + path;
@@ -50,7 +68,8 @@ bool ReadTrack(const std::string& path, InputTrack& track, std::string& error)
             ok = static_cast<bool>(all >> f.dx >> f.dy >> buttons) && buttons < 16;
             f.buttons = static_cast<uint8_t>(buttons);
             std::string key;
-            while (ok && all >> key) {
+            ok = ok && track.frames.size() < kMaxTrackFrames;
+            while (ok && f.keys.size() < 256 && all >> key) {
                 unsigned code = 0;
                 ok = std::sscanf(key.c_str(), "%x", &code) == 1 && code < 256;
                 f.keys.push_back(static_cast<uint8_t>(code));

@@ -1,6 +1,6 @@
 #pragma once
-// An input track: the level it was recorded on, the fixed time step and, per frame, the keys held,
-// the mouse motion and the buttons held. Stored as text:
+// An input track for the timedemo: the level it was recorded on, the fixed time step and, per
+// frame, the keys held, the mouse motion and the buttons held. Stored as text:
 //   brezal-timedemo 1
 //   level 1
 //   step 50

@@ -1,8 +1,5 @@
-#include "bench/play/timedemo_run.h"
+#include "game/shell/timedemo_run.h"
 
-#include "bench/play/allocation_counter.h"
-#include "common/atomic_file.h"
-#include "common/setup_record.h"
 #include "game/render/recording_graphics.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
@@ -14,13 +11,12 @@
 #include "platform/key_codes.h"
 #include "platform/window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 
 namespace {
 
@@ -34,48 +30,33 @@ double ThreadCpuMs()
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
-// Runs in the data folder with a setup.dat of its own; the folder's own file comes back after.
+// Runs in the data folder; the previous working directory comes back after.
 class DataFolderSession {
 public:
     DataFolderSession(const TimedemoOptions& o, std::string& error)
     {
+        if (o.dataDir.empty()) {
+            ok_ = true;
+            return;
+        }
         std::error_code ec;
         previousDir_ = std::filesystem::current_path(ec);
         std::filesystem::current_path(o.dataDir, ec);
-        if (ec) {
-            error = "cannot enter " + o.dataDir;
-            return;
-        }
-        std::ifstream old("setup.dat", std::ios::binary);
-        hadSetup_ = static_cast<bool>(old);
-        if (hadSetup_)
-            oldSetup_.assign(std::istreambuf_iterator<char>(old), {});
-        SetupRecord r = DefaultSetupRecord();
-        r.windowed = 1;
-        r.screenWidth = o.width;
-        r.screenHeight = o.height;
-        r.logging = 0;
-        r.soundVolume = 255;
-        r.musicVolume = 255;
-        auto bytes = SetupRecordBytes(r);
-        ok_ = WriteFileAtomically("setup.dat", bytes.data(), bytes.size());
+        ok_ = !ec;
         if (!ok_)
-            error = "cannot write setup.dat in " + o.dataDir;
+            error = "cannot enter " + o.dataDir;
     }
     ~DataFolderSession()
     {
-        if (hadSetup_)
-            WriteFileAtomically("setup.dat", reinterpret_cast<const uint8_t*>(oldSetup_.data()), oldSetup_.size());
         std::error_code ec;
-        std::filesystem::current_path(previousDir_, ec);
+        if (!previousDir_.empty())
+            std::filesystem::current_path(previousDir_, ec);
     }
     bool ok() const { return ok_; }
 
 private:
     std::filesystem::path previousDir_;
-    bool hadSetup_ = false;
     bool ok_ = false;
-    std::string oldSetup_;
 };
 
 // An engine playing `level` from its start, on a headless window or on the recording device.
@@ -91,6 +72,10 @@ struct LevelSession {
         ::Setup() = SetupRecord{};
         EngineServices services;
         services.input = &input;
+        services.paths = o.paths;
+        services.settings = o.settings;
+        services.settings->screenWidth = o.width;
+        services.settings->screenHeight = o.height;
         if (o.nullRenderer) {
             services.graphics = RecordingGraphicsSystemFactory();
         } else {
@@ -102,7 +87,7 @@ struct LevelSession {
         }
         engine = std::make_unique<Engine>(services);
         if (!InitEngine(*engine)) {
-            error = "the engine did not start (see gamelog.html)";
+            error = "the engine did not start (see " + LogFilePath() + ")";
             return false;
         }
         recorder = dynamic_cast<platform::gfx::RecordingDevice*>(engine->gfx.device.get());
@@ -129,14 +114,16 @@ struct LevelSession {
     bool Playing() const { return ModeOf(engine->gameMode) == kModePlay && engine->map; }
 
     // One pass of the main loop with `frame`, the GPU's work finished before it returns.
-    void Step(uint32_t stepMs, const platform::ScriptedFrame& frame)
+    void Step(uint32_t stepMs, const platform::ScriptedFrame& frame, AllocationMeter* meter)
     {
         platform::AdvanceManualClock(stepMs);
         // The scripted source queues the frame: its allocation belongs to the harness, not the engine.
-        bool counting = AllocationCounting();
-        CountAllocations(false);
+        bool counting = meter && meter->counting();
+        if (meter)
+            meter->Count(false);
         input.Push(frame);
-        CountAllocations(counting);
+        if (meter)
+            meter->Count(counting);
         RunLoopPass(*engine);
         engine->gfx.device->FinishFrame();
     }
@@ -190,7 +177,7 @@ bool RecordWalk(const TimedemoOptions& options, int level, uint32_t stepMs, int 
     Walker walker;
     for (int i = 0; i < frames && s.Playing(); ++i) {
         TrackFrame f = walker.Next(*s.engine, i);
-        s.Step(stepMs, f.ToScripted());
+        s.Step(stepMs, f.ToScripted(), nullptr);
         track.frames.push_back(f);
     }
     return true;
@@ -205,6 +192,8 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
     LevelSession s;
     if (!s.Start(options, track.level, r.error))
         return r;
+    r.width = Setup().screenWidth;
+    r.height = Setup().screenHeight;
     r.frameMs.reserve(track.frames.size());
     r.cpuMs.reserve(track.frames.size());
     std::vector<platform::ScriptedFrame> frames;
@@ -215,23 +204,60 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
     for (std::size_t i = 0; i < frames.size() && s.Playing(); ++i) {
         if (s.recorder)
             s.recorder->ClearCalls();
-        if (options.countAllocations && static_cast<int>(i) == kWarmUpFrames) {
-            allocationsBefore = AllocationCount();
-            driverBefore = DriverAllocationCount();
-            CountAllocations(true);
+        if (options.meter && static_cast<int>(i) == kWarmUpFrames) {
+            allocationsBefore = options.meter->engineAllocations();
+            driverBefore = options.meter->driverAllocations();
+            options.meter->Count(true);
         }
         auto wall = std::chrono::steady_clock::now();
         double cpu = ThreadCpuMs();
-        s.Step(track.stepMs, frames[i]);
+        s.Step(track.stepMs, frames[i], options.meter);
         double cpuAfter = ThreadCpuMs();
         std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - wall;
         r.frameMs.push_back(took.count());
         r.cpuMs.push_back(cpuAfter - cpu);
         ++r.frames;
     }
-    CountAllocations(false);
-    r.allocations = AllocationCount() - allocationsBefore;
-    r.driverAllocations = DriverAllocationCount() - driverBefore;
+    if (options.meter) {
+        options.meter->Count(false);
+        r.allocations = options.meter->engineAllocations() - allocationsBefore;
+        r.driverAllocations = options.meter->driverAllocations() - driverBefore;
+    }
     r.ok = true;
     return r;
+}
+
+SetupRecord TimedemoOptions::QuietTimedemoSettings()
+{
+    SetupRecord r = DefaultSetupRecord();
+    r.windowed = 1;
+    r.logging = 0;
+    r.soundVolume = 255;
+    r.musicVolume = 255;
+    return r;
+}
+
+TimedemoFigures SummariseMs(std::vector<double> ms)
+{
+    TimedemoFigures f;
+    if (ms.empty())
+        return f;
+    std::sort(ms.begin(), ms.end());
+    f.median = ms[ms.size() / 2];
+    f.p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    f.max = ms.back();
+    for (double v : ms)
+        f.total += v;
+    return f;
+}
+
+void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track, const TimedemoResult& result)
+{
+    TimedemoFigures frame = SummariseMs(result.frameMs);
+    std::printf("%s (level %d, %dx%d, step %u ms)\n", trackName.c_str(), track.level, result.width, result.height,
+                track.stepMs);
+    std::printf("  %d frames, %.1f s of game time, %.1f fps\n", result.frames,
+                result.frames * track.stepMs / 1000.0, frame.total > 0 ? result.frames * 1000.0 / frame.total : 0.0);
+    std::printf("  frame time: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n", frame.median, frame.p99,
+                frame.max);
 }

@@ -1,0 +1,66 @@
+#pragma once
+// Playing a demo level with the whole engine at a fixed time step: recording a track with a
+// scripted walker, and playing a track back on the OpenGL renderer (or, for the engine's own
+// time, on the recording device that draws nothing). The game's --timedemo and the benchmark
+// runner bench_timedemo both play through here.
+
+#include "common/game_folders.h"
+#include "common/setup_record.h"
+#include "game/shell/timedemo_track.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Counts the allocations of the frame loop for a run (the benchmark runner replaces operator new
+// to do it; the game has none).
+class AllocationMeter {
+public:
+    virtual ~AllocationMeter() = default;
+    virtual void Count(bool on) = 0;
+    virtual bool counting() const = 0;
+    virtual uint64_t engineAllocations() const = 0;
+    virtual uint64_t driverAllocations() const = 0;
+};
+
+struct TimedemoOptions {
+    std::string dataDir;   // the demo episode (brezal-tool demo -o DIR); empty: the working directory
+    int width = 640;
+    int height = 480;
+    bool nullRenderer = false;
+    // The run's settings; the size and window mode above are put into them. Sound and music are
+    // off: the run measures the frame, not the mixer.
+    SetupRecord settings = QuietTimedemoSettings();
+    PlayerPaths paths;     // where the log goes (default: the data folder)
+    // Counting classifies each allocation by its call stack, which is slow: a frame that compiles
+    // a shader then takes seconds. Timed runs leave it unset.
+    AllocationMeter* meter = nullptr;
+
+    static SetupRecord QuietTimedemoSettings();
+};
+
+struct TimedemoResult {
+    bool ok = false;
+    std::string error;
+    int width = 0, height = 0;      // the frame size played (full screen may take the desktop's)
+    int frames = 0;                 // frames played (the track stops early when the level ends)
+    std::vector<double> frameMs;    // wall time of each pass, the GPU finished
+    std::vector<double> cpuMs;      // CPU time of the main thread in each pass
+    uint64_t allocations = 0;       // operator new calls of the engine after the first frames
+    uint64_t driverAllocations = 0; // those of the GL driver (shader variants compiled on first use)
+};
+
+// Walks level `level` for `frames` frames of `stepMs` and returns the input it gave.
+bool RecordWalk(const TimedemoOptions& options, int level, uint32_t stepMs, int frames, InputTrack& track,
+                std::string& error);
+TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track);
+
+// Median, 99th percentile, maximum and sum of a series of milliseconds.
+struct TimedemoFigures {
+    double median = 0, p99 = 0, max = 0, total = 0;
+};
+TimedemoFigures SummariseMs(std::vector<double> ms);
+
+// The lines every timedemo prints: the track, its frames, game seconds and fps, and the frame
+// time median / 99th percentile / maximum.
+void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track, const TimedemoResult& result);
