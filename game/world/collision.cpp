@@ -11,8 +11,6 @@ constexpr double kFullPushScale = 1.01;
 constexpr double kHorizontalPushScale = 1.02;
 constexpr float kSteepPlaneB = 0.8f;
 
-bool ObjectIsSolid(const ObjectBox& box) { return box.vanish != 3 && (box.vanish == 0 || box.life != 0); }
-
 // One face of a box: the axis it is perpendicular to, its coordinate on that axis, the open ranges
 // the crossing point must lie in on the two other axes, and its outward plane.
 struct BoxFace {
@@ -47,6 +45,8 @@ bool CrossesFace(const BoxFace& face, const Vec3f& s, const Vec3f& e, float& dis
 }
 
 } // namespace
+
+bool ObjectIsSolid(const ObjectBox& box) { return box.vanish != 3 && (box.vanish == 0 || box.life != 0); }
 
 bool SegmentClear(CollisionScene& scene, const Vec3f& from, const Vec3f& to, int32_t skipObject)
 {

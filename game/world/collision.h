@@ -20,6 +20,9 @@ struct ObjectBox {
     uint8_t vanish = 0;        // the model's vanish kind: 3 never blocks, 1 and 2 only while alive
 };
 
+// True when the object blocks the segment tests: vanish kind 3 never, kinds 1 and 2 while alive.
+bool ObjectIsSolid(const ObjectBox& box);
+
 // What the segment tests look at: the part's tree and the level objects (index = object number).
 struct CollisionScene {
     BspTree& tree;

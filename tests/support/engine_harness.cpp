@@ -1,8 +1,6 @@
 #include "tests/support/engine_harness.h"
 
-#include "game/core/game_loop.h"
 #include "game/base/log.h"
-#include "platform/clock.h"
 
 SetupRecord EngineHarness::HarnessSettings()
 {
@@ -17,12 +15,5 @@ SetupRecord EngineHarness::HarnessSettings()
 EngineHarness::EngineHarness(SetupRecord settings) { initialised = StartRecording(settings); }
 
 EngineHarness::~EngineHarness() { Stop(); }
-
-bool EngineHarness::Step(uint32_t frameMs, const platform::ScriptedFrame& frame)
-{
-    platform::AdvanceManualClock(frameMs);
-    input.Push(frame);
-    return RunLoopPass(*engine);
-}
 
 std::string EngineHarness::Log() const { return ReadTextFile("gamelog.html"); }

@@ -16,8 +16,6 @@ struct EngineHarness : TestEngine {
 
     static SetupRecord HarnessSettings();
 
-    // Runs one loop pass `frameMs` after the previous one with `frame` as the keyboard/mouse.
-    bool Step(uint32_t frameMs, const platform::ScriptedFrame& frame = {});
     std::string Log() const;
 
     TempWorkingDir dir;

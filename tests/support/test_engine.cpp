@@ -55,6 +55,13 @@ void TestEngine::Stop()
     platform::UseManualClock(false);
 }
 
+bool TestEngine::Step(uint32_t frameMs, const platform::ScriptedFrame& frame)
+{
+    platform::AdvanceManualClock(frameMs);
+    input.Push(frame);
+    return RunLoopPass(*engine);
+}
+
 void StartLevelDirectly(Engine& e, int level)
 {
     e.progress.levelNumber = level;

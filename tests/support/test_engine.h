@@ -21,6 +21,8 @@ struct TestEngine {
     // The same on the recording device, without a window.
     bool StartRecording(const SetupRecord& settings);
     void Stop();
+    // Runs one loop pass `frameMs` after the previous one with `frame` as the keyboard/mouse.
+    bool Step(uint32_t frameMs, const platform::ScriptedFrame& frame = {});
 
     platform::Window window;
     platform::ScriptedInputSource input;
