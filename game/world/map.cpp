@@ -10,6 +10,12 @@ namespace {
 // Single rejected polygons are listed up to this many rows; a summary row follows.
 constexpr uint32_t kRejectRowsListed = 10;
 
+bool InLevelSpace(const std::array<int32_t, 3>& p)
+{
+    auto within = [](int32_t v) { return v >= -kLevelCoordinateLimit && v <= kLevelCoordinateLimit; };
+    return within(p[0]) && within(p[1]) && within(p[2]) && p[1] >= kLevelLowestY;
+}
+
 } // namespace
 
 MapLayout MapLayoutFor(bool dynamicVertexBuffer, bool dynamicIndexBuffer)
@@ -36,14 +42,16 @@ Map::Map(gfx::Device* device_, int32_t levelNumber_, int32_t levelPart_)
         bytes.clear();
     }
     ByteReader file(bytes);
-    if (!bytes.empty() && !ReadLevelFile(file)) {
-        LogError("Chyba - poskozeny soubor %s (kratsi nez udava hlavicka nebo prilis mnoho textur), mapa bude prazdna.",
-                 Html(name).c_str());
+    const char* fault = bytes.empty() ? nullptr : ReadLevelFile(file);
+    if (fault) {
+        LogError("Chyba - poskozeny soubor %s (%s), mapa bude prazdna.", Html(name).c_str(), fault);
         polygons.clear();
         textures.clear();
         polygonCount = vertexCount = textureCount = totalIndexCount = 0;
         startPosition = goalPosition = {};
     }
+    if (polygonCount == 0)
+        LogError("Chyba - mapa %s nema zadne polygony, tuto cast nelze dokoncit.", Html(name).c_str());
 
     bspTree = std::make_unique<BspTree>(levelNumber, levelPart);
     CheckPolygonLeaves();
@@ -66,19 +74,20 @@ Map::Map(gfx::Device* device_, int32_t levelNumber_, int32_t levelPart_)
 }
 
 // Header, texture names, polygons, start and goal, in the file's order. Everything the header
-// announces is checked against the file size before anything is allocated; false leaves the map
-// to be emptied by the caller.
-bool Map::ReadLevelFile(ByteReader& file)
+// announces is checked against the file size before anything is allocated; a fault (the reason
+// for the log) leaves the map to be emptied by the caller.
+const char* Map::ReadLevelFile(ByteReader& file)
 {
+    constexpr const char* kShort = "kratsi nez udava hlavicka nebo prilis mnoho textur";
     polygonCount = file.Get<uint32_t>();
     vertexCount = file.Get<uint32_t>();
     textureCount = file.Get<uint32_t>();
     if (!file.ok() || textureCount > kMaxLevelTextures || !file.CanHold(textureCount, kTextureNameBytes))
-        return false;
+        return kShort;
     const std::size_t afterNames = file.remaining() - std::size_t(textureCount) * kTextureNameBytes;
     if (polygonCount > afterNames / kLevelPolygonBytes ||
         afterNames - std::size_t(polygonCount) * kLevelPolygonBytes < 6 * sizeof(int32_t))
-        return false;
+        return kShort;
 
     LogInfo("Alokace %d B pameti pro textury...", 4 * textureCount);
     textures.clear();
@@ -101,7 +110,11 @@ bool Map::ReadLevelFile(ByteReader& file)
         file.Read(v);
     LogDetail("Start: [%d, %d, %d], Cil: [%d, %d, %d]", startPosition[0], startPosition[1], startPosition[2],
               goalPosition[0], goalPosition[1], goalPosition[2]);
-    return file.ok();
+    if (!file.ok())
+        return kShort;
+    if (!InLevelSpace(startPosition) || !InLevelSpace(goalPosition))
+        return "start nebo cil mimo prostor mapy";
+    return nullptr;
 }
 
 // A polygon that cannot be drawn safely is kept in the list (indices of later polygons stay) but
