@@ -6,7 +6,9 @@
 #include "game/objects/object_visibility.h"
 #include "tests/objects/object_room.h"
 
+#include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,6 +144,39 @@ TEST_F(StepTest, NextKeepsTheKeyWhileMaxDistanceCutsTheStepShort)
     EXPECT_EQ(ends[0], 1200) << "the same key, one more cut step";
     EXPECT_EQ(ends[1], 1300) << "the key reached";
     EXPECT_EQ(ends[2], 1200) << "then the next key (key 0), again in cut steps";
+}
+
+struct CutStepCase {
+    const char* what;
+    int maxDistance;
+    std::array<int32_t, 3> from, to;
+    std::array<int32_t, 3> cut; // from + (to - from) x maxvzd / d, each coordinate truncated
+};
+
+TEST_F(StepTest, MaxDistanceCutsAtTheTruncatedPointNotAtATruncatedOffset)
+{
+    // 3-4-5 steps cut to 2 units: offsets of 1.2 and 1.6 (and 1.2 in y).
+    const CutStepCase cases[] = {
+        {"offset against the coordinate's sign", 2, {100, 0, 200}, {97, 0, 204}, {98, 0, 201}},
+        {"negative coordinates", 2, {-100, 0, -200}, {-97, 0, -204}, {-98, 0, -201}},
+        {"y cut too", 2, {100, 10, 200}, {97, 7, 204}, {98, 8, 201}},
+        {"offsets with the coordinate's sign", 2, {100, 0, 200}, {103, 0, 196}, {101, 0, 198}},
+        {"a negative maximum and a step straight up: nothing to cut", -5, {100, 0, 200}, {100, 50, 200},
+         {100, 50, 200}},
+    };
+    Level(LongRoomFixture());
+    for (const CutStepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model(0, "Vyska 150 Rotace 0 Osy 0 Zivot 100 Zmizet 0\nEvent nicnapraci\n  key next maxvzd " +
+                     std::to_string(c.maxDistance) + " doba 100\nend\n");
+        auto key = [](const std::array<int32_t, 3>& p) {
+            return "  key " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+        };
+        Place("objekt 0 1\n" + key(c.from) + key(c.to) + "end\n");
+        const LevelObject& o = Object(0);
+        EXPECT_EQ((std::array<int32_t, 3>{o.fromX, o.fromY, o.fromZ}), c.from);
+        EXPECT_EQ((std::array<int32_t, 3>{o.toX, o.toY, o.toZ}), c.cut);
+    }
 }
 
 TEST_F(StepTest, PlayerTurnIsCommittedAtTheEndOfTheStep)
