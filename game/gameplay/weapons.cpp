@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -117,7 +118,8 @@ int32_t ShotDamage(const Engine& e, const WeaponDef& w, double dist, int aimErro
     double damage = m * ((100 - aimError) * 0.01 + 0.5) * w.damage * 0.01;
     if (Bought(e, kBonusDoubleDamage))
         damage *= 2;
-    return static_cast<int32_t>(damage);
+    // A damage scale near the 32-bit limit saturates rather than overflowing the conversion.
+    return static_cast<int32_t>(std::clamp(damage, double(INT32_MIN), double(INT32_MAX)));
 }
 
 void ShootObjects(Engine& e, const WeaponDef& w, Vec3d s, Vec3d v)

@@ -263,6 +263,21 @@ TEST_F(ShotTest, GodModeKeepsHealthButTheEffectStarts)
     }
 }
 
+TEST_F(ShotTest, APlayerFarBeyondTheLevelIsOutOfReach)
+{
+    Level(LongRoomFixture());
+    // Shoots all the time, seen or not.
+    Model(0, "Vyska 150 Rotace 0 Osy 0 Zivot 100 Zmizet 0\nEvent nicnapraci\n  efekt 0 doba 200\nend\n");
+    shotDamage = 100;
+    e.player.health = 100;
+    effects.clear();
+    PlayerAt(3e9, 90, 200); // more units away than a 32-bit integer counts
+    Place("objekt 0 1\n  key 1000 0 200\nend\n");
+    Run(3000);
+    EXPECT_GE(Started(effects, 0), 10) << "the shots' effect starts";
+    EXPECT_EQ(e.player.health, 100) << "none reaches";
+}
+
 struct ChanceCase {
     const char* label;
     bool pillar;
