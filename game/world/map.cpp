@@ -12,7 +12,9 @@ constexpr uint32_t kRejectRowsListed = 10;
 
 bool InLevelSpace(const std::array<int32_t, 3>& p)
 {
-    auto within = [](int32_t v) { return v >= -kLevelCoordinateLimit && v <= kLevelCoordinateLimit; };
+    auto within = [](int32_t v) {
+        return v >= -kLevelCoordinateLimit && v <= kLevelCoordinateLimit;
+    };
     return within(p[0]) && within(p[1]) && within(p[2]) && p[1] >= kLevelLowestY;
 }
 
@@ -51,7 +53,8 @@ Map::Map(gfx::Device* device_, int32_t levelNumber_, int32_t levelPart_)
         startPosition = goalPosition = {};
     }
     if (polygonCount == 0)
-        LogError("Chyba - mapa %s nema zadne polygony, tuto cast nelze dokoncit.", Html(name).c_str());
+        LogError("Chyba - mapa %s nema zadne polygony, tuto cast nelze dokoncit.",
+                 Html(name).c_str());
 
     bspTree = std::make_unique<BspTree>(levelNumber, levelPart);
     CheckPolygonLeaves();

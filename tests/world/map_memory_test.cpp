@@ -1,6 +1,7 @@
 // Peak memory of loading a level whose textures are tiny files claiming huge pictures: each of
 // its 15 textures is a 23-byte TGA header of 16384 x 16384 pixels with run-length data that ends
-// at once. The load runs in a child process, which reports its own resident maximum.
+// at once. The load runs in a child process, which reports how far its resident maximum rose
+// above what it started with (the pages of the test process it was forked from).
 
 #include "tests/world/map_test.h"
 
@@ -9,11 +10,25 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
 
 constexpr long kPeakLimitKb = 300 * 1024;
+
+// Resident kilobytes of this process now.
+long ResidentKb()
+{
+    long pages = 0, resident = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 // An RLE true-colour TGA header of 16384 x 16384 and one and a half run-length packets.
 std::vector<uint8_t> TinyHugeTga()
@@ -42,13 +57,14 @@ TEST_F(MapMemoryTest, FifteenTinyTexturesClaimingHugePicturesLoadInLittleMemory)
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(pipeEnds[0]);
+        const long startKb = ResidentKb();
         std::unique_ptr<Map> loaded = LoadMap(device.get(), 1, 1);
         int32_t slots = 0;
         for (const auto& t : loaded->textures)
             slots += t ? 1 : 0;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        const long report[2] = {usage.ru_maxrss, long(loaded->textureCount) * 100 + slots};
+        const long report[2] = {usage.ru_maxrss - startKb, long(loaded->textureCount) * 100 + slots};
         const bool written = write(pipeEnds[1], report, sizeof report) == ssize_t(sizeof report);
         _exit(written ? 0 : 1);
     }
@@ -59,8 +75,8 @@ TEST_F(MapMemoryTest, FifteenTinyTexturesClaimingHugePicturesLoadInLittleMemory)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(read && WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    RecordProperty("peakResidentKb", std::to_string(report[0]));
-    EXPECT_LT(report[0], kPeakLimitKb) << "peak resident kilobytes of the load";
+    RecordProperty("peakGrowthKb", std::to_string(report[0]));
+    EXPECT_LT(report[0], kPeakLimitKb) << "resident kilobytes the load added at its peak";
     EXPECT_EQ(report[1], 15 * 100) << "15 textures in the level, none of them made";
     EXPECT_EQ(Count(Log(), "Warning: Chyba - neexistuje soubor textury huge"), 15);
 }
