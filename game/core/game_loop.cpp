@@ -126,6 +126,9 @@ void HandleGlobalKeys(Engine& engine)
     if (!engine.console.open) {
         if (in.KeyPressed(dik::kM))
             PlayLevelMusic(engine, false);
+    }
+    // In the dialogue mode the number keys answer and do nothing else.
+    if (!engine.console.open && ModeOf(engine.gameMode) != kModeDialogue) {
         if (in.KeyPressed(dik::k1))
             engine.currentWeapon = 0;
         if (in.KeyPressed(dik::k2))

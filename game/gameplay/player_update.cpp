@@ -25,7 +25,7 @@ constexpr double kGroundProbeDepth = 3.0;
 constexpr double kStepRoom = 27.0;
 constexpr double kLiftStep = 0.25;
 constexpr int kMaxLifts = 120;
-constexpr double kFallDeathY = -3584.0;
+constexpr double kFallDeathY = kLevelLowestY;
 constexpr double kGoalRadiusSq = 50000.0;
 constexpr double kNoReturnRadiusSq = 100000.0;
 constexpr double kForwardLimit = 1.0;
@@ -222,7 +222,8 @@ void EnterNextPart(Engine& e)
 // Returns true when the map was replaced (the frame's references to it are then stale).
 bool ReachGoal(Engine& e)
 {
-    if (DistanceSq(e, e.map->goalPosition) >= kGoalRadiusSq || PhaseOf(e.gameMode) != kPhaseSteady)
+    if (!e.map->CanBeFinished() || DistanceSq(e, e.map->goalPosition) >= kGoalRadiusSq ||
+        PhaseOf(e.gameMode) != kPhaseSteady)
         return false;
     std::string next = platform::GamePath(MapFileName(e.progress.levelNumber, e.progress.levelPart + 1, "level"));
     std::FILE* file = std::fopen(next.c_str(), "rb");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -117,7 +118,8 @@ int32_t ShotDamage(const Engine& e, const WeaponDef& w, double dist, int aimErro
     double damage = m * ((100 - aimError) * 0.01 + 0.5) * w.damage * 0.01;
     if (Bought(e, kBonusDoubleDamage))
         damage *= 2;
-    return static_cast<int32_t>(damage);
+    // A damage scale near the 32-bit limit saturates rather than overflowing the conversion.
+    return static_cast<int32_t>(std::clamp(damage, double(INT32_MIN), double(INT32_MAX)));
 }
 
 void ShootObjects(Engine& e, const WeaponDef& w, Vec3d s, Vec3d v)
@@ -208,11 +210,13 @@ void DamageObject(Engine& e, int index, uint32_t damage)
 
 void AreaDamage(Engine& e, float x, float y, float z, uint16_t amount, uint16_t radius)
 {
+    // The death sound plays for the blast that kills, not for later ones on a dead player.
+    const bool wasAlive = e.player.health > 0;
     if (radius == 0) {
         int health = static_cast<int>(e.player.health) - static_cast<int16_t>(amount);
         health = std::clamp(health, 0, static_cast<int>(e.progress.startHealth));
         e.player.health = static_cast<uint8_t>(health);
-        if (e.player.health == 0)
+        if (wasAlive && e.player.health == 0)
             PlayPlayerSound(e, PlayerSound::Death);
         return;
     }
@@ -235,7 +239,8 @@ void AreaDamage(Engine& e, float x, float y, float z, uint16_t amount, uint16_t 
         damage = static_cast<int>(damage * 0.6666666666666666);
     if (e.player.health < damage) {
         e.player.health = 0;
-        PlayDeathOrHurt(e, true);
+        if (wasAlive)
+            PlayDeathOrHurt(e, true);
     } else {
         e.player.health = static_cast<uint8_t>(e.player.health - damage);
         PlayDeathOrHurt(e, false);

@@ -56,7 +56,8 @@ ModelVertex Cylindrical(const platform::XMeshVertex& vertex, const PhaseBox& box
         double q = std::clamp(static_cast<double>(z / radius), -1.0, 1.0);
         angle = static_cast<float>(x > 0 ? std::asin(q) : 3.14159265 - std::asin(q));
     }
-    angle = static_cast<float>(angle + header.turn * 2 * 0.00872664625);
+    // The turn is any 32-bit value of the definitions file: doubled in double precision.
+    angle = static_cast<float>(angle + static_cast<double>(header.turn) * 2 * 0.00872664625);
     return ModelVertex{height, vertex.u, vertex.v, radius, angle};
 }
 

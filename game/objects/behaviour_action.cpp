@@ -56,9 +56,11 @@ void HurtPlayer(Engine& e, int32_t damage)
 void ShootAtPlayer(Engine& e, int i, uint16_t shotDamage)
 {
     const LevelObject& o = e.objects.objects[std::size_t(i)];
-    int32_t d = static_cast<int32_t>(DistanceToPlayer(e, o));
-    if (d >= kShotReach || o.life == 0)
+    // Compared before the truncation, which a player far out of the level would overflow.
+    const double distance = DistanceToPlayer(e, o);
+    if (!(distance < kShotReach) || o.life == 0)
         return;
+    const int32_t d = static_cast<int32_t>(distance);
     int u = EnemyShotChance(e, i, d);
     if (static_cast<int>(RandomFraction() * 100) >= u || Setup().godMode)
         return;

@@ -166,11 +166,14 @@ void StartStep(Engine& engine, int i)
     if (s.maxDistance[a] != 0) {
         double dx = double(o.toX) - o.fromX, dy = double(o.toY) - o.fromY, dz = double(o.toZ) - o.fromZ;
         double d = std::sqrt(dx * dx + dz * dz);
-        if (d > s.maxDistance[a]) {
+        // Each coordinate of the pulled-back point is truncated as a whole. (A negative maximum
+        // pulls every step back behind its start; a step of no horizontal length has no point
+        // to pull back to.)
+        if (d > s.maxDistance[a] && d > 0) {
             double scale = s.maxDistance[a] / d;
-            o.toX = o.fromX + static_cast<int32_t>(dx * scale);
-            o.toY = o.fromY + static_cast<int32_t>(dy * scale);
-            o.toZ = o.fromZ + static_cast<int32_t>(dz * scale);
+            o.toX = static_cast<int32_t>(o.fromX + dx * scale);
+            o.toY = static_cast<int32_t>(o.fromY + dy * scale);
+            o.toZ = static_cast<int32_t>(o.fromZ + dz * scale);
             o.targetIsKey = 0;
         }
     }

@@ -4,6 +4,7 @@
 #include "game/base/settings.h"
 #include "game/render/device_caps_report.h"
 #include "game/render/device_formats.h"
+#include "game/render/frame_size.h"
 
 #include <string>
 #include <vector>
@@ -167,6 +168,7 @@ bool CreateDevice3D(GameDevice& gd, const GraphicsSystemFactory& createSystem)
 
     LogInfo("Inicializace Direct3D");
     ReadDesktopMode(gd);
+    FitScreenSizeToDevice(gd);
 
     gfx::Format format = DesktopFormat(gd);
     if (Setup().windowed == 0) {

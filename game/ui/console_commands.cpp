@@ -166,23 +166,34 @@ void Music(Engine& e, const Words& w)
         Reply(e, "Hudba je vypnuta.");
         return;
     }
-    // 0 ... 100 percent; anything else (255 would disable music for the rest of the run) is
-    // refused with nothing changed.
+    // The integer's low byte; 255 disables music for the rest of the run. Volumes above 100 ask
+    // for more than full volume, which the player refuses (the volume stays as it was).
     std::optional<int32_t> v = ParseConsoleInteger(w.Word(1));
-    if (!v || *v < 0 || *v > 100) {
+    if (!v) {
         Reply(e, "Neplatny argument.");
+        return;
+    }
+    const uint8_t value = static_cast<uint8_t>(*v);
+    if (value == 255) {
+        // Stopped and deleted while music is still enabled (a disabled player does nothing).
+        if (e.music) {
+            e.music->StopMusic();
+            e.music.reset();
+        }
+        volume = value;
+        Reply(e, "Hudba je zakazana");
         return;
     }
     if (!e.music) {
         e.music = std::make_unique<::Music>(e.sound.device());
         e.music->LoadMusic("Music.wma");
     }
-    volume = static_cast<uint8_t>(*v);
-    e.music->SetMusicVolume(*v);
-    if (*v == 0)
+    volume = value;
+    e.music->SetMusicVolume(value);
+    if (value == 0)
         Reply(e, "Hudba je vypnuta.");
     else
-        AddConsoleLine(e, "Hlasitost hudby: %d %%", *v);
+        AddConsoleLine(e, "Hlasitost hudby: %d %%", value);
 }
 
 void Sound(Engine& e, const Words& w)
@@ -197,16 +208,21 @@ void Sound(Engine& e, const Words& w)
         Reply(e, "Zvuky jsou vypnute.");
         return;
     }
+    // The integer's low byte, read by every sound when it plays: 255 disables sound for the rest
+    // of the run. Above 100 a sound's level can come out above full volume, which its buffer
+    // refuses (it keeps the level it had).
     std::optional<int32_t> v = ParseConsoleInteger(w.Word(1));
-    if (!v || *v < 0 || *v > 100) {
+    if (!v) {
         Reply(e, "Neplatny argument.");
         return;
     }
     volume = static_cast<uint8_t>(*v);
-    if (*v == 0)
+    if (volume == 255)
+        Reply(e, "Zvuky jsou zakazane");
+    else if (volume == 0)
         Reply(e, "Zvuky jsou vypnute.");
     else
-        AddConsoleLine(e, "Hlasitost zvuku: %d %%", *v);
+        AddConsoleLine(e, "Hlasitost zvuku: %d %%", volume);
 }
 
 void Clear(Engine& e, const Words& w)

@@ -24,9 +24,9 @@ FontFileError ParseFontFile(std::span<const uint8_t> bytes, FontMetrics& out)
     ByteReader reader(bytes);
     FontMetrics read;
     int32_t height = reader.Get<int32_t>();
-    read.glyphHeight = height - 1;
-    if (height < 2 || read.glyphHeight > kFontAtlasSize)
+    if (height < 2 || height - 1 > kFontAtlasSize)
         return FontFileError::BadHeight;
+    read.glyphHeight = height - 1;
 
     for (int c = 0; c < 256; ++c) {
         int32_t left = reader.Get<int32_t>();

@@ -34,6 +34,11 @@ inline constexpr uint32_t kMaxLevelTextures = 199;
 // Element limits of the level buffers (16-bit indices).
 inline constexpr uint32_t kMaxLevelVertices = 65535;
 inline constexpr uint32_t kMaxLevelIndices = 65535;
+// The space a level part can hold: start and goal lie within +-kLevelCoordinateLimit on every
+// axis (far beyond any level, still whole units apart in single precision) and not below
+// kLevelLowestY, the height below which the player dies falling.
+inline constexpr int32_t kLevelCoordinateLimit = 1 << 20;
+inline constexpr int32_t kLevelLowestY = -3584;
 
 // Unused vertex and index slots are zero; the reserved bytes are written as zero.
 struct LevelPolygon {

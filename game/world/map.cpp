@@ -7,6 +7,12 @@
 
 namespace {
 
+bool InLevelSpace(const std::array<int32_t, 3>& p)
+{
+    auto within = [](int32_t v) { return v >= -kLevelCoordinateLimit && v <= kLevelCoordinateLimit; };
+    return within(p[0]) && within(p[1]) && within(p[2]) && p[1] >= kLevelLowestY;
+}
+
 // Single rejected polygons are listed up to this many rows; a summary row follows.
 constexpr uint32_t kRejectRowsListed = 10;
 
@@ -35,9 +41,16 @@ Map::Map(gfx::Device* device_, int32_t levelNumber_, int32_t levelPart_)
         LogError("Chyba - nelze otevrit soubor %s, mapa bude prazdna.", Html(name).c_str());
         bytes.clear();
     }
-    if (!bytes.empty() && !LoadLevelFile(bytes))
-        LogError("Chyba - poskozeny soubor %s (kratsi nez udava hlavicka nebo prilis mnoho textur), mapa bude prazdna.",
-                 Html(name).c_str());
+    const char* fault = bytes.empty() ? nullptr : LoadLevelFile(bytes);
+    if (fault) {
+        LogError("Chyba - poskozeny soubor %s (%s), mapa bude prazdna.", Html(name).c_str(), fault);
+        polygons.clear();
+        textures.clear();
+        polygonCount = vertexCount = textureCount = totalIndexCount = 0;
+        startPosition = goalPosition = {};
+    }
+    if (polygonCount == 0)
+        LogError("Chyba - mapa %s nema zadne polygony, tuto cast nelze dokoncit.", Html(name).c_str());
 
     bspTree = std::make_unique<BspTree>(levelNumber, levelPart);
     CheckPolygonLeaves();
@@ -61,13 +74,14 @@ Map::Map(gfx::Device* device_, int32_t levelNumber_, int32_t levelPart_)
 
 // Header, texture names, polygons, start and goal, in the file's order. A file shorter than its
 // header announces, or with more than 199 textures, is refused before anything is loaded from
-// it: false leaves the map empty.
-bool Map::LoadLevelFile(std::span<const uint8_t> bytes)
+// it; a start or goal outside the level space after it. The fault is the reason for the log, and
+// the caller then empties the map.
+const char* Map::LoadLevelFile(std::span<const uint8_t> bytes)
 {
     LevelFile file;
     const LevelFileRead read = ReadLevelFile(bytes, file);
     if (read.fault != LevelFileFault::None || read.textureCount > kMaxLevelTextures)
-        return false;
+        return "kratsi nez udava hlavicka nebo prilis mnoho textur";
     polygonCount = read.polygonCount;
     vertexCount = read.vertexCount;
     textureCount = read.textureCount;
@@ -89,7 +103,9 @@ bool Map::LoadLevelFile(std::span<const uint8_t> bytes)
     goalPosition = file.goal;
     LogDetail("Start: [%d, %d, %d], Cil: [%d, %d, %d]", startPosition[0], startPosition[1], startPosition[2],
               goalPosition[0], goalPosition[1], goalPosition[2]);
-    return true;
+    if (!InLevelSpace(startPosition) || !InLevelSpace(goalPosition))
+        return "start nebo cil mimo prostor mapy";
+    return nullptr;
 }
 
 // A polygon that cannot be drawn safely is kept in the list (indices of later polygons stay) but

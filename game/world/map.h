@@ -83,6 +83,9 @@ public:
     uint32_t lightmapRunCount() const { return lightmapRuns_; }
     // Polygons that failed the load checks (counts, indices, order, totals, leaf); never drawn.
     uint32_t rejectedPolygonCount() const { return rejectedPolygons_; }
+    // A part without polygons (missing, empty or broken level file) cannot be finished: its goal
+    // is never reached.
+    bool CanBeFinished() const { return polygonCount > 0; }
 
     std::unique_ptr<BspTree> bspTree;
     int32_t currentLeaf = -1;
@@ -111,7 +114,7 @@ public:
     uint32_t lightmapCount = 0;
 
 private:
-    bool LoadLevelFile(std::span<const uint8_t> bytes);
+    const char* LoadLevelFile(std::span<const uint8_t> bytes);
     void CheckPolygons();
     void CheckPolygonLeaves();
     void RejectPolygon(std::size_t index, const char* reason);

@@ -134,6 +134,7 @@ Caps StandardCaps(uint32_t maxTextureSize)
     c.maxUserClipPlanes = 0;
     c.maxPrimitiveCount = 0xFFFFF;
     c.maxVertexIndex = 0xFFFF;
+    c.maxRenderTargetSize = maxTextureSize;
     return c;
 }
 
@@ -228,7 +229,7 @@ Result DeviceBase::Reset(const PresentParameters& requested)
     if (lostNow()) return Result::DeviceLost;
     PresentParameters params = requested;
     Result r = NormalizePresentParameters(&params, params_.backBufferWidth, params_.backBufferHeight,
-                                          caps_.maxTextureWidth);
+                                          caps_.maxRenderTargetSize);
     if (r == Result::Ok && tracker_->defaultPoolCount > 0) r = Result::InvalidCall;
     if (r == Result::Ok) r = ApplyPresentParameters(params);
     if (r != Result::Ok) {

@@ -345,6 +345,8 @@ struct Caps {
     uint32_t maxUserClipPlanes = 0;
     uint32_t maxPrimitiveCount = 0;
     uint32_t maxVertexIndex = 0;
+    // Largest width or height of the frame the device draws into (its render buffers).
+    uint32_t maxRenderTargetSize = 0;
 };
 
 // A picture in system memory: width x height A8R8G8B8 pixels, rows top-down, no padding

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/window.h"
@@ -14,10 +15,15 @@ public:
     GlSystem(const platform::Window& owner, SDL_GLContext context)
         : owner_(owner), window_(owner.native()), context_(context)
     {
-        GLint maxTexture = 0;
+        GLint maxTexture = 0, maxRenderbuffer = 0, maxViewport[2] = {0, 0};
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
         caps_ = StandardCaps(maxTexture > 0 ? static_cast<uint32_t>(maxTexture) : 2048);
+        // The frame is a pair of render buffers drawn through one viewport.
+        const GLint frameSide = std::min({maxRenderbuffer, maxViewport[0], maxViewport[1]});
+        caps_.maxRenderTargetSize = frameSide > 0 ? static_cast<uint32_t>(frameSide) : 2048;
         const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         id_.description = renderer ? renderer : "OpenGL";
@@ -95,7 +101,7 @@ public:
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
         PresentParameters p = params;
         Result r = NormalizePresentParameters(&p, static_cast<uint32_t>(dw), static_cast<uint32_t>(dh),
-                                              caps_.maxTextureWidth);
+                                              caps_.maxRenderTargetSize);
         if (r != Result::Ok) return r;
         SDL_GL_MakeCurrent(window_, context_);
         auto tracker = std::make_shared<ResourceTracker>();

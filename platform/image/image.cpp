@@ -13,6 +13,7 @@
 #include "common/atomic_file.h"
 #include "common/byte_reader.h"
 #include "common/byte_writer.h"
+#include "platform/image/image_checks.h"
 
 #include <filesystem>
 #include <fstream>
@@ -32,134 +33,32 @@ std::string StbReason()
     return reason ? reason : "unknown image error";
 }
 
-// Pictures larger than this are refused before any pixel is decoded (no texture can be that big).
-constexpr uint32_t kMaxImageSide = 16384;
+// The largest file read: the largest picture within the decode budget uncompressed, at 64 bits a
+// pixel (16-bit RGBA PNG), with room for headers and a palette.
+constexpr std::size_t kMaxImageFileBytes = std::size_t(DecodeBudget{}.maxPixels) * 8 + (std::size_t(1) << 20);
 
-// The decoder fills the missing rows of a truncated uncompressed bitmap with zeros; such a file is
-// broken, so its pixel data is checked against the file size first.
-bool CheckBitmapComplete(const std::string& path, std::string* error)
-{
-    std::ifstream in(path, std::ios::binary);
-    uint8_t header[54] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
-    if (in.gcount() < 2 || header[0] != 'B' || header[1] != 'M') return true;  // not a bitmap
-    if (in.gcount() < static_cast<std::streamsize>(sizeof header)) return Fail(error, path + ": truncated bitmap header");
-    ByteReader r(std::span<const uint8_t>(header, sizeof header));
-    r.Skip(10);
-    const uint32_t dataOffset = r.Get<uint32_t>();
-    r.Skip(4);
-    const int32_t width = r.Get<int32_t>();
-    const int32_t height = r.Get<int32_t>();
-    r.Skip(2);
-    const uint16_t bits = r.Get<uint16_t>();
-    const uint32_t compression = r.Get<uint32_t>();
-    if (compression != 0 && compression != 3) return true;  // run-length data: the decoder checks it
-    if (width <= 0 || height == 0 || height == INT32_MIN || bits == 0) return Fail(error, path + ": bad bitmap size");
-    const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-    const uint64_t needed = dataOffset + rowBytes * static_cast<uint64_t>(height < 0 ? -int64_t(height) : height);
-    std::error_code ec;
-    const uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec || size < needed) return Fail(error, path + ": truncated bitmap");
-    return true;
-}
-
-// The JPEG decoder (stb_image 2.27) builds each Huffman table into 257 entries without checking
-// the symbol count of the table, so a table of more than 256 symbols writes past them. Every
-// table-definition marker of the file is checked first, with the decoder's own reading of the
-// segment (tables follow one another until its length is used up). A valid file has the marker
-// nowhere else: in entropy-coded data 0xFF is always followed by 0x00 or a restart marker.
-// A scan must name Huffman tables that a table segment defined before it: the decoder would
-// otherwise read an unset table. Walks the marker segments (and skips the coded data between them).
-bool JpegScansUseDefinedTables(const std::vector<uint8_t>& bytes, std::size_t start)
-{
-    bool defined[2][4] = {};
-    bool progressive = false;
-    std::size_t pos = start + 1;
-    while (pos + 1 < bytes.size()) {
-        const uint8_t marker = bytes[pos + 1];
-        if (bytes[pos] != 0xFF || marker == 0xFF) {
-            ++pos;
-            continue;
-        }
-        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
-            pos += 2;
-            continue;
-        }
-        if (marker == 0xD9 || pos + 3 >= bytes.size()) break;
-        const std::size_t segment = pos + 4;
-        const std::size_t end = std::min(bytes.size(), pos + 2 + (std::size_t(bytes[pos + 2]) << 8 | bytes[pos + 3]));
-        if (marker == 0xC2) progressive = true;
-        if (marker == 0xC4) {
-            for (std::size_t t = segment; t < end;) {
-                const uint8_t tableClass = bytes[t] >> 4, id = bytes[t] & 15;
-                if (tableClass < 2 && id < 4) defined[tableClass][id] = true;
-                std::size_t symbols = 0;
-                for (std::size_t i = 1; i <= 16 && t + i < end; ++i) symbols += bytes[t + i];
-                t += 17 + symbols;
-            }
-        }
-        if (marker == 0xDA && segment < end) {
-            const std::size_t components = bytes[segment];
-            const std::size_t spectrum = segment + 1 + 2 * components;
-            if (spectrum + 2 < end) {
-                const uint8_t ss = bytes[spectrum], se = bytes[spectrum + 1], refining = bytes[spectrum + 2] >> 4;
-                const bool usesDc = ss == 0 && !(progressive && refining != 0);
-                const bool usesAc = !progressive || se > 0;
-                for (std::size_t c = 0; c < components; ++c) {
-                    const uint8_t tables = bytes[segment + 2 + 2 * c];
-                    if (usesDc && (tables >> 4) < 4 && !defined[0][tables >> 4]) return false;
-                    if (usesAc && (tables & 15) < 4 && !defined[1][tables & 15]) return false;
-                }
-            }
-        }
-        pos = std::max(end, pos + 2);
-    }
-    return true;
-}
-
-bool CheckJpegTables(const std::string& path, std::string* error)
-{
+// A file read once for the checks and the decoder, with its size as the header states it.
+struct ImageFile {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) return true;
-    // The decoder takes any run of 0xFF fill bytes before the start marker.
-    std::size_t start = 0;
-    while (start < bytes.size() && bytes[start] == 0xFF) ++start;
-    if (start == 0 || start >= bytes.size() || bytes[start] != 0xD8) return true;
-    for (std::size_t pos = start + 1; pos + 4 <= bytes.size(); ++pos) {
-        if (bytes[pos] != 0xFF || bytes[pos + 1] != 0xC4) continue;
-        int64_t left = (int64_t(bytes[pos + 2]) << 8 | bytes[pos + 3]) - 2;
-        std::size_t t = pos + 4;
-        // Past the end of the file the decoder reads zeros, so a cut table still counts.
-        while (left > 0 && t < bytes.size()) {
-            std::size_t symbols = 0;
-            // Code lengths that ask for more codes than their bits hold make the decoder index
-            // its tables with negative offsets.
-            uint32_t codes = 0;
-            bool oversubscribed = false;
-            for (std::size_t i = 1; i <= 16; ++i) {
-                const uint32_t count = t + i < bytes.size() ? bytes[t + i] : 0;
-                symbols += count;
-                codes += count;
-                if (codes > (1u << i)) oversubscribed = true;
-                codes <<= 1;
-            }
-            if (symbols > 256 || oversubscribed) return Fail(error, path + ": bad Huffman table");
-            left -= int64_t(17 + symbols);
-            t += 17 + symbols;
-        }
-    }
-    if (!JpegScansUseDefinedTables(bytes, start)) return Fail(error, path + ": scan without its Huffman table");
-    return true;
-}
+    int width = 0, height = 0, channels = 0;
+};
 
-bool CheckInfo(const std::string& path, int* w, int* h, int* comp, std::string* error)
+// Reads the file and checks it before anything is decoded: the data its header announces must be
+// in it, and the picture within `budget`.
+bool OpenImage(const std::string& path, const DecodeBudget& budget, ImageFile* file, std::string* error)
 {
-    // The tables first: the decoder already reads them when it looks for the size.
-    if (!CheckJpegTables(path, error)) return false;
-    if (!stbi_info(path.c_str(), w, h, comp)) return Fail(error, path + ": " + StbReason());
-    if (*w <= 0 || *h <= 0) return Fail(error, path + ": empty image");
-    if (uint32_t(*w) > kMaxImageSide || uint32_t(*h) > kMaxImageSide) return Fail(error, path + ": image too large");
-    return CheckBitmapComplete(path, error);
+    if (!ReadWholeFile(path, file->bytes, kMaxImageFileBytes)) return Fail(error, path + ": cannot be read");
+    std::string why;
+    // The data first: the decoder already reads the JPEG tables when it looks for the size.
+    if (!ImageDataPresent(file->bytes, &why)) return Fail(error, path + ": " + why);
+    if (file->bytes.size() > std::size_t(INT_MAX) ||
+        !stbi_info_from_memory(file->bytes.data(), int(file->bytes.size()), &file->width, &file->height,
+                               &file->channels))
+        return Fail(error, path + ": " + StbReason());
+    if (file->width <= 0 || file->height <= 0) return Fail(error, path + ": empty image");
+    if (!WithinBudget(budget, uint64_t(file->width), uint64_t(file->height)))
+        return Fail(error, path + ": image too large");
+    return true;
 }
 
 struct StbFree {
@@ -167,17 +66,20 @@ struct StbFree {
 };
 
 // Decodes to RGBA bytes (rows top-down).
-bool Decode(const std::string& path, std::vector<uint8_t>* rgba, uint32_t* w, uint32_t* h, uint32_t* channels,
-            std::string* error)
+bool Decode(const std::string& path, const DecodeBudget& budget, std::vector<uint8_t>* rgba, uint32_t* w,
+            uint32_t* h, uint32_t* channels, std::string* error)
 {
+    ImageFile file;
+    if (!OpenImage(path, budget, &file, error)) return false;
     int iw = 0, ih = 0, comp = 0;
-    if (!CheckInfo(path, &iw, &ih, &comp, error)) return false;
-    std::unique_ptr<unsigned char, StbFree> pixels(stbi_load(path.c_str(), &iw, &ih, &comp, 4));
+    std::unique_ptr<unsigned char, StbFree> pixels(
+        stbi_load_from_memory(file.bytes.data(), int(file.bytes.size()), &iw, &ih, &comp, 4));
     if (!pixels) return Fail(error, path + ": " + StbReason());
-    if (iw <= 0 || ih <= 0) return Fail(error, path + ": empty image");
+    if (iw != file.width || ih != file.height) return Fail(error, path + ": size differs from its header");
     *w = static_cast<uint32_t>(iw);
     *h = static_cast<uint32_t>(ih);
     *channels = static_cast<uint32_t>(comp);
+    file.bytes = {};
     rgba->assign(pixels.get(), pixels.get() + static_cast<size_t>(iw) * ih * 4);
     return true;
 }
@@ -274,9 +176,11 @@ std::vector<uint8_t> EncodeBmp(uint32_t width, uint32_t height, uint32_t bitsPer
 
 bool GetImageInfo(const std::string& path, ImageInfo* info, std::string* error)
 {
-    int w = 0, h = 0, comp = 0;
-    if (!CheckInfo(path, &w, &h, &comp, error)) return false;
-    if (info) *info = ImageInfo{static_cast<uint32_t>(w), static_cast<uint32_t>(h), static_cast<uint32_t>(comp)};
+    ImageFile file;
+    if (!OpenImage(path, DecodeBudget{}, &file, error)) return false;
+    if (info)
+        *info = ImageInfo{static_cast<uint32_t>(file.width), static_cast<uint32_t>(file.height),
+                          static_cast<uint32_t>(file.channels)};
     return true;
 }
 
@@ -285,7 +189,7 @@ bool LoadImageFile(const std::string& path, gfx::ImageSurface* image, std::strin
     std::vector<uint8_t> rgba;
     uint32_t w = 0, h = 0, channels = 0;
     if (image == nullptr) return Fail(error, "no destination");
-    if (!Decode(path, &rgba, &w, &h, &channels, error)) return false;
+    if (!Decode(path, DecodeBudget{}, &rgba, &w, &h, &channels, error)) return false;
     image->width = w;
     image->height = h;
     image->pixels.resize(static_cast<size_t>(w) * h);
@@ -301,14 +205,19 @@ bool CreateTextureFromFile(gfx::Device& device, const std::string& path, const T
 {
     if (out == nullptr) return Fail(error, "no destination");
     out->reset();
+    // One budget for the picture and the resized copy, from the device's largest texture.
+    gfx::Caps caps;
+    if (device.GetDeviceCaps(&caps) != gfx::Result::Ok) return Fail(error, path + ": no device caps");
+    const DecodeBudget budget = TextureBudget(caps.maxTextureWidth, caps.maxTextureHeight);
     std::vector<uint8_t> rgba;
     uint32_t w = 0, h = 0, channels = 0;
-    if (!Decode(path, &rgba, &w, &h, &channels, error)) return false;
+    if (!Decode(path, budget, &rgba, &w, &h, &channels, error)) return false;
     if (fileInfo) *fileInfo = ImageInfo{w, h, channels};
 
-    if (load.colorKey != 0) ApplyColorKey(&rgba, load.colorKey);
     const uint32_t tw = load.width ? load.width : w;
     const uint32_t th = load.height ? load.height : h;
+    if (uint64_t(tw) * th > budget.maxPixels) return Fail(error, path + ": texture too large");
+    if (load.colorKey != 0) ApplyColorKey(&rgba, load.colorKey);
     std::vector<uint8_t> resized;
     const std::vector<uint8_t>* texels = &rgba;
     if (tw != w || th != h) {

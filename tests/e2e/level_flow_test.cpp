@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 
@@ -173,6 +174,27 @@ TEST_F(LevelFlowTest, FallingIntoThePitRestartsThePartWithoutALoadingScreen)
 
     // The restarted part plays on to its goal.
     ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kUp), [&] { return e.nextMode == kModeScoreScreen; }, 200));
+}
+
+TEST_F(LevelFlowTest, AStartBelowTheLevelIsRefusedAndThePartCanBeLeft)
+{
+    // The start's y, 20 bytes before the end of the level file, at the lowest integer.
+    std::fstream file("maps/71level.dat", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(-20, std::ios::end);
+    const int32_t lowest = INT32_MIN;
+    file.write(reinterpret_cast<const char*>(&lowest), sizeof lowest);
+    file.close();
+    EnterLevelFromShop();
+    EXPECT_NE(h.Log().find("Error: Chyba - poskozeny soubor maps\\71level.dat (start nebo cil mimo prostor mapy)"),
+              std::string::npos);
+    EXPECT_EQ(e.map->polygonCount, 0u);
+    for (int i = 0; i < 150; ++i)
+        h.Step(kStepMs);
+    EXPECT_EQ(e.player.health, 100) << "the player does not die over and over";
+    EXPECT_EQ(e.gameMode, kModePlay);
+    h.Step(kStepMs, ScriptedFrame{}.Key(dik::kEscape));
+    EXPECT_EQ(e.nextMode, kModeMainMenu);
+    ASSERT_TRUE(HoldUntil(ScriptedFrame{}, [&] { return ModeOf(e.gameMode) == kModeMainMenu; }, 40));
 }
 
 } // namespace

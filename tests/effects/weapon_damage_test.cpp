@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -166,6 +167,15 @@ TEST_F(WeaponDamage, WeaponScaleAndRange)
         e.weapons.weapons[0].range = c.range;
         GameRandom().Seed(2024);
         EXPECT_EQ(ShotFrom(500, 75, 200), c.expected) << c.damage << " " << c.range;
+    }
+    // Any 32-bit damage scale, doubled by the bonus, from close by: the damage saturates and kills.
+    e.weapons.bonuses[kBonusDoubleDamage].bought = 1;
+    for (int32_t damage : {INT32_MAX, INT32_MIN}) {
+        Object(0).life = 1000;
+        e.weapons.weapons[0].damage = damage;
+        e.weapons.weapons[0].range = 5000;
+        GameRandom().Seed(2024);
+        EXPECT_EQ(ShotFrom(900, 75, 200), 1000) << damage;
     }
 }
 

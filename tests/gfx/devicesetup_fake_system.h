@@ -23,6 +23,7 @@ public:
     std::set<std::pair<platform::gfx::DeviceType, uint32_t>> failingCreates;
     std::optional<platform::gfx::Caps> caps;
     std::optional<platform::gfx::AdapterIdentifier> adapter;
+    std::optional<platform::gfx::DisplayMode> desktop;
 
     // What CreateDevice was asked for, in order.
     std::vector<std::pair<platform::gfx::DeviceType, uint32_t>> createRequests;
@@ -47,6 +48,10 @@ public:
     }
     platform::gfx::Result GetAdapterDisplayMode(uint32_t a, platform::gfx::DisplayMode* m) const override
     {
+        if (desktop) {
+            *m = *desktop;
+            return platform::gfx::Result::Ok;
+        }
         return inner_->GetAdapterDisplayMode(a, m);
     }
     uint32_t GetAdapterModeCount(uint32_t a) const override

@@ -99,4 +99,45 @@ TEST(NativeFullScreen, TheDesktopSizeFillsA16By9Screen)
     }
 }
 
+// The frame of a 4K screen with four samples is made as the settings ask; a square of 8192 is
+// more than the frame budget and becomes the desktop's size for the run.
+TEST(FrameSizeOnTheDevice, FourKIsKeptAndAnOversizedFrameFallsBackToTheDesktop)
+{
+    struct Case {
+        int32_t width, height;
+        uint8_t fsaa;
+        bool kept;
+    };
+    for (const Case& c : {Case{3840, 2160, 0, true}, Case{8192, 8192, 2, false}}) {
+        SCOPED_TRACE(c.width);
+        LoggedTest log;
+        ::Setup().screenWidth = c.width;
+        ::Setup().screenHeight = c.height;
+        ::Setup().windowed = 1;
+        ::Setup().fsaa = c.fsaa;
+        platform::Window window;
+        ASSERT_TRUE(window.Create("brezal test", 320, 240)) << window.lastError();
+        GameDevice gd;
+        ASSERT_TRUE(CreateDevice3D(gd, GlGraphicsSystemFactory(&window)));
+        EXPECT_TRUE(log.Texts('E').empty());
+        const int32_t width = c.kept ? c.width : int32_t(gd.desktopMode.width);
+        const int32_t height = c.kept ? c.height : int32_t(gd.desktopMode.height);
+        EXPECT_EQ(::Setup().screenWidth, width);
+        EXPECT_EQ(::Setup().screenHeight, height);
+        EXPECT_EQ(gd.presentParams.backBufferWidth, uint32_t(width));
+        EXPECT_EQ(gd.presentParams.backBufferHeight, uint32_t(height));
+        EXPECT_EQ(log.Texts('W').size() > 1, !c.kept) << "a warning row beside \"Windowed = 1\"";
+        gd.device->BeginScene();
+        EXPECT_EQ(gd.device->Clear(gfx::ClearTarget | gfx::ClearZBuffer, 0xFF102030u, 1.0f, 0), gfx::Result::Ok);
+        gd.device->EndScene();
+        EXPECT_EQ(gd.device->Present(), gfx::Result::Ok);
+        gfx::ImageSurface frame;
+        ASSERT_EQ(gd.device->GetFrontBuffer(&frame), gfx::Result::Ok);
+        EXPECT_EQ(frame.width, uint32_t(width));
+        // The clear covers the scene band across the middle of the frame.
+        EXPECT_EQ(frame.pixels[std::size_t(frame.height / 2) * frame.width + frame.width - 1], 0xFF102030u);
+    }
+    ::Setup() = DefaultSetupRecord();
+}
+
 } // namespace

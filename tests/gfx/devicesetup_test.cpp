@@ -224,6 +224,51 @@ TEST_F(DeviceSetupTest, CapabilityFlagsAndTheirWarnings)
     }
 }
 
+struct FrameSizeCase {
+    const char* what;
+    int32_t width, height;
+    uint8_t fsaa;
+    uint32_t maxRenderTarget;
+    uint32_t desktopWidth, desktopHeight;
+    int32_t wantWidth, wantHeight;
+};
+
+TEST_F(DeviceSetupTest, AScreenTheDeviceCannotHoldBecomesTheDesktopSize)
+{
+    const FrameSizeCase cases[] = {
+        {"4K with four samples is kept", 3840, 2160, 0, 8192, 1920, 1080, 3840, 2160},
+        {"the largest frame of one sample is kept", 6144, 6144, 2, 8192, 1920, 1080, 6144, 6144},
+        {"a square of 8192 is beyond the frame budget", 8192, 8192, 2, 8192, 1920, 1080, 1920, 1080},
+        {"8K with four samples", 7680, 4320, 0, 8192, 2560, 1440, 2560, 1440},
+        {"wider than the render target", 5000, 3000, 2, 4096, 1920, 1080, 1920, 1080},
+        {"no desktop size known", 8192, 8192, 2, 8192, 0, 0, 1024, 768},
+        {"a desktop that does not fit either", 8000, 8000, 0, 8192, 7680, 4320, 1024, 768},
+    };
+    gfx::Caps base;
+    ASSERT_TRUE(gfx::Succeeded(gfx::CreateRecordingGraphicsSystem()->GetDeviceCaps(0, gfx::DeviceType::Hal, &base)));
+    for (const FrameSizeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.Mark();
+        ::Setup().screenWidth = c.width;
+        ::Setup().screenHeight = c.height;
+        ::Setup().fsaa = c.fsaa;
+        GameDevice device;
+        ASSERT_TRUE(CreateDevice3D(device, Factory([&](FakeGraphicsSystem& s) {
+            s.caps = base;
+            s.caps->maxRenderTargetSize = c.maxRenderTarget;
+            s.desktop = gfx::DisplayMode{c.desktopWidth, c.desktopHeight, 60, gfx::Format::X8R8G8B8};
+        })));
+        EXPECT_EQ(::Setup().screenWidth, c.wantWidth);
+        EXPECT_EQ(::Setup().screenHeight, c.wantHeight);
+        EXPECT_EQ(device.presentParams.backBufferWidth, uint32_t(c.wantWidth));
+        EXPECT_EQ(device.presentParams.backBufferHeight, uint32_t(c.wantHeight));
+        char row[120];
+        std::snprintf(row, sizeof row, "Rozliseni %d x %d je pro graficky adapter prilis velke, pouzijeme %d x %d.",
+                      c.width, c.height, c.wantWidth, c.wantHeight);
+        EXPECT_EQ(log.Has('W', row), c.wantWidth != c.width);
+    }
+}
+
 TEST_F(DeviceSetupTest, NoGraphicsSystemEndsCreation)
 {
     EXPECT_FALSE(CreateDevice3D(gd, [] { return gfx::GraphicsSystemPtr(); }));

@@ -220,6 +220,161 @@ TEST_F(ImageTest, BrokenFilesFailCleanly)
     }
 }
 
+// ---- files whose data cannot be in them, and the decode budget ----
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+void Put16(Bytes& b, std::size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+// The 18-byte TGA header: image type, size, bits a pixel, and the colour map.
+Bytes TgaHeader(uint8_t type, uint16_t width, uint16_t height, uint8_t bits, uint16_t paletteLength = 0,
+                uint8_t paletteBits = 0)
+{
+    Bytes b(18, 0);
+    b[1] = paletteLength ? 1 : 0;
+    b[2] = type;
+    Put16(b, 5, paletteLength);
+    b[7] = paletteBits;
+    Put16(b, 12, width);
+    Put16(b, 14, height);
+    b[16] = bits;
+    return b;
+}
+
+Bytes Joined(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes Cut(Bytes b, std::size_t fewer)
+{
+    b.resize(b.size() - fewer);
+    return b;
+}
+
+// The offset of the first marker `marker` of a JPEG file.
+std::size_t MarkerAt(const Bytes& b, uint8_t marker)
+{
+    for (std::size_t i = 0; i + 1 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == marker) return i;
+    ADD_FAILURE() << "no marker " << int(marker);
+    return 0;
+}
+
+std::size_t SegmentEnd(const Bytes& b, std::size_t marker) { return marker + 2 + (b[marker + 2] << 8 | b[marker + 3]); }
+
+struct DataCase {
+    const char* what;
+    Bytes bytes;
+    bool info;           // GetImageInfo (and LoadImageFile) take it
+    const char* refused; // why CreateTextureFromFile (textures up to 8192) refuses it; null: it takes it
+};
+
+TEST_F(ImageTest, FilesWhoseDataCannotBeInThemAreRefusedBeforeDecoding)
+{
+    // Noise does not compress: the JPEG, PNG and RLE TGA below hold real data.
+    const uint32_t side = 64;
+    std::vector<uint8_t> noise(side * side * 4);
+    uint32_t seed = 1;
+    for (uint8_t& v : noise) v = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    ASSERT_TRUE(stbi_write_jpg(Path("n.jpg").c_str(), side, side, 4, noise.data(), 90));
+    ASSERT_TRUE(stbi_write_png(Path("n.png").c_str(), side, side, 4, noise.data(), side * 4));
+    ASSERT_TRUE(stbi_write_tga(Path("rle.tga").c_str(), 8, 8, 3, noise.data()));
+    stbi_write_tga_with_rle = 0;
+    ASSERT_TRUE(stbi_write_tga(Path("raw.tga").c_str(), 8, 8, 3, noise.data()));
+    stbi_write_tga_with_rle = 1;
+    const Bytes jpg = FileBytes(Path("n.jpg")), png = FileBytes(Path("n.png"));
+    const Bytes rleTga = FileBytes(Path("rle.tga")), rawTga = FileBytes(Path("raw.tga"));
+
+    Bytes jpgHuge = jpg;  // the frame claims 16384 x 16384 over the scan of 64 x 64
+    const std::size_t frame = MarkerAt(jpg, 0xC0);
+    jpgHuge[frame + 5] = jpgHuge[frame + 7] = 0x40;
+    jpgHuge[frame + 6] = jpgHuge[frame + 8] = 0x00;
+    const std::size_t scan = MarkerAt(jpg, 0xDA), scanData = SegmentEnd(jpg, scan);
+    Bytes jpgCut(jpg.begin(), jpg.begin() + std::ptrdiff_t(scanData + 10));
+    jpgCut.insert(jpgCut.end(), {0xFF, 0xD9});
+    Bytes jpgNoQuantisation = jpg;
+    const std::size_t dqt = MarkerAt(jpg, 0xDB);
+    jpgNoQuantisation.erase(jpgNoQuantisation.begin() + std::ptrdiff_t(dqt),
+                            jpgNoQuantisation.begin() + std::ptrdiff_t(SegmentEnd(jpg, dqt)));
+    Bytes jpgComponentLeftOut = jpg;  // the scan codes components 1, 2, 2: component 3 never
+    ASSERT_EQ(jpg[scan + 9], 3);
+    jpgComponentLeftOut[scan + 9] = 2;
+    const Bytes jpgFrameOnly = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x40, 0x00, 0x40, 0x00, 0x03, 0x01,
+                                0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
+
+    Bytes pngHuge = png;  // IHDR of 16384 x 16384 over the data of 64 x 64
+    pngHuge[16 + 2] = pngHuge[20 + 2] = 0x40;
+    pngHuge[16 + 3] = pngHuge[20 + 3] = 0x00;
+
+    // OS/2 bitmap: 12-byte header with 16-bit sizes, 4 x 2 pixels of 24 bits (rows of 12 bytes).
+    Bytes os2 = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 4, 0, 2, 0, 1, 0, 24, 0};
+    os2.resize(26 + 2 * 12, 0x7F);
+
+    const Bytes palette(256 * 3, 0x40), indices(16, 7);
+    Bytes budgetRle = TgaHeader(11, 8192, 4096, 8);  // complete, one repeat packet per 128 pixels
+    for (int i = 0; i < 8192 * 4096 / 128; ++i) budgetRle.insert(budgetRle.end(), {0xFF, 0x80});
+    const Bytes wide = Joined(TgaHeader(3, 9000, 16, 8), Bytes(9000 * 16, 0x80));
+    const Bytes hugeRle = Joined(TgaHeader(10, 16384, 16384, 24), {0xFF, 1, 2, 3, 0xFF});  // 23 bytes
+    const Bytes hugeRaw = Joined(TgaHeader(2, 16384, 16384, 24), Bytes(5, 0));
+    const Bytes mapped = Joined(Joined(TgaHeader(1, 4, 4, 8, 256, 24), palette), indices);
+    const Bytes mappedWithoutPalette = Joined(TgaHeader(1, 4, 4, 8, 256, 24), indices);
+
+    const DataCase cases[] = {
+        {"TGA of 16384 x 16384 with five bytes of run-length data", hugeRle, false, "TGA run-length data ends early"},
+        {"uncompressed TGA of 16384 x 16384 with five bytes", hugeRaw, false, "truncated TGA"},
+        {"uncompressed TGA intact", rawTga, true, nullptr},
+        {"uncompressed TGA a row short", Cut(rawTga, 8 * 3), false, "truncated TGA"},
+        {"run-length TGA intact", rleTga, true, nullptr},
+        {"run-length TGA a byte short", Cut(rleTga, 1), false, "TGA run-length data ends early"},
+        {"colour-mapped TGA intact", mapped, true, nullptr},
+        {"colour-mapped TGA without its palette", mappedWithoutPalette, false, "truncated TGA palette"},
+        {"JPEG intact", jpg, true, nullptr},
+        {"JPEG of a frame header only", jpgFrameOnly, false, "JPEG without image data"},
+        {"JPEG of 16384 x 16384 over a scan of 64 x 64", jpgHuge, false, "JPEG data ends early"},
+        {"JPEG cut ten bytes into its scan", jpgCut, false, "JPEG data ends early"},
+        {"JPEG without its quantisation tables", jpgNoQuantisation, false, "scan without its quantisation table"},
+        {"JPEG whose scan leaves a component out", jpgComponentLeftOut, false, "JPEG component without image data"},
+        {"PNG intact", png, true, nullptr},
+        {"PNG of 16384 x 16384 over the data of 64 x 64", pngHuge, false, "PNG data ends early"},
+        {"OS/2 bitmap intact", os2, true, nullptr},
+        {"OS/2 bitmap a row short", Cut(os2, 12), false, "truncated bitmap"},
+        {"complete TGA of 8192 x 4096: more pixels than the budget", budgetRle, false, "image too large"},
+        {"TGA of 9000 x 16: wider than the device's textures", wide, true, "image too large"},
+    };
+    for (const DataCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Path("case.img");
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        }
+        image::ImageInfo info;
+        std::string error;
+        EXPECT_EQ(image::GetImageInfo(path, &info, &error), c.info) << error;
+        ImageSurface surface;
+        EXPECT_EQ(image::LoadImageFile(path, &surface, &error), c.info) << error;
+        TexturePtr t;
+        error.clear();
+        EXPECT_EQ(image::CreateTextureFromFile(*device_, path, {}, &t, nullptr, &error), !c.refused) << error;
+        EXPECT_EQ(bool(t), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(error, path + ": " + c.refused);
+        }
+    }
+}
+
 TEST_F(ImageTest, ATextureTooLargeForTheDeviceFails)
 {
     ASSERT_TRUE(image::SaveBmp(Path("big.bmp"), Picture(4, 4), 24, nullptr));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -59,6 +60,8 @@ TEST(FontFile, BrokenFilesAreRejected)
         {"height 1: no rows", [](auto& b) { PutInt(b, 0, 1); }, FontFileError::BadHeight},
         {"negative height", [](auto& b) { PutInt(b, 0, -5); }, FontFileError::BadHeight},
         {"taller than the atlas", [](auto& b) { PutInt(b, 0, 258); }, FontFileError::BadHeight},
+        {"lowest height", [](auto& b) { PutInt(b, 0, INT32_MIN); }, FontFileError::BadHeight},
+        {"highest height", [](auto& b) { PutInt(b, 0, INT32_MAX); }, FontFileError::BadHeight},
         {"right before left", [a](auto& b) { PutInt(b, 8 + a, 9); }, FontFileError::BadGlyph},
         {"negative left", [a](auto& b) { PutInt(b, 4 + a, -1); }, FontFileError::BadGlyph},
         {"right past the atlas", [a](auto& b) { PutInt(b, 8 + a, 257); }, FontFileError::BadGlyph},

@@ -6,7 +6,9 @@
 #include "game/objects/object_visibility.h"
 #include "tests/objects/object_room.h"
 
+#include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -144,6 +146,39 @@ TEST_F(StepTest, NextKeepsTheKeyWhileMaxDistanceCutsTheStepShort)
     EXPECT_EQ(ends[2], 1200) << "then the next key (key 0), again in cut steps";
 }
 
+struct CutStepCase {
+    const char* what;
+    int maxDistance;
+    std::array<int32_t, 3> from, to;
+    std::array<int32_t, 3> cut; // from + (to - from) x maxvzd / d, each coordinate truncated
+};
+
+TEST_F(StepTest, MaxDistanceCutsAtTheTruncatedPointNotAtATruncatedOffset)
+{
+    // 3-4-5 steps cut to 2 units: offsets of 1.2 and 1.6 (and 1.2 in y).
+    const CutStepCase cases[] = {
+        {"offset against the coordinate's sign", 2, {100, 0, 200}, {97, 0, 204}, {98, 0, 201}},
+        {"negative coordinates", 2, {-100, 0, -200}, {-97, 0, -204}, {-98, 0, -201}},
+        {"y cut too", 2, {100, 10, 200}, {97, 7, 204}, {98, 8, 201}},
+        {"offsets with the coordinate's sign", 2, {100, 0, 200}, {103, 0, 196}, {101, 0, 198}},
+        {"a negative maximum and a step straight up: nothing to cut", -5, {100, 0, 200}, {100, 50, 200},
+         {100, 50, 200}},
+    };
+    Level(LongRoomFixture());
+    for (const CutStepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model(0, "Vyska 150 Rotace 0 Osy 0 Zivot 100 Zmizet 0\nEvent nicnapraci\n  key next maxvzd " +
+                     std::to_string(c.maxDistance) + " doba 100\nend\n");
+        auto key = [](const std::array<int32_t, 3>& p) {
+            return "  key " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+        };
+        Place("objekt 0 1\n" + key(c.from) + key(c.to) + "end\n");
+        const LevelObject& o = Object(0);
+        EXPECT_EQ((std::array<int32_t, 3>{o.fromX, o.fromY, o.fromZ}), c.from);
+        EXPECT_EQ((std::array<int32_t, 3>{o.toX, o.toY, o.toZ}), c.cut);
+    }
+}
+
 TEST_F(StepTest, PlayerTurnIsCommittedAtTheEndOfTheStep)
 {
     Level(LongRoomFixture());
@@ -226,6 +261,21 @@ TEST_F(ShotTest, GodModeKeepsHealthButTheEffectStarts)
         else
             EXPECT_LT(e.player.health, 100) << "a dozen shots at 400 units hit";
     }
+}
+
+TEST_F(ShotTest, APlayerFarBeyondTheLevelIsOutOfReach)
+{
+    Level(LongRoomFixture());
+    // Shoots all the time, seen or not.
+    Model(0, "Vyska 150 Rotace 0 Osy 0 Zivot 100 Zmizet 0\nEvent nicnapraci\n  efekt 0 doba 200\nend\n");
+    shotDamage = 100;
+    e.player.health = 100;
+    effects.clear();
+    PlayerAt(3e9, 90, 200); // more units away than a 32-bit integer counts
+    Place("objekt 0 1\n  key 1000 0 200\nend\n");
+    Run(3000);
+    EXPECT_GE(Started(effects, 0), 10) << "the shots' effect starts";
+    EXPECT_EQ(e.player.health, 100) << "none reaches";
 }
 
 struct ChanceCase {

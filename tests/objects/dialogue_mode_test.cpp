@@ -171,6 +171,38 @@ TEST_F(TalkTest, ChoicesLeadThroughTheConversationAndBackToPlay)
     EXPECT_EQ(e.objects.dialogueObject, -1);
 }
 
+TEST_F(TalkTest, InTheDialogueTheNumberKeysOnlyAnswer)
+{
+    SetUpRoom("objekt 2 1\n  key 1000 0 200\nend\n");
+    WriteDialogue(0, kDialogue);
+    FaceTrader(200);
+    for (auto& bonus : e.weapons.bonuses)
+        bonus.bought = 0;
+    ::Setup().allWeapons = 0;
+    e.currentWeapon = 0;
+    e.gameMode = kModePlay;
+    StartDialogue(e);
+    ASSERT_EQ(e.gameMode, kModeDialogue);
+    h.Step(16, platform::ScriptedFrame{}.Key(dik::k2)); // "Nic, diky." ends the conversation
+    EXPECT_EQ(e.gameMode, kModePlay);
+    EXPECT_STRNE(e.hud.message, "Nemas plamenomet.") << "no weapon change was tried";
+
+    ::Setup().allWeapons = 1;
+    h.Step(16);
+    FaceTrader(200); // the frame's camera turned the view to the player's angles
+    StartDialogue(e);
+    ASSERT_EQ(e.gameMode, kModeDialogue);
+    h.Step(16, platform::ScriptedFrame{}.Key(dik::k1));
+    EXPECT_EQ(e.objects.dialogue.current, 3) << "answered";
+    EXPECT_EQ(e.currentWeapon, 0) << "and the weapon is kept";
+
+    Press(dik::kEscape);
+    ASSERT_EQ(e.gameMode, kModePlay);
+    h.Step(16, platform::ScriptedFrame{}.Key(dik::k2));
+    EXPECT_EQ(e.currentWeapon, 1) << "in play the number keys choose weapons";
+    ::Setup().allWeapons = 0;
+}
+
 TEST_F(TalkTest, TheDialogueShowsItsLinesTheChoicesAndHowToLeave)
 {
     SetUpRoom("objekt 2 1\n  key 1000 0 200\nend\n");

@@ -88,6 +88,13 @@ TEST_F(ModelConvert, TurnFromTheHeaderIsAddedToEveryAngle)
     EXPECT_FLOAT_EQ(turned.phases[0][3].angle, float(90 * 2 * 0.00872664625));
     // Without a definitions file the height is 150.
     EXPECT_FLOAT_EQ(straight.phases[0][2].height, 150);
+    // Any 32-bit turn is doubled without wrapping around.
+    for (int32_t turn : {INT32_MAX, INT32_MIN}) {
+        WriteText("Objects/object3.txt", "Vyska 150 Rotace " + std::to_string(turn) + " Osy 0\n");
+        std::filesystem::remove("Objects/object3.mdl");
+        ASSERT_TRUE(ConvertModel(3, false)) << turn;
+        EXPECT_FLOAT_EQ(Converted(3).phases[0][3].angle, float(double(turn) * 2 * 0.00872664625)) << turn;
+    }
 }
 
 TEST_F(ModelConvert, AxesSwitchTakesMinusZAsUp)

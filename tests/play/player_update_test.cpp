@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -148,6 +149,19 @@ TEST_F(PlayerUpdateTest, ReachingTheLastGoalFadesToTheScoreScreen)
     Idle(1);
     EXPECT_EQ(e.gameMode, kModePlay + 40);
     EXPECT_EQ(e.nextMode, kModeScoreScreen);
+}
+
+TEST_F(PlayerUpdateTest, APartWithoutPolygonsIsNeverFinished)
+{
+    // An empty level file: start and goal both at the origin, where the player stands.
+    Play(StepRoom(20), 0, 0, 0);
+    std::ofstream("maps/11level.dat", std::ios::binary | std::ios::trunc);
+    e.map = LoadMap(nullptr, 1, 1);
+    ASSERT_EQ(e.map->goalPosition, (std::array<int32_t, 3>{0, 0, 0}));
+    Idle(10);
+    EXPECT_EQ(e.gameMode, kModePlay);
+    EXPECT_NE(e.nextMode, kModeScoreScreen);
+    EXPECT_EQ(e.progress.levelPart, 1);
 }
 
 TEST_F(PlayerUpdateTest, ReachingAGoalWithANextPartLoadsItInPlace)

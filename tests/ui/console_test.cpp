@@ -205,7 +205,11 @@ TEST_F(ConsoleTest, CommandTable)
         {"sound 40", {"Hlasitost zvuku: 40 %"}, none, [&] { EXPECT_EQ(s.soundVolume, 40); }},
         {"sound off", {"Zvuky jsou vypnute."}, none, [&] { EXPECT_EQ(s.soundVolume, 0); }},
         {"sound loud", {"Neplatny argument."}, none, [&] { EXPECT_EQ(s.soundVolume, 0); }},
-        {"sound 300", {"Neplatny argument."}, none, [&] { EXPECT_EQ(s.soundVolume, 0); }},
+        {"sound 300", {"Hlasitost zvuku: 44 %"}, none, [&] { EXPECT_EQ(s.soundVolume, 44); }},
+        {"sound 150", {"Hlasitost zvuku: 150 %"}, none, [&] { EXPECT_EQ(s.soundVolume, 150); }},
+        {"sound 256", {"Zvuky jsou vypnute."}, none, [&] { EXPECT_EQ(s.soundVolume, 0); }},
+        {"sound 99999999999", {"Neplatny argument."}, none, [&] { EXPECT_EQ(s.soundVolume, 0); }},
+        {"sound -1", {"Zvuky jsou zakazane"}, none, [&] { EXPECT_EQ(s.soundVolume, 255); }},
         {"sound 50", {"Zvuky jsou zakazane"}, [&] { s.soundVolume = 255; }, [&] { EXPECT_EQ(s.soundVolume, 255); }},
         {"mesh off", {"Meshe jsou vypnute."}, [&] { s.soundVolume = 0; }, [&] { EXPECT_EQ(s.meshes, 0); }},
         {"mesh on", {"Meshe jsou zapnute."}, none, [&] { EXPECT_EQ(s.meshes, 1); }},
@@ -298,6 +302,26 @@ TEST_F(ConsoleTest, MusicOffDeletesThePlayerAndAVolumeMakesANewOne)
     ::Setup().musicVolume = 255;
     EXPECT_EQ(Run("music 50"), std::vector<std::string>{"Hudba je zakazana"});
     EXPECT_EQ(e().music, nullptr);
+}
+
+TEST_F(ConsoleTest, MusicTakesTheLowByteAnd255DisablesIt)
+{
+    ::Setup().musicVolume = 80;
+    EXPECT_EQ(Run("music 306"), std::vector<std::string>{"Hlasitost hudby: 50 %"});
+    EXPECT_EQ(::Setup().musicVolume, 50);
+    ASSERT_NE(e().music, nullptr);
+    EXPECT_EQ(Run("music 150"), std::vector<std::string>{"Hlasitost hudby: 150 %"});
+    EXPECT_EQ(::Setup().musicVolume, 150);
+    EXPECT_EQ(Run("music 512"), std::vector<std::string>{"Hudba je vypnuta."});
+    EXPECT_EQ(::Setup().musicVolume, 0);
+    EXPECT_EQ(Run("music 255"), std::vector<std::string>{"Hudba je zakazana"});
+    EXPECT_EQ(::Setup().musicVolume, 255);
+    EXPECT_EQ(e().music, nullptr) << "the player is stopped and deleted";
+    EXPECT_EQ(Run("music 50"), std::vector<std::string>{"Hudba je zakazana"});
+    EXPECT_EQ(::Setup().musicVolume, 255);
+    ::Setup().musicVolume = 20;
+    EXPECT_EQ(Run("music -1"), std::vector<std::string>{"Hudba je zakazana"});
+    EXPECT_EQ(::Setup().musicVolume, 255);
 }
 
 TEST_F(ConsoleTest, ResolutionResizesThePanelsAlwaysAndTheScreenOnlyForKnownSizes)

@@ -1,5 +1,7 @@
 #include "tests/world/map_test.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -144,6 +146,73 @@ TEST_F(MapLoadTest, MissingLevelFileIsAnErrorAndAnEmptyMap)
     EXPECT_EQ(map->polygonCount, 0u);
     EXPECT_NE(Log().find("Error: Chyba - nelze otevrit soubor maps\\99level.dat"), std::string::npos);
     EXPECT_EQ(map->bspTree->leafCount(), 0u);
+    EXPECT_FALSE(map->CanBeFinished());
+}
+
+struct LevelSpaceCase {
+    const char* what;
+    std::array<int32_t, 3> start, goal;
+    bool kept;
+};
+
+TEST_F(MapLoadTest, StartAndGoalOutsideTheLevelSpaceGiveAnEmptyMap)
+{
+    constexpr int32_t edge = kLevelCoordinateLimit;
+    const LevelSpaceCase cases[] = {
+        {"start at the lowest integer", {INT32_MIN, INT32_MIN, INT32_MIN}, {100, 0, 100}, false},
+        {"start x at the highest integer", {INT32_MAX, 0, 100}, {100, 0, 100}, false},
+        {"goal z just beyond the edge", {100, 0, 100}, {100, 0, edge + 1}, false},
+        {"start below the height where the player dies", {100, kLevelLowestY - 1, 100}, {100, 0, 100}, false},
+        {"goal below it", {100, 0, 100}, {100, INT32_MIN, 100}, false},
+        {"both on the edges", {-edge, kLevelLowestY, edge}, {edge, edge, -edge}, true},
+    };
+    for (const LevelSpaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("gamelog.html");
+        LevelFixture f = BoxRoomFixture();
+        f.start = c.start;
+        f.goal = c.goal;
+        Load(f);
+        const std::string log = Log();
+        const bool refused =
+            log.find("Error: Chyba - poskozeny soubor maps\\11level.dat (start nebo cil mimo prostor mapy)") !=
+            std::string::npos;
+        EXPECT_EQ(refused, !c.kept);
+        EXPECT_EQ(map->CanBeFinished(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(map->polygonCount, 6u);
+            EXPECT_EQ(map->startPosition, c.start);
+            EXPECT_EQ(map->goalPosition, c.goal);
+        } else {
+            EXPECT_EQ(map->polygonCount, 0u);
+            EXPECT_EQ(map->startPosition, (std::array<int32_t, 3>{0, 0, 0}));
+            EXPECT_EQ(map->goalPosition, (std::array<int32_t, 3>{0, 0, 0}));
+            EXPECT_NE(log.find("Error: Chyba - mapa maps\\11level.dat nema zadne polygony"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(MapLoadTest, APartWithoutPolygonsIsAnErrorAndCannotBeFinished)
+{
+    LevelFixture noPolygons = BoxRoomFixture();
+    noPolygons.polygons.clear();
+    const std::vector<uint8_t> cases[] = {{}, noPolygons.LevelBytes()};
+    for (const std::vector<uint8_t>& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        std::filesystem::remove("gamelog.html");
+        BoxRoomFixture().Write(1, 1);
+        WriteLevelBytes(bytes);
+        map = LoadMap(device.get(), 1, 1);
+        EXPECT_EQ(map->polygonCount, 0u);
+        EXPECT_FALSE(map->CanBeFinished());
+        EXPECT_NE(Log().find("Error: Chyba - mapa maps\\11level.dat nema zadne polygony, tuto cast nelze dokoncit."),
+                  std::string::npos);
+        map.reset();
+    }
+    std::filesystem::remove("gamelog.html");
+    Load(BoxRoomFixture());
+    EXPECT_TRUE(map->CanBeFinished());
+    EXPECT_EQ(Log().find("nema zadne polygony"), std::string::npos);
 }
 
 struct PolygonFaultCase {
