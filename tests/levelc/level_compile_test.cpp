@@ -33,18 +33,6 @@ std::unique_ptr<BspTree> GameTree(const CompiledPart& part)
     return tree;
 }
 
-void ExpectSound(const CompiledPart& part)
-{
-    CheckReport report;
-    EXPECT_TRUE(CheckCompiledPart(part, CheckOptions{}, report));
-    for (const std::string& e : report.errors)
-        ADD_FAILURE() << e;
-    EXPECT_EQ(report.tjunctions, 0u);
-    EXPECT_EQ(report.pvsMisses, 0u);
-    EXPECT_EQ(report.holes, 0u);
-    EXPECT_GT(report.rays, 0u);
-}
-
 // Decoded brightness (0..1, green channel) of the lightmap at a point of an upward floor,
 // as the add-signed-2x combiner shows it over a texture of average `albedo`.
 double FloorResultAt(const CompiledPart& part, double x, double z, double albedo)
