@@ -6,6 +6,7 @@
 
 #include "game/world/bsp_tree.h"
 #include "tools/level/level_check.h"
+#include "tools/level/level_game_tree.h"
 #include "tools/level/level_lighting.h"
 #include "tools/level/level_source.h"
 
@@ -20,16 +21,9 @@ namespace {
 // The compiled tree and PVS in the game's BspTree.
 std::unique_ptr<BspTree> GameTree(const CompiledPart& part)
 {
-    std::vector<BspNode> nodes;
-    for (const MapNode& n : part.nodes)
-        nodes.push_back(BspNode{n.frontIsLeaf, n.front, n.back, Plane{n.plane[0], n.plane[1], n.plane[2], n.plane[3]}});
-    std::vector<::LeafBox> boxes;
-    for (const levelc::LeafBox& b : part.leafBoxes)
-        boxes.push_back(::LeafBox{Vec3f{b.min[0], b.min[1], b.min[2]}, Vec3f{b.max[0], b.max[1], b.max[2]}});
     auto tree = std::make_unique<BspTree>();
     const char* fault = nullptr;
-    EXPECT_TRUE(tree->Assign(std::move(nodes), std::move(boxes), &fault)) << (fault ? fault : "");
-    tree->SetPvsBytes(part.pvs);
+    EXPECT_TRUE(AssignGameTree(part, *tree, &fault)) << (fault ? fault : "");
     return tree;
 }
 
