@@ -4,7 +4,6 @@
 // their minimum.
 
 #include "common/random.h"
-#include "game/core/settings.h"
 #include "game/world/bsp_tree.h"
 #include "tools/level/level_compiler.h"
 #include "tools/level/level_game_tree.h"
@@ -80,7 +79,6 @@ DemoPart& CachedDemoPart(int level, int part)
 
 void LineOfSightDemoLevel(benchmark::State& state)
 {
-    ::Setup().logging = 0;
     DemoPart& part = CachedDemoPart(int(state.range(0)), int(state.range(1)));
     if (!part.error.empty()) {
         state.SkipWithError(part.error.c_str());
