@@ -21,8 +21,6 @@ Vec3f Lerp(const Vec3f& s, const Vec3f& e, float t)
     return {s.x + t * (e.x - s.x), s.y + t * (e.y - s.y), s.z + t * (e.z - s.z)};
 }
 
-bool Finite(const Vec3f& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 void LogPlane(const char* format, const Plane& p, float distance)
 {
     LogDetail(format, double(p.a), double(p.b), double(p.c), double(p.d), double(distance));
@@ -57,8 +55,9 @@ bool BspTree::Sight(int32_t node, const Vec3f& origin, const Vec3f& s, const Vec
         return false;
     }
     // The coordinates by axis index; the value of a plane of one axis is exact only for finite
-    // coordinates.
-    const bool finite = Finite(s) && Finite(e);
+    // coordinates. (A finite sum means finite coordinates; a sum that overflows only sends the
+    // walk to the full sums.)
+    const bool finite = std::isfinite(s.x + s.y + s.z + e.x + e.y + e.z);
     const float sv[3] = {s.x, s.y, s.z}, ev[3] = {e.x, e.y, e.z};
     for (;;) {
         if constexpr (Debug) {

@@ -158,10 +158,11 @@ bool SightTree::InOneOpenBox(const Vec3f& s, const Vec3f& e) const
 {
     if (cellBoxes_.empty())
         return false;
-    // A coordinate outside the grid, or not a number, gives an index past it.
+    // Clamped to -1 ... cells before the conversion (not a number to -1): outside the grid the
+    // index runs past it.
     auto index = [&](float v, float o, uint32_t cells) {
-        const float at = (v - o) * inverseCellSize_;
-        return at >= 0 && at < float(cells) ? uint32_t(at) : cells;
+        const float at = std::min(float(cells), std::max(-1.0f, (v - o) * inverseCellSize_));
+        return uint32_t(int32_t(at));
     };
     const uint32_t i = index(s.x, origin_.x, cells_[0]), j = index(s.y, origin_.y, cells_[1]),
                    k = index(s.z, origin_.z, cells_[2]);
