@@ -113,9 +113,9 @@ void SightTree::FillGrid(std::span<const BspNode> nodes, std::span<const LeafBox
         hi = {std::max(hi.x, b.max.x), std::max(hi.y, b.max.y), std::max(hi.z, b.max.z)};
     }
     const float extent[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
-    if (!(std::isfinite(extent[0]) && std::isfinite(extent[1]) && std::isfinite(extent[2])) ||
-        std::max({extent[0], extent[1], extent[2]}) > 1e6f)
-        return;
+    for (float x : extent)
+        if (!(x >= 0 && x <= 1e6f))
+            return; // no grid over boxes that are not numbers, inverted or beyond any level
     origin_ = lo;
     float size = kCellSize;
     for (;; size *= 2) {
