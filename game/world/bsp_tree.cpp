@@ -70,6 +70,7 @@ void BspTree::Clear()
 {
     nodes_.clear();
     boxes_.clear();
+    sight_.Clear();
     pvs_.clear();
     leafCount_ = 0;
 }
@@ -136,6 +137,7 @@ bool BspTree::Assign(std::vector<BspNode> nodes, std::vector<LeafBox> boxes, con
     nodes_ = std::move(nodes);
     boxes_ = std::move(boxes);
     leafCount_ = uint32_t(boxes_.size());
+    sight_.Build(nodes_, boxes_);
     pvs_.assign(std::size_t(leafCount_) * leafCount_, 1);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "game/base/engine_object.h"
 #include "game/world/bsp_file.h"
+#include "game/world/sight_tree.h"
 #include "game/world/world_types.h"
 
 #include <array>
@@ -90,9 +91,13 @@ private:
     void Load(int32_t levelNumber, int32_t levelPart);
     void LoadPvs(int32_t levelNumber, int32_t levelPart);
     void Clear();
+    // The walk of LineOfSight from `node` on (line_of_sight.cpp).
+    template <bool Debug>
+    bool Sight(int32_t node, const Vec3f& origin, const Vec3f& s, const Vec3f& e);
 
     std::vector<BspNode> nodes_;
     std::vector<LeafBox> boxes_;
+    SightTree sight_; // nodes_ and boxes_ in the form LineOfSight walks
     uint32_t leafCount_ = 0;
     std::vector<uint8_t> pvs_; // row-major, leafCount_ x leafCount_
 };

@@ -6,6 +6,7 @@
 
 #include "game/world/bsp_tree.h"
 #include "tools/level/level_check.h"
+#include "tools/level/level_game_tree.h"
 #include "tools/level/level_lighting.h"
 #include "tools/level/level_source.h"
 
@@ -22,21 +23,8 @@ std::unique_ptr<BspTree> GameTree(const CompiledPart& part)
 {
     auto tree = std::make_unique<BspTree>();
     const char* fault = nullptr;
-    EXPECT_TRUE(tree->Assign(part.nodes, part.leafBoxes, &fault)) << (fault ? fault : "");
-    tree->SetPvsBytes(part.pvs);
+    EXPECT_TRUE(AssignGameTree(part, *tree, &fault)) << (fault ? fault : "");
     return tree;
-}
-
-void ExpectSound(const CompiledPart& part)
-{
-    CheckReport report;
-    EXPECT_TRUE(CheckCompiledPart(part, CheckOptions{}, report));
-    for (const std::string& e : report.errors)
-        ADD_FAILURE() << e;
-    EXPECT_EQ(report.tjunctions, 0u);
-    EXPECT_EQ(report.pvsMisses, 0u);
-    EXPECT_EQ(report.holes, 0u);
-    EXPECT_GT(report.rays, 0u);
 }
 
 // Decoded brightness (0..1, green channel) of the lightmap at a point of an upward floor,

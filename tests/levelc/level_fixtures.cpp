@@ -1,5 +1,6 @@
 #include "tests/levelc/level_fixtures.h"
 
+#include "tools/level/level_check.h"
 #include "tools/level/level_source.h"
 
 #include <gtest/gtest.h>
@@ -53,4 +54,16 @@ levelc::CompiledPart CompileSource(const std::string& text, int part, int jobs, 
     if (!levelc::CompileLevelPart(source, part, options, out, report ? *report : local, error))
         ADD_FAILURE() << error;
     return out;
+}
+
+void ExpectSound(const levelc::CompiledPart& part)
+{
+    levelc::CheckReport report;
+    EXPECT_TRUE(levelc::CheckCompiledPart(part, levelc::CheckOptions{}, report));
+    for (const std::string& e : report.errors)
+        ADD_FAILURE() << e;
+    EXPECT_EQ(report.tjunctions, 0u);
+    EXPECT_EQ(report.pvsMisses, 0u);
+    EXPECT_EQ(report.holes, 0u);
+    EXPECT_GT(report.rays, 0u);
 }

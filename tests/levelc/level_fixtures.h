@@ -19,3 +19,7 @@ extern const char* const kThreeRoomsSource;
 // Compiles part `part` of the source; fails the calling test on an error.
 levelc::CompiledPart CompileSource(const std::string& source, int part = 1, int jobs = 0,
                                    levelc::PartReport* report = nullptr);
+
+// Checks the part as `level check` does (with its ray verification of the PVS) and fails the
+// calling test on any error, T-junction, PVS miss or hole.
+void ExpectSound(const levelc::CompiledPart& part);

@@ -268,9 +268,9 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
     report.textures = out.textureNames.size();
 
     PvsStats pvsStats;
-    out.pvs = ComputePvs(bsp.leafBoxes, options.jobs, pvsStats);
+    out.pvs = ComputePvs(bsp.nodes, bsp.leafBoxes, options.jobs, pvsStats);
     report.portals = pvsStats.portals;
-    report.pvsFallbackLeaves = pvsStats.fallbackLeaves;
+    report.pvsCutShortPortals = pvsStats.cutShortPortals;
     {
         std::vector<std::size_t> perLeaf(out.LeafCount(), 0);
         for (const LevelPolygon& p : out.polygons)
@@ -286,8 +286,8 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
         report.pvsPolygonShare = share / static_cast<double>(out.LeafCount());
     }
     report.ms.pvs = clock.Lap();
-    Progress(options, "%s: pvs: %zu portals, polygons kept per leaf %.1f%%, %zu leaves flooded (%.0f ms)",
-             where.c_str(), pvsStats.portals, report.pvsPolygonShare * 100, pvsStats.fallbackLeaves, report.ms.pvs);
+    Progress(options, "%s: pvs: %zu portals, polygons kept per leaf %.1f%%, %zu flows cut short (%.0f ms)",
+             where.c_str(), pvsStats.portals, report.pvsPolygonShare * 100, pvsStats.cutShortPortals, report.ms.pvs);
 
     out.start = {sp.start[0], sp.start[1], sp.start[2]};
     out.goal = {sp.goal[0], sp.goal[1] + static_cast<int>(kEyeHeight), sp.goal[2]};
