@@ -1,30 +1,36 @@
 #include "game/base/settings.h"
 
 #include "common/atomic_file.h"
+#include "common/file_lock.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr const char* kSetupFile = "setup.dat";
 constexpr const char* kScoresFile = "scores.dat";
 constexpr int32_t kMaxScreenSide = 8192;
+constexpr std::size_t kScoresFileBytes = 20;
 
 enum class SetupRead { Missing, Short, Complete };
 
 SetupRead ReadSetupRecord(SetupRecord& record)
 {
-    std::FILE* f = std::fopen(kSetupFile, "rb");
-    if (!f)
+    std::vector<uint8_t> bytes;
+    const FileRead read = platform::ReadDataFile(kSetupFile, kSetupRecordSize, bytes);
+    if (read != FileRead::Ok && read != FileRead::TooLarge) {
+        LogUnusableFile(kSetupFile, read);
         return SetupRead::Missing;
-    uint8_t bytes[kSetupRecordSize];
-    std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
-    std::fclose(f);
-    if (n < kSetupRecordSize)
+    }
+    if (bytes.size() < kSetupRecordSize)
         return SetupRead::Short;
-    OverlaySetupRecordBytes(record, bytes, n);
+    OverlaySetupRecordBytes(record, bytes.data(), bytes.size());
     // The screen size sizes the frame buffers and every 2D layout; a size no display has is
     // replaced by the default one rather than overflowing those computations.
     if (record.screenWidth < 1 || record.screenWidth > kMaxScreenSide || record.screenHeight < 1 ||
@@ -67,27 +73,62 @@ bool LoadSetupFile(const std::string& setupProgram)
     return true;
 }
 
-void LoadScores(BestScores& scores)
+namespace {
+
+// The entries a scores file image holds (a half entry at the end is not one).
+BestScores ScoresFromBytes(const std::vector<uint8_t>& bytes)
 {
-    std::FILE* f = std::fopen(kScoresFile, "rb");
-    if (!f)
-        return;
-    uint8_t bytes[20] = {};
-    std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
-    std::fclose(f);
-    for (std::size_t i = 0; i < n / 2; ++i)
+    BestScores scores{};
+    for (std::size_t i = 0; i < bytes.size() / 2 && i < scores.size(); ++i)
         scores[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return scores;
 }
 
-bool SaveBestScore(BestScores& scores, int level, int32_t finalScore)
+void LogScoresKept(FileRead status)
+{
+    LogUnusableFile(kScoresFile, status);
+    LogError("Nejlepsi vysledky se v tomto behu neukladaji, %s zustava beze zmeny.", kScoresFile);
+}
+
+} // namespace
+
+bool LoadScores(BestScores& scores)
+{
+    std::vector<uint8_t> bytes;
+    const FileRead read = platform::ReadDataFile(kScoresFile, kScoresFileBytes, bytes);
+    if (read == FileRead::Missing)
+        return true;
+    if (read != FileRead::Ok && read != FileRead::TooLarge) {
+        LogScoresKept(read);
+        return false;
+    }
+    const BestScores stored = ScoresFromBytes(bytes);
+    std::copy_n(stored.begin(), bytes.size() / 2 < scores.size() ? bytes.size() / 2 : scores.size(), scores.begin());
+    return true;
+}
+
+bool SaveBestScore(BestScores& scores, int level, int32_t finalScore, bool writeFile)
 {
     if (level >= 1 && level <= 10) {
         uint16_t& entry = scores[static_cast<std::size_t>(level - 1)];
         if (static_cast<int32_t>(entry) < finalScore)
             entry = static_cast<uint16_t>(finalScore > 65535 ? 65535 : finalScore);
     }
-    uint8_t bytes[20];
+    if (!writeFile)
+        return false;
+    // Another instance may have stored its scores since this one read the file: it is read
+    // again under the lock and the higher of each entry is kept.
+    FileLock lock(kScoresFile);
+    std::vector<uint8_t> current;
+    const FileRead read = lock.locked() ? ReadOpenFile(lock.fd(), kScoresFileBytes, current) : lock.status();
+    if (read != FileRead::Ok && read != FileRead::TooLarge) {
+        LogScoresKept(read);
+        return false;
+    }
+    const BestScores stored = ScoresFromBytes(current);
+    uint8_t bytes[kScoresFileBytes];
     for (std::size_t i = 0; i < 10; ++i) {
+        scores[i] = std::max(scores[i], stored[i]);
         bytes[2 * i] = static_cast<uint8_t>(scores[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<uint8_t>(scores[i] >> 8);
     }

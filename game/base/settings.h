@@ -23,8 +23,11 @@ bool LoadSetupFile(const std::string& setupProgram);
 
 using BestScores = std::array<uint16_t, 10>;
 
-// Reads up to ten best scores from scores.dat; a missing file leaves all entries 0.
-void LoadScores(BestScores& scores);
-// Stores `finalScore` for level `level` (1-10) when it beats the entry (saturated at 65535), then
-// rewrites scores.dat. False when the file could not be written (the table is kept).
-bool SaveBestScore(BestScores& scores, int level, int32_t finalScore);
+// Reads up to ten best scores from scores.dat; a missing file leaves all entries 0. False (logged)
+// when the file is there but cannot be read: it must then not be written in this run.
+bool LoadScores(BestScores& scores);
+// Stores `finalScore` for level `level` (1-10) when it beats the entry (saturated at 65535), then,
+// when `writeFile`, rewrites scores.dat under a lock with the higher of each entry of the table and
+// of the file as it is now (another instance may have written it). False when the file was not
+// written (the table is kept); a file that cannot be read is never replaced (logged).
+bool SaveBestScore(BestScores& scores, int level, int32_t finalScore, bool writeFile = true);

@@ -18,7 +18,7 @@ Engine::Engine(const EngineServices& engineServices) : services(engineServices)
     }
     LogBegin();
     settingsLoaded = LoadSetupFile(services.setupProgram);
-    LoadScores(bestScores);
+    scoresWritable = LoadScores(bestScores);
     cursorX = Setup().screenWidth / 2;
     cursorY = Setup().screenHeight / 2;
     std::memset(console.lines, 0, sizeof console.lines);

@@ -128,6 +128,7 @@ public:
     uint8_t health = 100;
     uint8_t startHealth = 0;
     BestScores bestScores{};
+    bool scoresWritable = true; // false when scores.dat was there but could not be read
 
     // Menus.
     int16_t menuChoice = 0;

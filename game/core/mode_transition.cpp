@@ -20,7 +20,7 @@ void CountFinalScore(Engine& engine)
     engine.score = ComputeScoreBonuses(engine.score, engine.levelNumber, engine.levelTimeMs, engine.parTimeSec,
                                        engine.startHealth, engine.health)
                        .finalScore;
-    if (!SaveBestScore(engine.bestScores, engine.levelNumber, engine.score))
+    if (!SaveBestScore(engine.bestScores, engine.levelNumber, engine.score, engine.scoresWritable))
         LogError("Nepodarilo se zapsat scores.dat");
 }
 

@@ -18,8 +18,8 @@ void ScreenshotName(char (&name)[64])
 {
     for (int n = 0; n <= kLastShot; ++n) {
         std::snprintf(name, sizeof name, "Screenshots\\shot%d.bmp", n);
-        if (!platform::CanOpenForReading(name))
-            return;
+        if (platform::CheckGameFile(name) == FileRead::Missing)
+            return; // a free name (anything else there keeps its name)
     }
 }
 

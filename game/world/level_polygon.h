@@ -28,6 +28,10 @@ inline constexpr uint32_t kLightmapSlots = 100;
 // Element limits of the level buffers (16-bit indices).
 inline constexpr uint32_t kMaxLevelVertices = 65535;
 inline constexpr uint32_t kMaxLevelIndices = 65535;
+// The largest valid level file: every texture name and a polygon for each triangle the index
+// buffer can hold, then start and goal.
+inline constexpr std::size_t kMaxLevelMapFileBytes = kLevelHeaderBytes + kMaxLevelTextures * kTextureNameBytes +
+                                                     std::size_t(kMaxLevelIndices / 3) * kLevelPolygonBytes + 24;
 
 struct LevelPolygon {
     float normal[3];

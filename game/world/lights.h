@@ -18,6 +18,8 @@ struct Light {
 inline constexpr int kLightSlots = 100;
 inline constexpr int kMaxLights = 99;
 inline constexpr std::size_t kLightRecordBytes = 51;
+// The largest lights file read: 65535 records (the table keeps kMaxLights of them).
+inline constexpr std::size_t kMaxLightsFileBytes = 65535 * kLightRecordBytes;
 inline constexpr uint8_t kFlareTypes = 10;
 
 struct LightTable {

@@ -12,9 +12,7 @@
 
 #include "common/atomic_file.h"
 #include "common/byte_reader.h"
-
-#include <filesystem>
-#include <fstream>
+#include "platform/files.h"
 
 namespace platform::image {
 namespace {
@@ -33,17 +31,30 @@ std::string StbReason()
 
 // Pictures larger than this are refused before any pixel is decoded (no texture can be that big).
 constexpr uint32_t kMaxImageSide = 16384;
+// The largest image file read: the largest picture uncompressed at 32 bits, its headers and palette.
+constexpr std::size_t kMaxImageFileBytes = std::size_t(kMaxImageSide) * kMaxImageSide * 4 + 65536;
+
+// The whole file, read once for the checks and the decoder.
+bool ReadImageFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error)
+{
+    switch (ReadDataFile(path, kMaxImageFileBytes, *bytes)) {
+    case FileRead::Ok: return true;
+    case FileRead::Missing: return Fail(error, path + ": no such file");
+    case FileRead::NotAFile: return Fail(error, path + ": not a regular file");
+    case FileRead::Unreadable: return Fail(error, path + ": cannot be read");
+    case FileRead::TooLarge: return Fail(error, path + ": file too large");
+    }
+    return Fail(error, path + ": cannot be read");
+}
 
 // The decoder fills the missing rows of a truncated uncompressed bitmap with zeros; such a file is
 // broken, so its pixel data is checked against the file size first.
-bool CheckBitmapComplete(const std::string& path, std::string* error)
+bool CheckBitmapComplete(const std::vector<uint8_t>& bytes, const std::string& path, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    uint8_t header[54] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
-    if (in.gcount() < 2 || header[0] != 'B' || header[1] != 'M') return true;  // not a bitmap
-    if (in.gcount() < static_cast<std::streamsize>(sizeof header)) return Fail(error, path + ": truncated bitmap header");
-    ByteReader r(std::span<const uint8_t>(header, sizeof header));
+    constexpr std::size_t kHeaderBytes = 54;
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') return true;  // not a bitmap
+    if (bytes.size() < kHeaderBytes) return Fail(error, path + ": truncated bitmap header");
+    ByteReader r(std::span<const uint8_t>(bytes.data(), kHeaderBytes));
     r.Skip(10);
     const uint32_t dataOffset = r.Get<uint32_t>();
     r.Skip(4);
@@ -56,9 +67,7 @@ bool CheckBitmapComplete(const std::string& path, std::string* error)
     if (width <= 0 || height == 0 || height == INT32_MIN || bits == 0) return Fail(error, path + ": bad bitmap size");
     const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
     const uint64_t needed = dataOffset + rowBytes * static_cast<uint64_t>(height < 0 ? -int64_t(height) : height);
-    std::error_code ec;
-    const uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec || size < needed) return Fail(error, path + ": truncated bitmap");
+    if (bytes.size() < needed) return Fail(error, path + ": truncated bitmap");
     return true;
 }
 
@@ -116,10 +125,8 @@ bool JpegScansUseDefinedTables(const std::vector<uint8_t>& bytes, std::size_t st
     return true;
 }
 
-bool CheckJpegTables(const std::string& path, std::string* error)
+bool CheckJpegTables(const std::vector<uint8_t>& bytes, const std::string& path, std::string* error)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) return true;
     // The decoder takes any run of 0xFF fill bytes before the start marker.
     std::size_t start = 0;
     while (start < bytes.size() && bytes[start] == 0xFF) ++start;
@@ -151,14 +158,16 @@ bool CheckJpegTables(const std::string& path, std::string* error)
     return true;
 }
 
-bool CheckInfo(const std::string& path, int* w, int* h, int* comp, std::string* error)
+bool CheckInfo(const std::vector<uint8_t>& bytes, const std::string& path, int* w, int* h, int* comp,
+               std::string* error)
 {
     // The tables first: the decoder already reads them when it looks for the size.
-    if (!CheckJpegTables(path, error)) return false;
-    if (!stbi_info(path.c_str(), w, h, comp)) return Fail(error, path + ": " + StbReason());
+    if (!CheckJpegTables(bytes, path, error)) return false;
+    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), w, h, comp))
+        return Fail(error, path + ": " + StbReason());
     if (*w <= 0 || *h <= 0) return Fail(error, path + ": empty image");
     if (uint32_t(*w) > kMaxImageSide || uint32_t(*h) > kMaxImageSide) return Fail(error, path + ": image too large");
-    return CheckBitmapComplete(path, error);
+    return CheckBitmapComplete(bytes, path, error);
 }
 
 struct StbFree {
@@ -170,8 +179,10 @@ bool Decode(const std::string& path, std::vector<uint8_t>* rgba, uint32_t* w, ui
             std::string* error)
 {
     int iw = 0, ih = 0, comp = 0;
-    if (!CheckInfo(path, &iw, &ih, &comp, error)) return false;
-    std::unique_ptr<unsigned char, StbFree> pixels(stbi_load(path.c_str(), &iw, &ih, &comp, 4));
+    std::vector<uint8_t> bytes;
+    if (!ReadImageFile(path, &bytes, error) || !CheckInfo(bytes, path, &iw, &ih, &comp, error)) return false;
+    std::unique_ptr<unsigned char, StbFree> pixels(
+        stbi_load_from_memory(bytes.data(), int(bytes.size()), &iw, &ih, &comp, 4));
     if (!pixels) return Fail(error, path + ": " + StbReason());
     if (iw <= 0 || ih <= 0) return Fail(error, path + ": empty image");
     *w = static_cast<uint32_t>(iw);
@@ -237,7 +248,8 @@ void PutLe32(std::vector<uint8_t>* out, uint32_t v)
 bool GetImageInfo(const std::string& path, ImageInfo* info, std::string* error)
 {
     int w = 0, h = 0, comp = 0;
-    if (!CheckInfo(path, &w, &h, &comp, error)) return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadImageFile(path, &bytes, error) || !CheckInfo(bytes, path, &w, &h, &comp, error)) return false;
     if (info) *info = ImageInfo{static_cast<uint32_t>(w), static_cast<uint32_t>(h), static_cast<uint32_t>(comp)};
     return true;
 }

@@ -6,6 +6,7 @@
 #include "platform/xfile/x_mesh.h"
 
 #include "common/byte_reader.h"
+#include "platform/files.h"
 #include "platform/xfile/x_mszip.h"
 #include "platform/xfile/x_tokens.h"
 
@@ -460,7 +461,7 @@ bool ParseXMesh(std::span<const uint8_t> file, XMesh& out, std::string& error)
 bool LoadXMeshFile(const std::string& path, XMesh& out, std::string& error)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, kMaxXFileBytes)) {
+    if (ReadDataFile(path, kMaxXFileBytes, bytes) != FileRead::Ok) {
         out = {};
         error = "cannot read the file";
         return false;
