@@ -1,6 +1,5 @@
 #include "fuzz/fuzz_play.h"
 
-#include "common/atomic_file.h"
 #include "fuzz/fuzz_support.h"
 #include "game/render/recording_graphics.h"
 #include "game/core/game_loop.h"
@@ -9,6 +8,7 @@
 #include "game/models/model_file.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
+#include "platform/gfx/recording_device.h"
 #include "tests/world/level_fixture.h"
 
 #include <cmath>
@@ -79,10 +79,18 @@ constexpr const char kWeapons[] =
 
 void WriteData(std::string_view levelObjects)
 {
-    // The level again for every input: the console can write the part's visibility file.
-    TwoRoomsFixture().Write(1, 1);
+    // In memory once (what the console writes goes to the data folder and is never read back).
     static bool written = false;
     if (!written) {
+        const LevelFixture level = TwoRoomsFixture();
+        WriteGameFile("maps\\11level.dat", level.LevelBytes());
+        WriteGameFile("maps\\11bsptree.dat", level.TreeBytes());
+        WriteGameFile("maps\\11visibleset.dat", level.pvs.value_or(std::vector<uint8_t>{}));
+        WriteGameFile("maps\\11lights.dat", level.LightBytes());
+        // No lightmaps: making them would take most of each input's time.
+        WriteGameFile("maps\\11lightmapdata.dat", std::string_view());
+        for (const std::string& name : level.textureNames)
+            WriteSmallBmp("Textures\\" + name + ".bmp", 4, 4);
         for (int n = 0; n < kModels; ++n) {
             const std::string base = "Objects\\object" + std::to_string(n);
             WriteSmallBmp(base + ".bmp", 8, 8);
@@ -100,8 +108,7 @@ void WriteData(std::string_view levelObjects)
     settings.meshes = 1;
     settings.godMode = 1; // the level goes on whatever the objects do to the player
     const auto bytes = SetupRecordBytes(settings);
-    if (!WriteFileAtomically("setup.dat", bytes.data(), bytes.size()))
-        std::abort();
+    WriteGameFile("setup.dat", std::span<const uint8_t>(bytes.data(), bytes.size()));
 }
 
 } // namespace
@@ -140,6 +147,9 @@ void PlayEngine::Step(const platform::ScriptedFrame& frame, uint32_t ms)
     platform::AdvanceManualClock(ms);
     input_.Push(frame);
     RunLoopPass(*engine_);
+    // What the frame drew is not looked at: the recording would only grow.
+    if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(engine_->gfx.device.get()))
+        recording->ClearCalls();
 }
 
 } // namespace fuzz

@@ -8,6 +8,7 @@ namespace platform {
 namespace {
 
 const MemoryFiles* memoryFiles = nullptr;
+bool memoryAlone = false; // names not in memoryFiles are missing
 
 // The key of a name in a MemoryFiles set: '/' separators, ASCII lower case, no leading "./".
 std::string Folded(std::string_view name)
@@ -56,7 +57,7 @@ std::string FindCaseInsensitive(const std::string& folder, const std::string& co
 
 std::string GamePath(std::string_view gameName)
 {
-    if (FromMemory(gameName)) {
+    if (FromMemory(gameName) || (memoryFiles && memoryAlone)) {
         std::string path(gameName);
         for (char& c : path)
             if (c == '\\')
@@ -116,6 +117,10 @@ FileRead ReadDataFile(const std::string& path, std::size_t limit, std::vector<ui
         out.assign(bytes->begin(), bytes->begin() + std::ptrdiff_t(n));
         return n < bytes->size() ? FileRead::TooLarge : FileRead::Ok;
     }
+    if (memoryFiles && memoryAlone) {
+        out.clear();
+        return FileRead::Missing;
+    }
     return ReadRegularFile(path, limit, out);
 }
 
@@ -126,7 +131,9 @@ FileRead ReadGameFile(std::string_view gameName, std::size_t limit, std::vector<
 
 FileRead CheckDataFile(const std::string& path)
 {
-    return FromMemory(path) ? FileRead::Ok : CheckRegularFile(path);
+    if (FromMemory(path))
+        return FileRead::Ok;
+    return memoryFiles && memoryAlone ? FileRead::Missing : CheckRegularFile(path);
 }
 
 FileRead CheckGameFile(std::string_view gameName) { return CheckDataFile(GamePath(gameName)); }
@@ -154,6 +161,10 @@ const std::vector<uint8_t>* MemoryFiles::Find(std::string_view name) const
     return it == files_.end() ? nullptr : &it->second;
 }
 
-void UseMemoryFiles(const MemoryFiles* files) { memoryFiles = files; }
+void UseMemoryFiles(const MemoryFiles* files, bool alone)
+{
+    memoryFiles = files;
+    memoryAlone = files && alone;
+}
 
 } // namespace platform

@@ -42,7 +42,8 @@ FileRead CheckGameFile(std::string_view gameName);
 
 // Files held in memory in place of the data folder's, for fuzzing: while a set is in use, a name
 // it holds is mapped, checked and read from it (letter case and separators do not matter) and
-// the file system is not asked; other names go to the file system as usual.
+// the file system is not asked; other names go to the file system as usual, or are missing when
+// the set is used alone.
 class MemoryFiles {
 public:
     void Put(std::string_view gameName, std::span<const uint8_t> bytes);
@@ -55,7 +56,8 @@ private:
     std::map<std::string, std::vector<uint8_t>, std::less<>> files_; // by folded name
 };
 
-// The set that serves reads from now on; nullptr returns to the file system alone.
-void UseMemoryFiles(const MemoryFiles* files);
+// The set that serves reads from now on (`alone`: the only files there are); nullptr returns to
+// the file system alone.
+void UseMemoryFiles(const MemoryFiles* files, bool alone = false);
 
 } // namespace platform

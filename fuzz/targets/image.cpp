@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     platform::gfx::ImageSurface surface;
     platform::image::LoadImageFile(path, &surface, &error);
 
-    auto device = platform::gfx::CreateRecordingDevice({});
+    platform::gfx::RecordingDevice* device = &fuzz::Device();
     platform::image::TextureLoad loads[3];
     loads[1].width = 64;
     loads[1].height = 32;

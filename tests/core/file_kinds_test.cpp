@@ -339,7 +339,10 @@ TEST(MemoryFilesTest, ServesItsNamesInAnyCaseAndLeavesTheRestToTheDisk)
     EXPECT_EQ(bytes, std::vector<uint8_t>{7});
     files.Remove("objects/level1.txt");
     EXPECT_EQ(platform::CheckGameFile("Objects\\level1.txt"), FileRead::Missing);
+    platform::UseMemoryFiles(&files, true);
+    EXPECT_EQ(platform::ReadGameFile("disk.txt", 100, bytes), FileRead::Missing) << "the set alone";
     platform::UseMemoryFiles(nullptr);
+    EXPECT_EQ(platform::ReadGameFile("disk.txt", 100, bytes), FileRead::Ok);
 }
 
 } // namespace
