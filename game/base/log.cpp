@@ -94,13 +94,7 @@ void Append(std::string& out, const char* format, ...)
 }
 
 // Fixed texts go through the formatter too, so "%%" lands as one percent sign.
-void WritePiece(std::FILE* f, const char* piece)
-{
-    if (memoryLog)
-        Append(*memoryLog, piece, 0);
-    else
-        std::fprintf(f, piece, 0);
-}
+void WritePiece(std::FILE* f, const char* piece) { std::fprintf(f, piece, 0); }
 
 void WriteRow(const RowLook& look, const char* format, va_list args)
 {
@@ -108,7 +102,7 @@ void WriteRow(const RowLook& look, const char* format, va_list args)
     if (memoryLog) {
         Append(*memoryLog, look.prefix, elapsed);
         AppendFormatted(*memoryLog, format, args);
-        WritePiece(nullptr, look.suffix);
+        Append(*memoryLog, look.suffix, 0);
         return;
     }
     std::FILE* f = std::fopen(kLogFile, "a+");
@@ -128,8 +122,8 @@ void LogBegin()
 {
     if (memoryLog) {
         for (const char* piece : kHead)
-            WritePiece(nullptr, piece);
-        WritePiece(nullptr, kTitleRows);
+            Append(*memoryLog, piece, 0);
+        Append(*memoryLog, kTitleRows, 0);
         logReady = true;
         return;
     }
