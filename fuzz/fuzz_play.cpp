@@ -6,6 +6,7 @@
 #include "game/core/game_start.h"
 #include "game/base/settings.h"
 #include "game/models/model_file.h"
+#include "game/objects/level_objects.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
 #include "platform/gfx/recording_device.h"
@@ -79,6 +80,12 @@ constexpr const char kWeapons[] =
 
 void WriteData(std::string_view levelObjects)
 {
+    SetupRecord& settings = ::Setup();
+    settings.windowed = 1;
+    settings.screenWidth = 640;
+    settings.screenHeight = 480;
+    settings.meshes = 1;
+    settings.godMode = 1; // the level goes on whatever the objects do to the player
     // In memory once (what the console writes goes to the data folder and is never read back).
     static bool written = false;
     if (!written) {
@@ -101,21 +108,22 @@ void WriteData(std::string_view levelObjects)
         written = true;
     }
     WriteGameFile("Objects\\level1.txt", levelObjects);
-    SetupRecord settings = ::Setup();
-    settings.windowed = 1;
-    settings.screenWidth = 640;
-    settings.screenHeight = 480;
-    settings.meshes = 1;
-    settings.godMode = 1; // the level goes on whatever the objects do to the player
     const auto bytes = SetupRecordBytes(settings);
     WriteGameFile("setup.dat", std::span<const uint8_t>(bytes.data(), bytes.size()));
 }
 
 } // namespace
 
-PlayEngine::PlayEngine(std::string_view levelObjects)
+PlayEngine& PlayEngine::Restart(std::string_view levelObjects)
 {
     WriteData(levelObjects);
+    static PlayEngine* play = new PlayEngine(); // never destroyed: the process ends with it
+    play->StartLevel();
+    return *play;
+}
+
+PlayEngine::PlayEngine()
+{
     platform::UseManualClock(true);
     EngineServices services;
     services.input = &input_;
@@ -125,21 +133,26 @@ PlayEngine::PlayEngine(std::string_view levelObjects)
     if (!InitEngine(*engine_))
         std::abort(); // the fixture data folder is complete: a failed start is a fault of its own
     BeginGameLoop(*engine_);
+}
+
+void PlayEngine::StartLevel()
+{
     Engine& e = *engine_;
+    e.console = ConsoleState{};
+    if (e.levelNumber != 1 || e.levelPart != 1)
+        e.map.reset(); // a command took the game elsewhere: part 1 is loaded again
+    FreeObjects(e);
     e.levelNumber = 1;
     e.levelPart = 1;
     e.startHealth = 100;
+    e.health = 100;
+    e.scoreAtPartStart = 0;
+    e.levelTimeAtPartStart = 0;
     e.gameMode = kModePlay;
     e.nextMode = kModePlay;
     StartGame(e);
     if (e.map)
         e.map->goalPosition = {100000, 0, 100000}; // the level never ends under the input
-}
-
-PlayEngine::~PlayEngine()
-{
-    engine_.reset();
-    platform::UseManualClock(false);
 }
 
 void PlayEngine::Step(const platform::ScriptedFrame& frame, uint32_t ms)

@@ -30,7 +30,7 @@ void CheckTable(const Engine& e)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::BeginInput();
-    fuzz::PlayEngine play(fuzz::Text(data, size));
+    fuzz::PlayEngine& play = fuzz::PlayEngine::Restart(fuzz::Text(data, size));
     Engine& e = play.engine();
     CheckTable(e);
     for (int frame = 0; frame < 16; ++frame) {
