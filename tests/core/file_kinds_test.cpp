@@ -16,6 +16,7 @@
 #include "game/models/model_file.h"
 #include "game/models/model_load.h"
 #include "game/objects/level_objects.h"
+#include "game/ui/console_level_edit.h"
 #include "game/ui/panel_engine.h"
 #include "game/world/bsp_tree.h"
 #include "game/world/lights.h"
@@ -269,6 +270,22 @@ TEST_P(FileKindTest, EveryReaderNamesTheFileInAnErrorRowAndGoesOn)
             reader.read(*h.engine);
         }
         EXPECT_TRUE(HasErrorRowNaming(h.Log(), reader.rowName)) << reader.file << " as " << KindName(GetParam());
+    }
+}
+
+TEST_P(FileKindTest, TheConsoleAppendsOnlyToAFile)
+{
+    if (GetParam() == Kind::Unreadable)
+        GTEST_SKIP() << "appending needs no read permission";
+    EngineHarness h;
+    ASSERT_TRUE(h.initialised);
+    Replace("Objects/level1.txt", GetParam());
+    h.engine->levelNumber = 1;
+    Watchdog watchdog;
+    EXPECT_FALSE(AppendToLevelObjectFile(*h.engine, KeyLineText(1, 2, 3)));
+    EXPECT_TRUE(HasErrorRowNaming(h.Log(), "Objects\\level1.txt"));
+    if (GetParam() == Kind::LinkToZero) {
+        EXPECT_TRUE(std::filesystem::is_symlink("Objects/level1.txt"));
     }
 }
 
