@@ -75,13 +75,11 @@ bool LoadSetupFile(const std::string& setupProgram)
 
 namespace {
 
-// The entries a scores file image holds (a half entry at the end is not one).
-BestScores ScoresFromBytes(const std::vector<uint8_t>& bytes)
+// The entries a scores file image holds (a half entry at the end is not one); the others stay.
+void OverlayScores(const std::vector<uint8_t>& bytes, BestScores& scores)
 {
-    BestScores scores{};
     for (std::size_t i = 0; i < bytes.size() / 2 && i < scores.size(); ++i)
         scores[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return scores;
 }
 
 void LogScoresKept(FileRead status)
@@ -102,8 +100,7 @@ bool LoadScores(BestScores& scores)
         LogScoresKept(read);
         return false;
     }
-    const BestScores stored = ScoresFromBytes(bytes);
-    std::copy_n(stored.begin(), bytes.size() / 2 < scores.size() ? bytes.size() / 2 : scores.size(), scores.begin());
+    OverlayScores(bytes, scores);
     return true;
 }
 
@@ -125,7 +122,8 @@ bool SaveBestScore(BestScores& scores, int level, int32_t finalScore, bool write
         LogScoresKept(read);
         return false;
     }
-    const BestScores stored = ScoresFromBytes(current);
+    BestScores stored{};
+    OverlayScores(current, stored);
     uint8_t bytes[kScoresFileBytes];
     for (std::size_t i = 0; i < 10; ++i) {
         scores[i] = std::max(scores[i], stored[i]);
