@@ -114,32 +114,49 @@ bool LinkTemp(int fd, const std::string& path, std::string& temp)
     return false;
 }
 
-} // namespace
-
-bool WriteFileAtomically(const std::string& path, const uint8_t* data, std::size_t size)
+// Writes the bytes through an unnamed temporary (`unnamed`, linked under a temp name just before
+// the rename) or a named one (mkstemp) and renames it over `path`. False when either step fails;
+// `canRetry` then tells an unnamed temporary that could not be linked (no /proc, say).
+bool WriteThroughTemp(const std::string& path, const uint8_t* data, std::size_t size, bool unnamed,
+                      bool& canRetry)
 {
-    RemoveStaleTemps(path);
+    canRetry = false;
     std::string temp;
-    int fd = OpenUnnamedTemp(FolderOf(path));
-    const bool unnamed = fd >= 0;
-    if (!unnamed) {
+    int fd = -1;
+    if (unnamed) {
+        fd = OpenUnnamedTemp(FolderOf(path));
+    } else {
         temp = path + std::string(kTempMark) + std::string(kTempTail, 'X');
         fd = ::mkstemp(temp.data());
-        if (fd < 0)
-            return false;
+    }
+    if (fd < 0) {
+        canRetry = unnamed;
+        return false;
     }
     // Held until the rename: the file is in use, not debris (see RemoveStaleTemps).
     ::flock(fd, LOCK_EX | LOCK_NB);
     bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
     ok = (::fchmod(fd, 0644) == 0) && ok;
-    if (ok && unnamed)
-        ok = LinkTemp(fd, path, temp);
+    if (ok && unnamed && !LinkTemp(fd, path, temp)) {
+        ok = false;
+        canRetry = true;
+    }
     if (ok)
         ok = ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok && !temp.empty())
         ::unlink(temp.c_str());
     ok = (::close(fd) == 0) && ok;
-    if (!ok)
+    return ok;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& path, const uint8_t* data, std::size_t size)
+{
+    RemoveStaleTemps(path);
+    bool canRetry = false;
+    if (!WriteThroughTemp(path, data, size, true, canRetry) &&
+        (!canRetry || !WriteThroughTemp(path, data, size, false, canRetry)))
         return false;
     // Make the rename itself durable.
     int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

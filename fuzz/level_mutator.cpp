@@ -24,7 +24,8 @@ namespace {
 // Sizes of the records (game/world: level_polygon.h, bsp_tree.h, lights.h).
 constexpr std::size_t kLevelHeader = 12, kTextureName = 50, kPolygon = 708, kStartGoal = 24;
 constexpr std::size_t kPolygonVertices = 20, kPolygonIndices = 60;
-constexpr std::size_t kTextureAt = 12, kLightmapAt = 14, kLeafAt = 16, kVertexCountAt = 18, kIndexCountAt = 20, kIndicesAt = 584;
+constexpr std::size_t kTextureAt = 12, kLightmapAt = 14, kLeafAt = 16;
+constexpr std::size_t kVertexCountAt = 18, kIndexCountAt = 20, kIndicesAt = 584;
 constexpr std::size_t kTreeHeader = 8, kNode = 28, kLeafBox = 24;
 constexpr std::size_t kLightRecord = 51, kFlareTypeAt = 26;
 constexpr uint32_t kMaxTextures = 199, kFlareTypes = 10;

@@ -120,7 +120,8 @@ void Map::LoadTexture(uint32_t index, const std::string& name)
 bool Map::ReloadMapTextures()
 {
     std::vector<uint8_t> bytes;
-    if (platform::ReadGameFile(MapFileName(levelNumber, levelPart, "level"), kMaxLevelMapFileBytes, bytes) != FileRead::Ok ||
+    const std::string name = MapFileName(levelNumber, levelPart, "level");
+    if (platform::ReadGameFile(name, kMaxLevelMapFileBytes, bytes) != FileRead::Ok ||
         bytes.size() < kLevelHeaderBytes + std::size_t(textureCount) * kTextureNameBytes) {
         LogError("Chyba - nelze znovu nacist textury mapy.");
         return false;
