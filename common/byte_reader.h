@@ -69,7 +69,3 @@ private:
     std::size_t pos_ = 0;
     bool ok_ = true;
 };
-
-// Whole file into memory; false when it cannot be opened or read. `limit` guards against reading
-// absurdly large files into memory.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::size_t limit = std::size_t(1) << 30);

@@ -54,5 +54,6 @@ std::array<uint8_t, kSetupRecordSize> SetupRecordBytes(const SetupRecord& record
 
 void OverlaySetupRecordBytes(SetupRecord& record, const uint8_t* bytes, std::size_t size)
 {
-    std::memcpy(&record, bytes, std::min(size, kSetupRecordSize));
+    if (size > 0) // an empty file image may come without any buffer
+        std::memcpy(&record, bytes, std::min(size, kSetupRecordSize));
 }

@@ -1,14 +1,15 @@
 #include "fuzz/fuzz_play.h"
 
-#include "common/atomic_file.h"
 #include "fuzz/fuzz_support.h"
 #include "game/render/recording_graphics.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
 #include "game/base/settings.h"
 #include "game/models/model_file.h"
+#include "game/objects/level_objects.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
+#include "platform/gfx/recording_device.h"
 #include "tests/world/level_fixture.h"
 
 #include <cmath>
@@ -79,10 +80,24 @@ constexpr const char kWeapons[] =
 
 void WriteData(std::string_view levelObjects)
 {
-    // The level again for every input: the console can write the part's visibility file.
-    TwoRoomsFixture().Write(1, 1);
+    SetupRecord& settings = ::Setup();
+    settings.windowed = 1;
+    settings.screenWidth = 640;
+    settings.screenHeight = 480;
+    settings.meshes = 1;
+    settings.godMode = 1; // the level goes on whatever the objects do to the player
+    // In memory once (what the console writes goes to the data folder and is never read back).
     static bool written = false;
     if (!written) {
+        const LevelFixture level = TwoRoomsFixture();
+        WriteGameFile("maps\\11level.dat", level.LevelBytes());
+        WriteGameFile("maps\\11bsptree.dat", level.TreeBytes());
+        WriteGameFile("maps\\11visibleset.dat", level.pvs.value_or(std::vector<uint8_t>{}));
+        WriteGameFile("maps\\11lights.dat", level.LightBytes());
+        // No lightmaps: making them would take most of each input's time.
+        WriteGameFile("maps\\11lightmapdata.dat", std::string_view());
+        for (const std::string& name : level.textureNames)
+            WriteSmallBmp("Textures\\" + name + ".bmp", 4, 4);
         for (int n = 0; n < kModels; ++n) {
             const std::string base = "Objects\\object" + std::to_string(n);
             WriteSmallBmp(base + ".bmp", 8, 8);
@@ -93,22 +108,22 @@ void WriteData(std::string_view levelObjects)
         written = true;
     }
     WriteGameFile("Objects\\level1.txt", levelObjects);
-    SetupRecord settings = ::Setup();
-    settings.windowed = 1;
-    settings.screenWidth = 640;
-    settings.screenHeight = 480;
-    settings.meshes = 1;
-    settings.godMode = 1; // the level goes on whatever the objects do to the player
     const auto bytes = SetupRecordBytes(settings);
-    if (!WriteFileAtomically("setup.dat", bytes.data(), bytes.size()))
-        std::abort();
+    WriteGameFile("setup.dat", std::span<const uint8_t>(bytes.data(), bytes.size()));
 }
 
 } // namespace
 
-PlayEngine::PlayEngine(std::string_view levelObjects)
+PlayEngine& PlayEngine::Restart(std::string_view levelObjects)
 {
     WriteData(levelObjects);
+    static PlayEngine* play = new PlayEngine(); // never destroyed: the process ends with it
+    play->StartLevel();
+    return *play;
+}
+
+PlayEngine::PlayEngine()
+{
     platform::UseManualClock(true);
     EngineServices services;
     services.input = &input_;
@@ -118,10 +133,21 @@ PlayEngine::PlayEngine(std::string_view levelObjects)
     if (!InitEngine(*engine_))
         std::abort(); // the fixture data folder is complete: a failed start is a fault of its own
     BeginGameLoop(*engine_);
+}
+
+void PlayEngine::StartLevel()
+{
     Engine& e = *engine_;
+    e.console = ConsoleState{};
+    if (e.progress.levelNumber != 1 || e.progress.levelPart != 1)
+        e.map.reset(); // a command took the game elsewhere: part 1 is loaded again
+    FreeObjects(e);
     e.progress.levelNumber = 1;
     e.progress.levelPart = 1;
     e.progress.startHealth = 100;
+    e.player.health = 100;
+    e.progress.scoreAtPartStart = 0;
+    e.progress.levelTimeAtPartStart = 0;
     e.gameMode = kModePlay;
     e.nextMode = kModePlay;
     StartGame(e);
@@ -129,17 +155,14 @@ PlayEngine::PlayEngine(std::string_view levelObjects)
         e.map->goalPosition = {100000, 0, 100000}; // the level never ends under the input
 }
 
-PlayEngine::~PlayEngine()
-{
-    engine_.reset();
-    platform::UseManualClock(false);
-}
-
 void PlayEngine::Step(const platform::ScriptedFrame& frame, uint32_t ms)
 {
     platform::AdvanceManualClock(ms);
     input_.Push(frame);
     RunLoopPass(*engine_);
+    // What the frame drew is not looked at: the recording would only grow.
+    if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(engine_->gfx.device.get()))
+        recording->ClearCalls();
 }
 
 } // namespace fuzz

@@ -1,8 +1,10 @@
 #pragma once
 // An Engine on the recording device playing level 1 part 1 of the tests' two-room level, with
 // five box models (textures, model files and definitions with moves and events) in the data
-// folder, for the targets whose input is read while a level is played. Made afresh for each
-// input, so no input depends on what an earlier one left behind.
+// folder, for the targets whose input is read while a level is played. One engine per process:
+// each input restarts the level the way the game does after the player's death (objects freed
+// and read again, the player at the start, the part's map kept), with the settings, the console
+// and the mode put back first.
 
 #include "game/core/engine.h"
 #include "platform/input.h"
@@ -20,9 +22,8 @@ inline constexpr std::string_view kGuardObjects =
 
 class PlayEngine {
 public:
-    // `levelObjects` becomes Objects\level1.txt before the level starts.
-    explicit PlayEngine(std::string_view levelObjects);
-    ~PlayEngine();
+    // The process's engine with `levelObjects` as Objects\level1.txt, the level (re)started.
+    static PlayEngine& Restart(std::string_view levelObjects);
     PlayEngine(const PlayEngine&) = delete;
     PlayEngine& operator=(const PlayEngine&) = delete;
 
@@ -31,6 +32,9 @@ public:
     void Step(const platform::ScriptedFrame& frame = {}, uint32_t ms = 20);
 
 private:
+    PlayEngine();
+    void StartLevel();
+
     platform::ScriptedInputSource input_;
     std::unique_ptr<Engine> engine_;
 };

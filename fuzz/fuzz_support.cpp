@@ -58,32 +58,44 @@ void EnterDataFolder()
     });
 }
 
-std::string MakePath(std::string_view gameName)
+platform::MemoryFiles& Files()
 {
-    std::string path = platform::GamePath(gameName);
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(parent, ec);
-    }
-    return path;
+    static platform::MemoryFiles files;
+    return files;
 }
 
 } // namespace
 
-void BeginInput()
+void BeginInput(Reads reads)
 {
-    EnterDataFolder();
+    static std::string log;
+    static const bool ready = [] {
+        EnterDataFolder();
+        LogToMemory(&log);
+        return true;
+    }();
+    (void)ready;
+    platform::UseMemoryFiles(&Files(), reads == Reads::MemoryOnly);
     ::Setup() = FuzzSettings();
-    std::remove("gamelog.html");
+    log.clear();
     ResetLogForTests();
     LogBegin();
+    Device().ClearCalls();
 }
 
-void WriteGameFile(std::string_view gameName, std::span<const uint8_t> bytes)
+void WriteGameFile(std::string_view gameName, std::span<const uint8_t> bytes) { Files().Put(gameName, bytes); }
+
+void WriteGameFile(std::string_view gameName, std::string_view text) { Files().Put(gameName, text); }
+
+void RemoveGameFile(std::string_view gameName)
 {
-    std::string path = MakePath(gameName);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    Files().Remove(gameName);
+    std::remove(platform::GamePath(gameName).c_str());
+}
+
+void WriteDataFolderFile(const std::string& name, std::span<const uint8_t> bytes)
+{
+    std::FILE* f = std::fopen(name.c_str(), "wb");
     if (!f || (bytes.size() > 0 && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())) {
         std::perror("brezal fuzz: cannot write an input file");
         std::abort();
@@ -91,12 +103,11 @@ void WriteGameFile(std::string_view gameName, std::span<const uint8_t> bytes)
     std::fclose(f);
 }
 
-void WriteGameFile(std::string_view gameName, std::string_view text)
+platform::gfx::RecordingDevice& Device()
 {
-    WriteGameFile(gameName, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    static auto device = platform::gfx::CreateRecordingDevice({});
+    return *device;
 }
-
-void RemoveGameFile(std::string_view gameName) { std::remove(platform::GamePath(gameName).c_str()); }
 
 void WriteSmallBmp(std::string_view gameName, int width, int height)
 {

@@ -1,7 +1,11 @@
 #pragma once
-// Shared pieces of the fuzz targets: one private data folder per process (the working directory
-// the loaders read from), the settings every input starts from, and writing an input as a game
-// file. Every target defines LLVMFuzzerTestOneInput; libFuzzer or replay_main.cpp drives it.
+// Shared pieces of the fuzz targets: one private data folder per process (the working directory,
+// where the few files the game writes go), the game files of the input served from memory, the
+// log kept in memory, a recording device made once, and the settings every input starts from.
+// Nothing an input reads touches the file system. Every target defines LLVMFuzzerTestOneInput;
+// libFuzzer or replay_main.cpp drives it.
+
+#include "platform/gfx/recording_device.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,16 +17,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 
 namespace fuzz {
 
-// Enters the process's data folder (made on the first call), resets the settings to the fuzz
-// defaults (logging high, sound and music off), restarts the log and empties gamelog.html so
-// it cannot grow without bound over millions of inputs.
-void BeginInput();
+// Enters the process's data folder and puts the memory files and the memory log in place (on
+// the first call), resets the settings to the fuzz defaults (errors and warnings logged, sound
+// and music off), empties the log and starts it again, and forgets the device's recorded calls.
+// With Reads::AlsoDataFolder, names not in memory are read from the data folder (the files the
+// game writes and reads back: converted models, scores.dat); otherwise they are missing.
+enum class Reads { MemoryOnly, AlsoDataFolder };
+void BeginInput(Reads reads = Reads::MemoryOnly);
 
-// Writes `bytes` as the game file `gameName` ("maps\\11level.dat"), making its folders. Aborts
-// when the file cannot be written: a target that silently lost its input would test nothing.
+// Puts `bytes` in memory as the game file `gameName` ("maps\\11level.dat"), read by the loaders
+// in place of any file of that name.
 void WriteGameFile(std::string_view gameName, std::span<const uint8_t> bytes);
 void WriteGameFile(std::string_view gameName, std::string_view text);
+// Removes the game file from memory and from the data folder (where the game may have written it).
 void RemoveGameFile(std::string_view gameName);
+
+// Writes `bytes` as the file `name` of the data folder itself (for the files the game reads back
+// with its own locking: scores.dat).
+void WriteDataFolderFile(const std::string& name, std::span<const uint8_t> bytes);
+
+// The recording device of the process.
+platform::gfx::RecordingDevice& Device();
 
 inline std::span<const uint8_t> Bytes(const uint8_t* data, std::size_t size) { return {data, size}; }
 inline std::string_view Text(const uint8_t* data, std::size_t size)

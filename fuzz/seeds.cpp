@@ -103,7 +103,7 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
 void SavedGameSeeds()
 {
     fuzz::BeginInput();
-    fuzz::PlayEngine play(fuzz::kGuardObjects);
+    fuzz::PlayEngine& play = fuzz::PlayEngine::Restart(fuzz::kGuardObjects);
     for (int frame = 0; frame < 60; ++frame) {
         platform::ScriptedFrame input;
         input.Key(dik::kUp).Move(frame % 10 == 0 ? 20 : 0, 0);

@@ -1,12 +1,34 @@
 #include "platform/files.h"
 
-#include <cstdio>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 namespace platform {
 namespace {
+
+const MemoryFiles* memoryFiles = nullptr;
+bool memoryAlone = false; // names not in memoryFiles are missing
+
+// The key of a name in a MemoryFiles set: '/' separators, ASCII lower case, no leading "./".
+std::string Folded(std::string_view name)
+{
+    while (name.size() >= 2 && name[0] == '.' && (name[1] == '/' || name[1] == '\\'))
+        name.remove_prefix(2);
+    std::string key(name);
+    for (char& c : key) {
+        if (c == '\\')
+            c = '/';
+        else if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return key;
+}
+
+const std::vector<uint8_t>* FromMemory(std::string_view name)
+{
+    return memoryFiles ? memoryFiles->Find(name) : nullptr;
+}
 
 bool Exists(const std::string& path)
 {
@@ -35,6 +57,13 @@ std::string FindCaseInsensitive(const std::string& folder, const std::string& co
 
 std::string GamePath(std::string_view gameName)
 {
+    if (FromMemory(gameName) || (memoryFiles && memoryAlone)) {
+        std::string path(gameName);
+        for (char& c : path)
+            if (c == '\\')
+                c = '/';
+        return path;
+    }
     std::string path;
     std::string folder;
     std::size_t start = 0;
@@ -79,13 +108,63 @@ std::string DataFilePath(std::string_view folder, std::string_view name)
     return GamePath(gameName);
 }
 
-bool CanOpenForReading(std::string_view gameName)
+bool CanOpenForReading(std::string_view gameName) { return CheckGameFile(gameName) == FileRead::Ok; }
+
+FileRead ReadDataFile(const std::string& path, std::size_t limit, std::vector<uint8_t>& out)
 {
-    std::FILE* f = std::fopen(GamePath(gameName).c_str(), "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    if (const std::vector<uint8_t>* bytes = FromMemory(path)) {
+        const std::size_t n = bytes->size() < limit ? bytes->size() : limit;
+        out.assign(bytes->begin(), bytes->begin() + std::ptrdiff_t(n));
+        return n < bytes->size() ? FileRead::TooLarge : FileRead::Ok;
+    }
+    if (memoryFiles && memoryAlone) {
+        out.clear();
+        return FileRead::Missing;
+    }
+    return ReadRegularFile(path, limit, out);
+}
+
+FileRead ReadGameFile(std::string_view gameName, std::size_t limit, std::vector<uint8_t>& out)
+{
+    return ReadDataFile(GamePath(gameName), limit, out);
+}
+
+FileRead CheckDataFile(const std::string& path)
+{
+    if (FromMemory(path))
+        return FileRead::Ok;
+    return memoryFiles && memoryAlone ? FileRead::Missing : CheckRegularFile(path);
+}
+
+FileRead CheckGameFile(std::string_view gameName) { return CheckDataFile(GamePath(gameName)); }
+
+void MemoryFiles::Put(std::string_view gameName, std::span<const uint8_t> bytes)
+{
+    files_[Folded(gameName)].assign(bytes.begin(), bytes.end());
+}
+
+void MemoryFiles::Put(std::string_view gameName, std::string_view text)
+{
+    Put(gameName, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void MemoryFiles::Remove(std::string_view gameName)
+{
+    auto it = files_.find(Folded(gameName));
+    if (it != files_.end())
+        files_.erase(it);
+}
+
+const std::vector<uint8_t>* MemoryFiles::Find(std::string_view name) const
+{
+    auto it = files_.find(Folded(name));
+    return it == files_.end() ? nullptr : &it->second;
+}
+
+void UseMemoryFiles(const MemoryFiles* files, bool alone)
+{
+    memoryFiles = files;
+    memoryAlone = files && alone;
 }
 
 } // namespace platform

@@ -3,8 +3,15 @@
 // backslashes as separators and any letter case ("Objects\object3.txt"). These functions map such
 // a name to a real path on this system.
 
+#include "common/regular_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -21,7 +28,36 @@ bool IsPlainFileName(std::string_view name);
 // IsPlainFileName (to be treated as a missing file).
 std::string DataFilePath(std::string_view folder, std::string_view name);
 
-// True when the game file exists and can be opened for reading.
+// True when the game file is a regular file that can be opened for reading.
 bool CanOpenForReading(std::string_view gameName);
+
+// Every reader of data from outside reads through these. A path (already mapped, as GamePath
+// gives it) or a game name: only a regular file, never more than `limit` bytes (the largest
+// valid file of its kind); see ReadRegularFile for the statuses and what `out` holds.
+FileRead ReadDataFile(const std::string& path, std::size_t limit, std::vector<uint8_t>& out);
+FileRead ReadGameFile(std::string_view gameName, std::size_t limit, std::vector<uint8_t>& out);
+// Ok when the file is there to be read (nothing is read): for readers that open it themselves.
+FileRead CheckDataFile(const std::string& path);
+FileRead CheckGameFile(std::string_view gameName);
+
+// Files held in memory in place of the data folder's, for fuzzing: while a set is in use, a name
+// it holds is mapped, checked and read from it (letter case and separators do not matter) and
+// the file system is not asked; other names go to the file system as usual, or are missing when
+// the set is used alone.
+class MemoryFiles {
+public:
+    void Put(std::string_view gameName, std::span<const uint8_t> bytes);
+    void Put(std::string_view gameName, std::string_view text);
+    void Remove(std::string_view gameName);
+    void Clear() { files_.clear(); }
+    const std::vector<uint8_t>* Find(std::string_view name) const;
+
+private:
+    std::map<std::string, std::vector<uint8_t>, std::less<>> files_; // by folded name
+};
+
+// The set that serves reads from now on (`alone`: the only files there are); nullptr returns to
+// the file system alone.
+void UseMemoryFiles(const MemoryFiles* files, bool alone = false);
 
 } // namespace platform

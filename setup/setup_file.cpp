@@ -2,27 +2,19 @@
 
 #include "common/atomic_file.h"
 #include "common/game_folders.h"
+#include "common/regular_file.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-} // namespace
+#include <vector>
 
 bool ReadSetupFile(const std::string& path, SetupFileContents& contents)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    // Never more than the 48 bytes we know, whatever the file's size; only a regular file.
+    std::vector<uint8_t> image;
+    const FileRead read = ReadRegularFile(path, kSetupFileSize, image);
+    if (read != FileRead::Ok && read != FileRead::TooLarge)
         return false;
-    // Never more than the 48 bytes we know, whatever the file's size.
-    std::array<uint8_t, kSetupFileSize> image{};
-    std::size_t got = std::fread(image.data(), 1, image.size(), file.get());
+    const std::size_t got = image.size();
     OverlaySetupRecordBytes(contents.record, image.data(), got);
     for (std::size_t i = 0; i < contents.presetChoice.size(); ++i) {
         if (kSetupRecordSize + i < got)

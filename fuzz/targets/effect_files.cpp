@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     fuzz::WriteGameFile("Objects\\particles.txt", particles);
     fuzz::WriteGameFile("Objects\\effects.txt", effects);
 
-    auto device = platform::gfx::CreateRecordingDevice({});
+    platform::gfx::RecordingDevice* device = &fuzz::Device();
     for (uint8_t level : {uint8_t(1), uint8_t(2)}) {
         ::Setup().effectsLevel = level;
-        EffectSystem system(device.get(), nullptr);
+        EffectSystem system(device, nullptr);
         system.LoadEffects();
         for (int effect = 0; effect < 21; ++effect)
             system.SpawnEffect(100.0f, 50.0f, float(effect), uint8_t(effect));

@@ -24,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     static bool atlasWritten = false;
     if (!atlasWritten) {
-        fuzz::WriteSmallBmp("font.bmp", 256, 256);
+        fuzz::WriteSmallBmp("font.bmp", 16, 16); // the metrics do not depend on its size
         atlasWritten = true;
     }
     fuzz::WriteGameFile("font.fnt", fuzz::Bytes(data, size));
-    auto device = platform::gfx::CreateRecordingDevice({});
-    PanelEngine panels(device.get(), 640, 480);
+    platform::gfx::RecordingDevice* device = &fuzz::Device();
+    PanelEngine panels(device, 640, 480);
     const uint8_t font = panels.CreatePanel(0, 0, 256, 256, 0xFFFFFFFF);
     panels.SetPanelTexture(font, "font.bmp", 0, "font.fnt", false);
     std::string all;

@@ -1,5 +1,6 @@
-// Image files as the game loads them: the header information, the decode, and textures made at
-// the file's size, resized with a colour key (as models and panels ask) and as a single level.
+// Image files as the game loads them: the header information, the decode, and a texture made at
+// the file's size, resized with a colour key (as models and panels ask) or as a single level
+// (one of the three per input, chosen by the input so that it replays the same).
 
 #include "fuzz/fuzz_support.h"
 
@@ -18,16 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     platform::gfx::ImageSurface surface;
     platform::image::LoadImageFile(path, &surface, &error);
 
-    auto device = platform::gfx::CreateRecordingDevice({});
+    platform::gfx::RecordingDevice* device = &fuzz::Device();
     platform::image::TextureLoad loads[3];
     loads[1].width = 64;
     loads[1].height = 32;
     loads[1].colorKey = 0xFF000000;
     loads[1].format = platform::gfx::Format::R5G6B5;
     loads[2].mipLevels = 1;
-    for (const auto& load : loads) {
-        platform::gfx::TexturePtr texture;
-        platform::image::CreateTextureFromFile(*device, path, load, &texture, &info, &error);
-    }
+    uint32_t h = uint32_t(size);
+    for (std::size_t i = 0; i < size && i < 64; ++i)
+        h = h * 31 + data[i];
+    platform::gfx::TexturePtr texture;
+    platform::image::CreateTextureFromFile(*device, path, loads[h % 3], &texture, &info, &error);
     return 0;
 }

@@ -30,15 +30,15 @@ void CheckTable(const Engine& e)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::BeginInput();
-    fuzz::PlayEngine play(fuzz::Text(data, size));
+    fuzz::PlayEngine& play = fuzz::PlayEngine::Restart(fuzz::Text(data, size));
     Engine& e = play.engine();
     CheckTable(e);
-    for (int frame = 0; frame < 40; ++frame) {
+    for (int frame = 0; frame < 16; ++frame) {
         platform::ScriptedFrame input;
         input.Key(frame % 8 < 5 ? dik::kUp : dik::kLeft).Move(frame % 3 == 0 ? 9 : -4, 0);
         if (frame % 4 == 0)
             input.Button(0);
-        play.Step(input, 25);
+        play.Step(input, 60);
     }
     CheckTable(e);
     FreeObjects(e);

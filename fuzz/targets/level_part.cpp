@@ -28,17 +28,30 @@ namespace {
 constexpr int32_t kLevel = 1;
 constexpr int32_t kPart = 1;
 
+std::string PartFileName(const char* kind)
+{
+    return "maps\\" + std::to_string(kLevel) + std::to_string(kPart) + kind;
+}
+
+// The two-room part in memory, and its textures; the input's file replaces one of them.
 void WriteBaseLevel()
 {
     static bool written = false;
     if (written)
         return;
-    TwoRoomsFixture().Write(kLevel, kPart);
+    const LevelFixture fixture = TwoRoomsFixture();
+    fuzz::WriteGameFile(PartFileName("level.dat"), fixture.LevelBytes());
+    fuzz::WriteGameFile(PartFileName("bsptree.dat"), fixture.TreeBytes());
+    fuzz::WriteGameFile(PartFileName("visibleset.dat"), fixture.pvs.value_or(std::vector<uint8_t>{}));
+    fuzz::WriteGameFile(PartFileName("lights.dat"), fixture.LightBytes());
     // Lightmap creation dominates a load; the other files are fuzzed faster without lightmaps
     // (the polygons then name lightmaps the part does not have, a case of its own).
-    if (std::string_view(BREZAL_FUZZ_PART_FILE) != "lightmapdata.dat")
-        fuzz::WriteGameFile("maps\\" + std::to_string(kLevel) + std::to_string(kPart) + "lightmapdata.dat",
-                            std::string_view());
+    fuzz::WriteGameFile(PartFileName("lightmapdata.dat"), std::string_view(BREZAL_FUZZ_PART_FILE) == "lightmapdata.dat"
+                                                              ? fixture.LightmapBytes()
+                                                              : std::vector<uint8_t>{});
+    for (const std::string& name : fixture.textureNames)
+        fuzz::WriteSmallBmp("Textures\\" + name + ".bmp", 4, 4);
+    fuzz::WriteSmallBmp("textura.bmp", 4, 4);
     written = true;
 }
 
@@ -50,27 +63,40 @@ std::array<Plane, 6> AllInside()
     return planes;
 }
 
+// The buffer layout of the load (the four kinds over the inputs, chosen by the input itself so
+// that it replays the same): the level buffers are as large as a level can be, so making them
+// once per input rather than once per layout is what keeps the target fast.
+struct Layout {
+    bool dynamicVertices;
+    bool dynamicIndices;
+    bool restore; // the buffers released and made again, as after a device reset
+};
+
+Layout LayoutOf(const uint8_t* data, std::size_t size)
+{
+    uint32_t h = uint32_t(size);
+    for (std::size_t i = 0; i < size && i < 64; ++i)
+        h = h * 31 + data[i];
+    return {(h & 1) != 0, (h & 2) != 0, (h & 12) == 0};
+}
+
 // A camera at the start position and at a point the input names, as the frame would place it.
-void UseMap(Map& map)
+void UseMap(Map& map, const Layout& layout)
 {
     BspTree& tree = *map.bspTree;
     const Vec3f start{float(map.startPosition[0]), float(map.startPosition[1]), float(map.startPosition[2])};
     const Vec3f goal{float(map.goalPosition[0]), float(map.goalPosition[1]), float(map.goalPosition[2])};
     const Vec3f eyes[] = {start, goal, {200, 100, 200}, {700, 150, 200}};
 
-    for (const bool dynamicVertices : {true, false}) {
-        for (const bool dynamicIndices : {true, false}) {
-            ::Setup().dynamicVertexBuffer = dynamicVertices;
-            ::Setup().dynamicIndexBuffer = dynamicIndices;
-            map.ReleaseMapBuffers();
-            map.RestoreMapBuffers();
-            for (const Vec3f& eye : eyes) {
-                map.currentLeaf = tree.FindLeaf(eye);
-                tree.frustumPlanes = AllInside();
-                DrawLevelPasses(map, eye.x, eye.y, eye.z, AllInside());
-                tree.PvsRow(map.currentLeaf);
-            }
-        }
+    if (layout.restore) {
+        map.ReleaseMapBuffers();
+        map.RestoreMapBuffers();
+    }
+    for (const Vec3f& eye : eyes) {
+        map.currentLeaf = tree.FindLeaf(eye);
+        tree.frustumPlanes = AllInside();
+        DrawLevelPasses(map, eye.x, eye.y, eye.z, AllInside());
+        tree.PvsRow(map.currentLeaf);
     }
 
     CollisionScene scene{tree, {}, kPart};
@@ -90,14 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::BeginInput();
     WriteBaseLevel();
-    const std::string name = "maps\\" + std::to_string(kLevel) + std::to_string(kPart) + BREZAL_FUZZ_PART_FILE;
-    fuzz::WriteGameFile(name, fuzz::Bytes(data, size));
-
-    auto device = platform::gfx::CreateRecordingDevice({});
+    fuzz::WriteGameFile(PartFileName(BREZAL_FUZZ_PART_FILE), fuzz::Bytes(data, size));
+    const Layout layout = LayoutOf(data, size);
+    ::Setup().dynamicVertexBuffer = layout.dynamicVertices;
+    ::Setup().dynamicIndexBuffer = layout.dynamicIndices;
     {
-        std::unique_ptr<Map> map = LoadMap(device.get(), kLevel, kPart);
+        std::unique_ptr<Map> map = LoadMap(&fuzz::Device(), kLevel, kPart);
         if (map && map->bspTree)
-            UseMap(*map);
+            UseMap(*map, layout);
     }
     return 0;
 }

@@ -37,9 +37,12 @@ void CheckSlot(const ModelSlot& slot)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::BeginInput();
-    static const std::vector<uint8_t> model = ThreePhaseModel();
-    fuzz::WriteSmallBmp("Objects\\object1.bmp", 4, 4);
-    fuzz::WriteGameFile("Objects\\object1.mdl", model);
+    static const bool written = [] {
+        fuzz::WriteSmallBmp("Objects\\object1.bmp", 4, 4);
+        fuzz::WriteGameFile("Objects\\object1.mdl", ThreePhaseModel());
+        return true;
+    }();
+    (void)written;
     fuzz::WriteGameFile("Objects\\object1.txt", fuzz::Bytes(data, size));
 
     {
@@ -49,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         ValidateModelDefinitions(1, slot);
     }
 
-    auto device = platform::gfx::CreateRecordingDevice({});
+    platform::gfx::RecordingDevice* device = &fuzz::Device();
     ModelSlot slot;
     ModelTextures textures;
     LoadModel(1, slot, textures, *device);

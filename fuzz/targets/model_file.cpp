@@ -12,7 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::BeginInput();
-    fuzz::WriteSmallBmp("Objects\\object1.bmp", 4, 4);
+    static const bool written = [] {
+        fuzz::WriteSmallBmp("Objects\\object1.bmp", 4, 4);
+        return true;
+    }();
+    (void)written;
     fuzz::WriteGameFile("Objects\\object1.mdl", fuzz::Bytes(data, size));
 
     // The reader on the bytes themselves: a slot it accepts keeps every promise of ModelSlot.
@@ -34,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         }
     }
 
-    auto device = platform::gfx::CreateRecordingDevice({});
+    platform::gfx::RecordingDevice* device = &fuzz::Device();
     ModelSlot slot;
     ModelTextures textures;
     LoadModel(1, slot, textures, *device);

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // Loading goes on only on the level a save was made on; here that is the fuzz engine's.
     saved->progress.progress.levelNumber = 1;
     saved->progress.progress.levelPart = 1;
-    fuzz::PlayEngine play(fuzz::kGuardObjects);
+    fuzz::PlayEngine& play = fuzz::PlayEngine::Restart(fuzz::kGuardObjects);
     Engine& e = play.engine();
     if (RestoreSavedGame(e, *saved))
         e.gameMode = kModeDialogue;

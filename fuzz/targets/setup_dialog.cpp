@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }();
     (void)app;
 
-    fuzz::WriteGameFile(kSetupFileName, fuzz::Bytes(data, size));
+    fuzz::WriteDataFolderFile(kSetupFileName, fuzz::Bytes(data, size));
     SetupFileContents contents{};
     ReadSetupFile(kSetupFileName, contents);
     {

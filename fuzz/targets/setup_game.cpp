@@ -12,6 +12,7 @@
 #include "game/base/settings.h"
 #include "game/render/device_setup.h"
 #include "platform/clock.h"
+#include "platform/gfx/recording_device.h"
 #include "platform/input.h"
 
 #include <algorithm>
@@ -40,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 input.Push({});
                 if (!RunLoopPass(engine))
                     break;
+                // What the frame drew is not looked at: the recording would only grow.
+                if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(engine.gfx.device.get()))
+                    recording->ClearCalls();
             }
         }
     }

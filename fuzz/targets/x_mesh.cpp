@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    fuzz::BeginInput();
+    fuzz::BeginInput(fuzz::Reads::AlsoDataFolder); // the converted model file is read back
     platform::XMesh mesh;
     std::string error;
     if (platform::ParseXMesh(fuzz::Bytes(data, size), mesh, error)) {
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     fuzz::RemoveGameFile("Objects\\object1.mdl");
     fuzz::WriteGameFile("Objects\\object1.txt", std::string_view("Vyska 100\nRotace 90\n"));
     fuzz::WriteGameFile("Objects\\object10.x", fuzz::Bytes(data, size));
-    auto device = platform::gfx::CreateRecordingDevice({});
+    platform::gfx::RecordingDevice* device = &fuzz::Device();
     ModelSlot slot;
     ModelTextures textures;
     LoadModel(1, slot, textures, *device);

@@ -2,12 +2,13 @@
 
 #include "game/audio/audio_levels.h"
 #include "game/audio/sound_system.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/base/settings.h"
 #include "platform/audio/sound_buffer.h"
 #include "platform/files.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,18 +18,15 @@ namespace {
 // The largest buffer the sound output takes.
 constexpr uint32_t kMaxSoundBytes = 0x0FFFFFFF;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Bytes after the header, or 0 when the size cannot be told.
-uint64_t BytesAfterHeader(std::FILE* f)
+// The first `size` bytes of the file (fewer when it is shorter); false (logged when the file is
+// there but cannot be used) when it cannot be read.
+bool ReadSoundBytes(const std::string& name, std::size_t size, std::vector<uint8_t>& bytes)
 {
-    if (std::fseek(f, 0, SEEK_END) != 0)
-        return 0;
-    const long size = std::ftell(f);
-    return size > static_cast<long>(kWavHeaderSize) ? static_cast<uint64_t>(size) - kWavHeaderSize : 0;
+    const FileRead read = platform::ReadGameFile(name, size, bytes);
+    if (read == FileRead::Ok || read == FileRead::TooLarge)
+        return true;
+    LogUnusableFile(name, read);
+    return false;
 }
 
 
@@ -55,19 +53,24 @@ bool Sound::LoadSound(std::string_view fileName, SoundSystem& system)
     header_ = WavHeader{};
     const std::string name(fileName);
     LogInfo("Otviram zvukovy soubor %s...", Html(name).c_str());
-    File file(std::fopen(platform::GamePath(name).c_str(), "rb"));
-    if (!file)
+    std::vector<uint8_t> bytes;
+    if (!ReadSoundBytes(name, kWavHeaderSize, bytes))
         return false;
 
     LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;Vytvarim sekundarni soundbuffer...");
-    uint8_t bytes[kWavHeaderSize] = {};
-    const std::size_t got = std::fread(bytes, 1, sizeof bytes, file.get());
     WavHeader header;
-    if (!ParseWavHeader(std::span<const uint8_t>(bytes, got), header)) {
+    if (!ParseWavHeader(bytes, header)) {
         LogError("Soubor neni ve WAV formatu.");
         return false;
     }
-    const uint64_t present = BytesAfterHeader(file.get());
+    // The header and the sound data, never more than the output takes (chunks after the data
+    // stay unread).
+    if (!ReadSoundBytes(name, kWavHeaderSize + std::min(header.dataBytes, kMaxSoundBytes + 1), bytes) ||
+        bytes.size() < kWavHeaderSize) {
+        LogError("Soubor %s nelze precist.", Html(name).c_str());
+        return false;
+    }
+    const uint64_t present = bytes.size() - kWavHeaderSize;
     if (header.dataBytes > present) {
         LogError("Soubor %s obsahuje jen %llu z %u bajtu zvuku; zvuk je zkracen.", Html(name).c_str(),
                  static_cast<unsigned long long>(present), header.dataBytes);
@@ -82,12 +85,7 @@ bool Sound::LoadSound(std::string_view fileName, SoundSystem& system)
     }
 
     LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;Nahravam zvuk do sekundarniho soundbufferu...");
-    std::vector<uint8_t> samples(header.dataBytes);
-    if (std::fseek(file.get(), static_cast<long>(kWavHeaderSize), SEEK_SET) != 0 ||
-        std::fread(samples.data(), 1, samples.size(), file.get()) != samples.size()) {
-        LogError("Soubor %s nelze precist.", Html(name).c_str());
-        return false;
-    }
+    const std::span<const uint8_t> samples(bytes.data() + kWavHeaderSize, header.dataBytes);
     auto buffer = std::make_unique<platform::SoundBuffer>();
     if (!buffer->Create(*device, format, samples)) {
         LogError("Nepodarilo se vytvorit sound buffer.");
@@ -95,7 +93,6 @@ bool Sound::LoadSound(std::string_view fileName, SoundSystem& system)
     }
     buffer_ = std::move(buffer);
     header_ = header;
-    file.reset();
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Zvuk nahrany OK...");
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,6 +14,7 @@ namespace {
 std::string logFile = PlayerPaths{}.logFile;
 bool logReady = false;
 int errorRows = 0;
+std::string* memoryLog = nullptr; // LogToMemory's sink, in place of the file
 
 uint32_t StartReference() { return static_cast<uint32_t>(EngineTimeMs()); }
 
@@ -67,15 +69,47 @@ constexpr RowLook kWarningRow = {
     "BGCOLOR=\"#008000\">&nbsp;&nbsp;<B>Warning: ",
     "</B></TD><TR>"};
 
+void AppendFormatted(std::string& out, const char* format, va_list args)
+{
+    char text[1024];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    if (n < 0)
+        return;
+    if (std::size_t(n) < sizeof text) {
+        out.append(text, std::size_t(n));
+        return;
+    }
+    std::string longer(std::size_t(n) + 1, '\0');
+    std::vsnprintf(longer.data(), longer.size(), format, args);
+    out.append(longer.data(), std::size_t(n));
+}
+
+void Append(std::string& out, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    AppendFormatted(out, format, args);
+    va_end(args);
+}
+
 // Fixed texts go through the formatter too, so "%%" lands as one percent sign.
 void WritePiece(std::FILE* f, const char* piece) { std::fprintf(f, piece, 0); }
 
 void WriteRow(const RowLook& look, const char* format, va_list args)
 {
+    int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(EngineTimeMs()) - logStartMs);
+    if (memoryLog) {
+        Append(*memoryLog, look.prefix, elapsed);
+        AppendFormatted(*memoryLog, format, args);
+        Append(*memoryLog, look.suffix, 0);
+        return;
+    }
     std::FILE* f = std::fopen(logFile.c_str(), "a+");
     if (!f)
         return;
-    int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(EngineTimeMs()) - logStartMs);
     std::fprintf(f, look.prefix, elapsed);
     std::vfprintf(f, format, args);
     WritePiece(f, look.suffix);
@@ -90,7 +124,18 @@ void LogBegin(const std::string& file)
 {
     logFile = file;
     errorRows = 0;
+    if (memoryLog) {
+        for (const char* piece : kHead)
+            Append(*memoryLog, piece, 0);
+        Append(*memoryLog, kTitleRows, 0);
+        logReady = true;
+        return;
+    }
     CreateParentFolder(logFile);
+    // Something else than a file in the log's place (a FIFO would block the open) is not written.
+    struct stat st {};
+    if (::stat(logFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return;
     std::FILE* f = std::fopen(logFile.c_str(), "r");
     if (f) {
         std::fclose(f);
@@ -159,6 +204,8 @@ std::string Html(std::string_view text)
     }
     return out;
 }
+
+void LogToMemory(std::string* sink) { memoryLog = sink; }
 
 void ResetLogForTests()
 {

@@ -30,3 +30,6 @@ std::string Html(std::string_view text);
 
 // Test hooks: forget that the log was started and take a new time reference, as at program start.
 void ResetLogForTests();
+// Rows go to the end of `sink` instead of gamelog.html (the fuzz targets log millions of rows);
+// nullptr writes the file again.
+void LogToMemory(std::string* sink);

@@ -37,9 +37,13 @@ bool ReadStoredSettings(const std::string& setupFile, SetupRecord& record);
 using BestScores = std::array<uint16_t, 10>;
 
 // Reads up to ten best scores from `scoresFile` (scores.dat); a missing file leaves all entries 0.
-void LoadScores(BestScores& scores, const std::string& scoresFile = PlayerPaths{}.scoresFile);
-// Stores `finalScore` for level `level` (1-10) when it beats the entry (saturated at 65535), then
-// rewrites `scoresFile`, making its folder if needed. False when the file could not be written
-// (the table is kept).
+// False (logged) when the file is there but cannot be read: it must then not be written in this
+// run.
+bool LoadScores(BestScores& scores, const std::string& scoresFile = PlayerPaths{}.scoresFile);
+// Stores `finalScore` for level `level` (1-10) when it beats the entry (saturated at 65535), then,
+// when `writeFile`, rewrites `scoresFile` (its folder made if needed) under a lock with the higher
+// of each entry of the table and of the file as it is now (another instance may have written it).
+// False when the file was not written (the table is kept); a file that cannot be read is never
+// replaced (logged).
 bool SaveBestScore(BestScores& scores, int level, int32_t finalScore,
-                   const std::string& scoresFile = PlayerPaths{}.scoresFile);
+                   const std::string& scoresFile = PlayerPaths{}.scoresFile, bool writeFile = true);

@@ -24,7 +24,7 @@ Engine::Engine(const EngineServices& engineServices) : services(engineServices)
     } else {
         settingsLoaded = LoadSetupFile(services.setupProgram, services.paths.setupFile);
     }
-    LoadScores(bestScores, services.paths.scoresFile);
+    scoresWritable = LoadScores(bestScores, services.paths.scoresFile);
     cursorX = Setup().screenWidth / 2;
     cursorY = Setup().screenHeight / 2;
     std::memset(console.lines, 0, sizeof console.lines);

@@ -207,6 +207,7 @@ public:
 
     LevelProgress progress;
     BestScores bestScores{};
+    bool scoresWritable = true; // false when scores.dat was there but could not be read
 
     // Menus.
     int16_t menuChoice = 0;

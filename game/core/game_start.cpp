@@ -2,6 +2,7 @@
 
 #include "game/core/engine.h"
 #include "game/core/level_resources.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/gameplay/level_music.h"
 #include "game/gameplay/player_sounds.h"
@@ -34,8 +35,11 @@ void CreateHudPanels(Engine& e)
     for (int n = 1; n <= kMaxFlareSprites; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "objects\\flare%d.bmp", n);
-        if (!platform::CanOpenForReading(name))
+        const FileRead status = platform::CheckGameFile(name);
+        if (status != FileRead::Ok) {
+            LogUnusableFile(name, status);
             break;
+        }
         uint8_t id = p.CreatePanel(-a / 2, fh, a, b, 0xAAFFFFFF);
         p.SetPanelTexture(id, name, 0xFF000000, nullptr, true);
         e.panelIds.flares[n - 1] = id;

@@ -22,7 +22,8 @@ void CountFinalScore(Engine& engine)
     engine.progress.score = ComputeScoreBonuses(engine.progress.score, engine.progress.levelNumber, engine.progress.levelTimeMs, engine.progress.parTimeSec,
                                        engine.progress.startHealth, engine.player.health)
                        .finalScore;
-    if (!SaveBestScore(engine.bestScores, engine.progress.levelNumber, engine.progress.score, engine.services.paths.scoresFile))
+    if (!SaveBestScore(engine.bestScores, engine.progress.levelNumber, engine.progress.score, engine.services.paths.scoresFile,
+                       engine.scoresWritable))
         LogError("Nepodarilo se zapsat scores.dat");
 }
 

@@ -1,6 +1,7 @@
 #include "game/dialogue/dialogue_loader.h"
 
 #include "common/byte_reader.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/models/definition_scanner.h"
 #include "platform/files.h"
@@ -89,11 +90,10 @@ bool LoadDialogues(int objectIndex, DialogueTable& table)
 {
     LogInfo("Nahravam rozhovory...");
     std::string name = DialogueFileName(objectIndex);
-    if (!platform::CanOpenForReading(name))
-        return false;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(platform::GamePath(name), bytes, kMaxDialogueFileBytes)) {
-        LogError("Soubor %s nelze precist.", Html(name).c_str());
+    const FileRead read = platform::ReadGameFile(name, kMaxDialogueFileBytes, bytes);
+    if (read != FileRead::Ok) {
+        LogUnusableFile(name, read);
         return false;
     }
     ParseDialogues(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), table);

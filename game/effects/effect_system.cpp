@@ -2,6 +2,7 @@
 
 #include "common/byte_reader.h"
 #include "common/random.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/base/settings.h"
 #include "game/effects/effect_files.h"
@@ -29,8 +30,10 @@ bool EffectsOff() { return Setup().effectsLevel == 0; }
 // The file's text, or false (logged) when it cannot be read.
 bool ReadDefinitionFile(const char* gameName, std::vector<uint8_t>& bytes)
 {
-    if (ReadWholeFile(platform::GamePath(gameName), bytes, kLargestDefinitionFile))
+    const FileRead read = platform::ReadGameFile(gameName, kLargestDefinitionFile, bytes);
+    if (read == FileRead::Ok)
         return true;
+    LogUnusableFile(gameName, read);
     LogError("Nepodarilo se otevrit soubor %s.", Html(gameName).c_str());
     bytes.clear();
     return false;

@@ -1,5 +1,6 @@
 #include "game/gameplay/player_sounds.h"
 
+#include "game/base/file_rows.h"
 #include "game/core/engine.h"
 #include "platform/files.h"
 
@@ -37,8 +38,11 @@ void LoadPlayerSounds(Engine& e)
     for (int n = 1; n <= kMaxEffectSounds; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "sounds\\ef%d.wav", n);
-        if (!platform::CanOpenForReading(name))
+        const FileRead status = platform::CheckGameFile(name);
+        if (status != FileRead::Ok) {
+            LogUnusableFile(name, status);
             break;
+        }
         e.effectSounds[static_cast<std::size_t>(n - 1)] = LoadOne(e, name);
         e.effectSoundCount = n;
     }

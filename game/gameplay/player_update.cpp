@@ -1,6 +1,7 @@
 #include "game/gameplay/player_update.h"
 
 #include "common/random.h"
+#include "game/base/file_rows.h"
 #include "game/core/engine.h"
 #include "game/save/save_thumbnail.h"
 #include "game/core/game_loop.h"
@@ -225,15 +226,15 @@ bool ReachGoal(Engine& e)
     if (!e.map->CanBeFinished() || DistanceSq(e, e.map->goalPosition) >= kGoalRadiusSq ||
         PhaseOf(e.gameMode) != kPhaseSteady)
         return false;
-    std::string next = platform::GamePath(MapFileName(e.progress.levelNumber, e.progress.levelPart + 1, "level"));
-    std::FILE* file = std::fopen(next.c_str(), "rb");
-    if (!file) {
+    const std::string next = MapFileName(e.progress.levelNumber, e.progress.levelPart + 1, "level");
+    const FileRead status = platform::CheckGameFile(next);
+    if (status != FileRead::Ok) {
+        LogUnusableFile(next, status);
         e.modeTimeMs = 0;
         e.nextMode = kModeScoreScreen;
         e.gameMode += 40;
         return false;
     }
-    std::fclose(file);
     EnterNextPart(e);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "common/byte_reader.h"
 #include "game/audio/sound_system.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/effects/text_scanner.h"
 #include "platform/files.h"
@@ -138,7 +139,9 @@ void LoadWeapons(WeaponTable& table, SoundSystem* sounds)
     for (WeaponDef& w : table.weapons)
         w.sound.reset();
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(platform::GamePath("Objects\\zbrane.txt"), bytes, kLargestWeaponFile)) {
+    const FileRead read = platform::ReadGameFile("Objects\\zbrane.txt", kLargestWeaponFile, bytes);
+    if (read != FileRead::Ok) {
+        LogUnusableFile("Objects\\zbrane.txt", read);
         LogError("Nepodarilo se otevrit soubor %s.", "Objects\\zbrane.txt");
         return;
     }

@@ -32,7 +32,7 @@ DefinitionHeader ReadDefinitionHeader(int modelNumber)
 {
     DefinitionHeader header;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(platform::GamePath(DefinitionFileName(modelNumber)), bytes, std::size_t(4) << 20))
+    if (platform::ReadGameFile(DefinitionFileName(modelNumber), kMaxDefinitionFileBytes, bytes) != FileRead::Ok)
         return header;
     DefinitionScanner scanner(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     ScanDefinitionHeader(scanner, header);

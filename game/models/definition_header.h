@@ -6,7 +6,11 @@
 
 #include "game/models/definition_scanner.h"
 
+#include <cstddef>
 #include <cstdint>
+
+// The largest definitions file read.
+inline constexpr std::size_t kMaxDefinitionFileBytes = std::size_t(4) << 20;
 
 struct DefinitionHeader {
     int32_t height = 150;

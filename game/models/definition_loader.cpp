@@ -1,6 +1,7 @@
 #include "game/models/definition_loader.h"
 
 #include "common/byte_reader.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/models/definition_header.h"
 #include "game/models/definition_scanner.h"
@@ -9,8 +10,6 @@
 #include <string>
 
 namespace {
-
-constexpr std::size_t kMaxDefinitionFileBytes = std::size_t(4) << 20;
 
 constexpr const char* kEventNames[kEventCount] = {
     "nicnapraci", "vidihrace", "prestalvidethrace", "zasazenhracem", "umira",
@@ -219,12 +218,11 @@ void ParseModelDefinitions(std::string_view text, ModelSlot& slot)
 bool LoadModelDefinitions(int modelNumber, ModelSlot& slot)
 {
     ResetDefinitions(slot);
-    std::string path = platform::GamePath(DefinitionFileName(modelNumber));
-    if (!platform::CanOpenForReading(DefinitionFileName(modelNumber)))
-        return false;
+    const std::string name = DefinitionFileName(modelNumber);
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, kMaxDefinitionFileBytes)) {
-        LogError("Soubor %s nelze precist.", Html(DefinitionFileName(modelNumber)).c_str());
+    const FileRead read = platform::ReadGameFile(name, kMaxDefinitionFileBytes, bytes);
+    if (read != FileRead::Ok) {
+        LogUnusableFile(name, read);
         return false;
     }
     ParseModelDefinitions(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), slot);

@@ -1,6 +1,7 @@
 #include "game/models/model_convert.h"
 
 #include "common/atomic_file.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/models/definition_header.h"
 #include "game/models/model_file.h"
@@ -64,8 +65,11 @@ ModelVertex Cylindrical(const platform::XMeshVertex& vertex, const PhaseBox& box
 // Loads a phase mesh: 0 loaded, 1 no such file, 2 a file that does not read (logged).
 int LoadPhase(const std::string& name, platform::XMesh& mesh)
 {
-    if (!platform::CanOpenForReading(name))
+    const FileRead status = platform::CheckGameFile(name);
+    if (status == FileRead::Missing)
         return 1;
+    if (LogUnusableFile(name, status))
+        return 2;
     std::string error;
     if (!platform::LoadXMeshFile(platform::GamePath(name), mesh, error)) {
         LogError("Chyba pri nahravani modelu %s.", Html(name).c_str());

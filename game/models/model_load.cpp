@@ -1,6 +1,7 @@
 #include "game/models/model_load.h"
 
 #include "common/byte_reader.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/base/settings.h"
 #include "game/models/definition_loader.h"
@@ -32,7 +33,9 @@ bool CreateModelTexture(gfx::Device& device, const std::string& name, gfx::Textu
     out.reset();
     std::string path = platform::GamePath(name);
     platform::image::ImageInfo info;
-    infoMissing = !platform::image::GetImageInfo(path, &info, nullptr);
+    const FileRead status = platform::CheckDataFile(path);
+    LogUnusableFile(name, status);
+    infoMissing = status != FileRead::Ok || !platform::image::GetImageInfo(path, &info, nullptr);
     if (infoMissing)
         return false;
     TextureSize size = ReducedTextureSize(info.width, info.height, Setup().textureDetail);
@@ -68,23 +71,31 @@ void LoadTextures(int n, const std::string& textureName, ModelTextures& textures
 }
 
 // The first model file that opens, in the order the model detail asks for; empty when none.
-std::string OpenableModelFile(int n)
+// Files that are there but cannot be read are named in the log when `report`.
+std::string OpenableModelFile(int n, bool report)
 {
-    if (Setup().modelDetail == 1 && platform::CanOpenForReading(ModelFileName(n, true)))
-        return ModelFileName(n, true);
-    if (platform::CanOpenForReading(ModelFileName(n, false)))
-        return ModelFileName(n, false);
+    for (const bool low : {true, false}) {
+        if (low && Setup().modelDetail != 1)
+            continue;
+        const std::string name = ModelFileName(n, low);
+        const FileRead status = platform::CheckGameFile(name);
+        if (status == FileRead::Ok)
+            return name;
+        if (report)
+            LogUnusableFile(name, status);
+    }
     return {};
 }
 
 bool LoadGeometry(int n, ModelSlot& slot)
 {
-    std::string name = OpenableModelFile(n);
+    std::string name = OpenableModelFile(n, true);
     if (name.empty()) {
+        // Only missing model files are made: whatever else is in their place stays.
         for (bool low : {true, false})
-            if (!platform::CanOpenForReading(ModelFileName(n, low)))
+            if (platform::CheckGameFile(ModelFileName(n, low)) == FileRead::Missing)
                 ConvertModel(n, low);
-        name = OpenableModelFile(n);
+        name = OpenableModelFile(n, false);
     }
     if (name.empty()) {
         LogError("Nepodarilo se otevrit soubor s %d. modelem.", n);
@@ -92,7 +103,9 @@ bool LoadGeometry(int n, ModelSlot& slot)
     }
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadWholeFile(platform::GamePath(name), bytes, kMaxModelFileBytes)) {
+    const FileRead read = platform::ReadGameFile(name, kMaxModelFileBytes, bytes);
+    if (read != FileRead::Ok) {
+        LogUnusableFile(name, read);
         LogError("Nepodarilo se otevrit soubor s %d. modelem.", n);
         return false;
     }
@@ -129,10 +142,15 @@ bool LoadModel(int n, ModelSlot& slot, ModelTextures& textures, gfx::Device& dev
         return false;
     }
     std::string textureName = Numbered("Objects\\object", n, ".jpg");
-    if (!platform::CanOpenForReading(textureName)) {
+    FileRead texture = platform::CheckGameFile(textureName);
+    if (texture != FileRead::Ok) {
+        LogUnusableFile(textureName, texture);
         textureName = Numbered("Objects\\object", n, ".bmp");
-        if (!platform::CanOpenForReading(textureName))
+        texture = platform::CheckGameFile(textureName);
+        if (texture != FileRead::Ok) {
+            LogUnusableFile(textureName, texture);
             return false;
+        }
     }
     LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;Nahravam model c. %d", n);
     LoadTextures(n, textureName, textures, device);

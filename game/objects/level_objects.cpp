@@ -2,6 +2,7 @@
 
 #include "common/byte_reader.h"
 #include "game/core/engine.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/objects/behaviour.h"
 #include "game/models/definition_scanner.h"
@@ -182,12 +183,11 @@ void LoadLevelObjects(Engine& e)
     e.progress.parTimeSec = kDefaultParTimeSec;
     std::string name = "Objects\\level" + std::to_string(e.progress.levelNumber) + ".txt";
     std::vector<uint8_t> bytes;
-    if (platform::CanOpenForReading(name)) {
-        if (ReadWholeFile(platform::GamePath(name), bytes, kMaxLevelFileBytes))
-            ParseLevelObjects(e, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        else
-            LogError("Soubor %s nelze precist.", Html(name).c_str());
-    }
+    const FileRead read = platform::ReadGameFile(name, kMaxLevelFileBytes, bytes);
+    if (read == FileRead::Ok)
+        ParseLevelObjects(e, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    else
+        LogUnusableFile(name, read);
     LogDetail("Loadmodels ok.");
 }
 

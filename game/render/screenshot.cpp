@@ -13,15 +13,14 @@ namespace {
 
 constexpr int kLastShot = 1000;
 
-// The first shot%d.bmp of `folder` that cannot be opened for reading; the last number when all
-// exist. The folder is looked up as the game looks up its names (any letter case).
+// The first shot%d.bmp of `folder` that does not exist; the last number when all do. The folder is looked up as the game looks up its names (any letter case).
 std::string ScreenshotName(const std::string& folder)
 {
     std::string name;
     for (int n = 0; n <= kLastShot; ++n) {
         name = folder + "\\shot" + std::to_string(n) + ".bmp";
-        if (!platform::CanOpenForReading(name))
-            break;
+        if (platform::CheckGameFile(name) == FileRead::Missing)
+            break; // a free name (anything else there keeps its name)
     }
     return platform::GamePath(name);
 }

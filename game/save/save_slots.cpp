@@ -1,5 +1,6 @@
 #include "game/save/save_slots.h"
 
+#include "common/regular_file.h"
 #include "common/atomic_file.h"
 #include "common/byte_reader.h"
 #include "game/base/log.h"

@@ -1,5 +1,6 @@
 #include "game/ui/console_level_edit.h"
 
+#include "game/base/file_rows.h"
 #include "game/core/engine.h"
 #include "game/base/log.h"
 #include "platform/files.h"
@@ -47,6 +48,12 @@ bool AppendToLevelObjectFile(const Engine& engine, const std::string& text)
     char name[40];
     std::snprintf(name, sizeof name, "Objects\\level%d.txt", engine.progress.levelNumber);
     const std::string path = platform::GamePath(name);
+    // Appended to only when it is a file (or still to be made): nothing else in its place.
+    const FileRead status = platform::CheckDataFile(path);
+    if (status == FileRead::NotAFile) {
+        LogUnusableFile(name, status);
+        return false;
+    }
     std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "a+");
     if (!file) {
         LogError("Nelze otevrit %s pro zapis", Html(name).c_str());

@@ -1,6 +1,7 @@
 #include "game/ui/menu.h"
 
 #include "game/core/engine.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/gameplay/player_sounds.h"
 #include "game/ui/menu_layout.h"
@@ -45,8 +46,11 @@ void CreateScreenPanels(Engine& e)
 // and it cannot be chosen.
 uint8_t CreatePicture(PanelEngine& p, const char* name, const MenuRect& r)
 {
-    if (!platform::CanOpenForReading(name))
+    const FileRead status = platform::CheckGameFile(name);
+    if (status != FileRead::Ok) {
+        LogUnusableFile(name, status);
         return 0;
+    }
     uint8_t id = p.CreatePanel(r.left, -r.top, r.width, r.height, kWhite);
     if (id == kNoPanel)
         return 0;

@@ -1,6 +1,7 @@
 #include "game/ui/panel_engine.h"
 
 #include "common/byte_reader.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/base/settings.h"
 #include "game/render/device_resources.h"
@@ -239,14 +240,17 @@ void PanelEngine::LoadFontMetrics(Panel& p, const char* fontFile)
 {
     std::vector<uint8_t> bytes;
     // A font file that does not open leaves the metrics as they are (zero for a new panel).
-    if (!ReadWholeFile(platform::GamePath(fontFile), bytes, kFontFileSize + 1))
+    const FileRead read = platform::ReadGameFile(fontFile, kFontFileSize, bytes);
+    if (read != FileRead::Ok && read != FileRead::TooLarge) {
+        LogUnusableFile(fontFile, read);
         return;
+    }
     ByteReader reader(bytes);
     int32_t height = 0;
     if (reader.Read(height))
         LogDetail("height %d", height);
     FontMetrics metrics;
-    FontFileError error = ParseFontFile(bytes, metrics);
+    FontFileError error = read == FileRead::TooLarge ? FontFileError::WrongSize : ParseFontFile(bytes, metrics);
     if (error != FontFileError::None)
         LogError("Chybny soubor fontu %s (%s)", Html(fontFile).c_str(), FontFileErrorText(error));
     p.font = metrics;

@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 #include "common/byte_reader.h"
 #include "common/random.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/world/lights.h"
 #include "platform/files.h"
@@ -80,7 +81,9 @@ void BspTree::Load(int32_t levelNumber, int32_t levelPart)
     LogInfo("Laduju BSP strom...");
     const std::string name = MapFileName(levelNumber, levelPart, "bsptree");
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(platform::GamePath(name), bytes)) {
+    const FileRead status = platform::ReadGameFile(name, kMaxBspTreeFileBytes, bytes);
+    if (status != FileRead::Ok) {
+        LogUnusableFile(name, status);
         LogError("Chyba - nelze otevrit soubor %s, mapa bude bez BSP stromu.", Html(name).c_str());
         LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;BSP strom naladovan... Pocet nodes: %d leaves: %d", 0, 0);
         return;
@@ -112,14 +115,17 @@ void BspTree::LoadPvs(int32_t levelNumber, int32_t levelPart)
 {
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Nahravam PVS...");
     const std::string name = MapFileName(levelNumber, levelPart, "visibleset");
-    if (!platform::CanOpenForReading(name)) {
+    // A valid file holds one byte for each pair of leaves; one that is no file, cannot be read or
+    // is larger belongs to no tree of this size, and every leaf stays visible from every other.
+    std::vector<uint8_t> bytes;
+    const FileRead read = platform::ReadGameFile(name, pvs_.size(), bytes);
+    if (read == FileRead::Missing) {
         LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Chybi soubor PVS.");
         SetPvsBytes({});
         return;
     }
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(platform::GamePath(name), bytes))
-        bytes.clear(); // unreadable bytes count as visible, like those past the end
+    if (LogUnusableFile(name, read))
+        bytes.clear();
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Nacitam ze souboru PVS...");
     SetPvsBytes(bytes);
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;PVS nactena.");

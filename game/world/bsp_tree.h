@@ -20,6 +20,10 @@ struct Light;
 inline constexpr uint32_t kMaxLeaves = 8192;
 // A deeper tree is refused at load so that the line-of-sight recursion stays shallow.
 inline constexpr int kMaxTreeDepth = 2048;
+// The largest tree file read: the header, a node for each index the level buffers can hold (a
+// splitting plane per polygon is far fewer) and every leaf box.
+inline constexpr std::size_t kMaxBspTreeFileBytes = 8 + std::size_t(65535) * kBspNodeBytes +
+                                                    std::size_t(kMaxLeaves) * kLeafBoxBytes;
 
 class BspTree : public EngineObject {
 public:

@@ -39,6 +39,10 @@ inline constexpr uint32_t kMaxLevelIndices = 65535;
 // kLevelLowestY, the height below which the player dies falling.
 inline constexpr int32_t kLevelCoordinateLimit = 1 << 20;
 inline constexpr int32_t kLevelLowestY = -3584;
+// The largest valid level file: every texture name and a polygon for each triangle the index
+// buffer can hold, then start and goal.
+inline constexpr std::size_t kMaxLevelMapFileBytes = kLevelHeaderBytes + kMaxLevelTextures * kTextureNameBytes +
+                                                     std::size_t(kMaxLevelIndices / 3) * kLevelPolygonBytes + 24;
 
 // Unused vertex and index slots are zero; the reserved bytes are written as zero.
 struct LevelPolygon {

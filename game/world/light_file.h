@@ -10,6 +10,8 @@
 inline constexpr std::size_t kLightRecordBytes = 51;
 // Flare types 1 ... 10 give a light the corona sprite of that type; any other value none.
 inline constexpr uint8_t kFlareTypes = 10;
+// The largest lights file read: 65535 records (the table keeps kMaxLights of them).
+inline constexpr std::size_t kMaxLightsFileBytes = 65535 * kLightRecordBytes;
 
 // One record. The game reads only the flare type (offset 26) and the position (27, 35, 43); the
 // level compiler keeps the light's colour and radius in the bytes the game skips, so that the

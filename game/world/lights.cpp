@@ -1,6 +1,7 @@
 #include "game/world/lights.h"
 
 #include "common/byte_reader.h"
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/world/bsp_tree.h"
 #include "game/world/world_types.h"
@@ -33,7 +34,9 @@ void LoadLights(LightTable& table, const BspTree& tree, int32_t levelNumber, int
     LogInfo("Inicializace svetel...");
     const std::string name = MapFileName(levelNumber, levelPart, "lights");
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(platform::GamePath(name), bytes)) {
+    const FileRead read = platform::ReadGameFile(name, kMaxLightsFileBytes, bytes);
+    if (read != FileRead::Ok) {
+        LogUnusableFile(name, read);
         LogError("Chyba - nelze otevrit soubor %s, mapa bude bez svetel.", Html(name).c_str());
         bytes.clear();
     }

@@ -1,5 +1,6 @@
 #include "game/world/map.h"
 
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "platform/files.h"
 
@@ -37,7 +38,9 @@ Map::Map(gfx::Device* device_, int32_t levelNumber_, int32_t levelPart_)
     const std::string name = MapFileName(levelNumber, levelPart, "level");
     LogDetail("Cteni ze souboru %s...", Html(name).c_str());
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(platform::GamePath(name), bytes)) {
+    const FileRead read = platform::ReadGameFile(name, kMaxLevelMapFileBytes, bytes);
+    if (read != FileRead::Ok) {
+        LogUnusableFile(name, read);
         LogError("Chyba - nelze otevrit soubor %s, mapa bude prazdna.", Html(name).c_str());
         bytes.clear();
     }

@@ -1,6 +1,7 @@
 // Base textures from the image files named by the level file, and the lightmaps of
 // maps\<level><part>lightmapdata.dat.
 
+#include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "game/base/settings.h"
 #include "game/world/map.h"
@@ -75,6 +76,10 @@ void Map::LoadTexture(uint32_t index, const std::string& name)
     for (const std::string& candidate : candidates) {
         if (candidate.empty())
             continue;
+        // A file that is there but cannot be read is named before the search goes on.
+        const FileRead status = platform::CheckDataFile(candidate);
+        if (LogUnusableFile(candidate, status) || status == FileRead::Missing)
+            continue;
         path = candidate;
         if (platform::image::GetImageInfo(candidate, &info, nullptr)) {
             found = true;
@@ -84,6 +89,7 @@ void Map::LoadTexture(uint32_t index, const std::string& name)
     if (!found) {
         LogWarning("Chyba - neexistuje soubor textury %s", Html(name).c_str());
         path = platform::GamePath("textura.bmp");
+        LogUnusableFile("textura.bmp", platform::CheckDataFile(path));
         if (platform::image::GetImageInfo(path, &info, nullptr))
             found = true;
         else
@@ -110,7 +116,8 @@ bool Map::ReloadMapTextures()
 {
     std::vector<uint8_t> bytes;
     std::vector<std::string> names;
-    const bool read = ReadWholeFile(platform::GamePath(MapFileName(levelNumber, levelPart, "level")), bytes);
+    const bool read = platform::ReadGameFile(MapFileName(levelNumber, levelPart, "level"), kMaxLevelMapFileBytes,
+                                             bytes) == FileRead::Ok;
     ByteReader file(bytes);
     if (!read || !file.Skip(kLevelHeaderBytes) || !ReadTextureNames(file, textureCount, names)) {
         LogError("Chyba - nelze znovu nacist textury mapy.");
@@ -125,9 +132,11 @@ bool Map::LoadLightmaps()
         ReleaseTexture(slot);
     const std::string name = MapFileName(levelNumber, levelPart, "lightmapdata");
     std::vector<uint8_t> bytes;
-    const bool opened = ReadWholeFile(platform::GamePath(name), bytes);
+    const FileRead read = platform::ReadGameFile(name, kLightmapSlots * kLightmapBlockBytes, bytes);
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Inicializace lightmap...");
-    if (!opened) {
+    // Blocks past the hundredth are not used (and not read).
+    if (read != FileRead::Ok && read != FileRead::TooLarge) {
+        LogUnusableFile(name, read);
         LogError("Chyba - nelze otevrit soubor %s, mapa bude bez lightmap.", Html(name).c_str());
         bytes.clear();
     }

@@ -1,6 +1,8 @@
 #include "platform/gfx/recording_device.h"
 
+#include <cstdlib>
 #include <initializer_list>
+#include <memory>
 
 #include "platform/gfx/device_state.h"
 
@@ -62,14 +64,17 @@ public:
     using Desc = typename Interface::Desc;
 
     RecBuffer(TrackerPtr tracker, const Desc& desc)
-        : desc_(desc), tracked_(std::move(tracker), desc.pool, this), data_(desc.length, 0)
+        : desc_(desc), tracked_(std::move(tracker), desc.pool, this),
+          data_(static_cast<uint8_t*>(std::calloc(desc.length ? desc.length : 1, 1)))
     {
+        if (!data_)
+            std::abort();
         lock_.length = desc.length;
     }
     Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override
     {
         Result r = data == nullptr ? Result::InvalidCall : lock_.Begin(offset, size, flags);
-        if (r == Result::Ok) *data = data_.data() + lock_.offset;
+        if (r == Result::Ok) *data = data_.get() + lock_.offset;
         RecordResourceCall(tracked_.tracker(), kLockCall, this, r, {offset, size, flags});
         return r;
     }
@@ -80,13 +85,18 @@ public:
         return r;
     }
     const Desc& desc() const override { return desc_; }
-    std::span<const uint8_t> contents() const { return data_; }
+    std::span<const uint8_t> contents() const { return {data_.get(), desc_.length}; }
 
 private:
     Desc desc_;
     TrackedResource tracked_;
     BufferLockState lock_;
-    std::vector<uint8_t> data_;
+    // Zeroed by calloc, which leaves the pages of a large buffer untouched until written (the
+    // level's vertex buffer is as large as any level's, the fuzz targets make one per input).
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], Free> data_;
 };
 
 using RecVertexBuffer = RecBuffer<VertexBuffer, CallKind::LockVertexBuffer, CallKind::UnlockVertexBuffer>;

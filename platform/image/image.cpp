@@ -13,6 +13,7 @@
 #include "common/atomic_file.h"
 #include "common/byte_reader.h"
 #include "common/byte_writer.h"
+#include "platform/files.h"
 #include "platform/image/image_checks.h"
 
 #include <filesystem>
@@ -47,7 +48,13 @@ struct ImageFile {
 // in it, and the picture within `budget`.
 bool OpenImage(const std::string& path, const DecodeBudget& budget, ImageFile* file, std::string* error)
 {
-    if (!ReadWholeFile(path, file->bytes, kMaxImageFileBytes)) return Fail(error, path + ": cannot be read");
+    switch (ReadDataFile(path, kMaxImageFileBytes, file->bytes)) {
+    case FileRead::Ok: break;
+    case FileRead::Missing: return Fail(error, path + ": no such file");
+    case FileRead::NotAFile: return Fail(error, path + ": not a regular file");
+    case FileRead::Unreadable: return Fail(error, path + ": cannot be read");
+    case FileRead::TooLarge: return Fail(error, path + ": file too large");
+    }
     std::string why;
     // The data first: the decoder already reads the JPEG tables when it looks for the size.
     if (!ImageDataPresent(file->bytes, &why)) return Fail(error, path + ": " + why);

@@ -1,5 +1,7 @@
 #include "platform/media/music_decoder.h"
 
+#include "platform/files.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -52,6 +54,14 @@ bool MusicDecoder::Open(const std::string& path, std::string& error)
 {
     Close();
     path_ = path;
+    // The demuxer opens the path itself and would wait forever on a FIFO: only a regular file
+    // is handed over.
+    switch (CheckDataFile(path)) {
+    case FileRead::Ok:
+    case FileRead::Missing: break; // the demuxer's own message
+    case FileRead::NotAFile: error = "not a regular file"; return false;
+    default: error = "cannot be opened for reading"; return false;
+    }
     int rc = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
     if (rc < 0) {
         error = AvError(rc);

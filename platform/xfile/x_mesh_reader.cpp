@@ -7,6 +7,7 @@
 
 #include "common/byte_reader.h"
 #include "platform/gfx/matrix.h"
+#include "platform/files.h"
 #include "platform/xfile/x_mszip.h"
 #include "platform/xfile/x_tokens.h"
 
@@ -450,7 +451,7 @@ bool ParseXMesh(std::span<const uint8_t> file, XMesh& out, std::string& error)
 bool LoadXMeshFile(const std::string& path, XMesh& out, std::string& error)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, kMaxXFileBytes)) {
+    if (ReadDataFile(path, kMaxXFileBytes, bytes) != FileRead::Ok) {
         out = {};
         error = "cannot read the file";
         return false;

@@ -3,6 +3,7 @@
 // state as the 500 frames after the save did, on every demo level. Broken saves of every kind are
 // refused on the load screen with a message and a log row, and the running game stays as it was.
 
+#include "common/regular_file.h"
 #include "common/byte_reader.h"
 #include "common/random.h"
 #include "game/core/engine.h"

@@ -6,6 +6,7 @@
 
 #include "tests/levelc/level_fixtures.h"
 
+#include "common/regular_file.h"
 #include "common/byte_reader.h"
 #include "common/random.h"
 #include "game/world/bsp_tree.h"

@@ -11,6 +11,7 @@
 #include "tools/level/level_textures.h"
 
 #include "common/byte_reader.h"
+#include "common/regular_file.h"
 
 #include <algorithm>
 #include <cstdarg>

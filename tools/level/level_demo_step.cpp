@@ -6,6 +6,7 @@
 #include "tools/tool_command.h"
 
 #include "common/byte_reader.h"
+#include "common/regular_file.h"
 
 #include <algorithm>
 #include <cstdio>

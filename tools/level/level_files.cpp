@@ -3,6 +3,8 @@
 #include "tools/level/compiled_level.h"
 
 #include "common/byte_reader.h"
+#include "common/regular_file.h"
+#include "common/byte_writer.h"
 #include "game/world/world_types.h"
 
 #include <algorithm>
