@@ -10,6 +10,8 @@ class Random15 {
 public:
     explicit Random15(uint32_t seed = 1) : seed_(seed) {}
     void Seed(uint32_t seed) { seed_ = seed; }
+    // The whole state: Seed(State()) continues the same sequence (saved games keep it).
+    uint32_t State() const { return seed_; }
     int Next()
     {
         seed_ = seed_ * 214013u + 2531011u;

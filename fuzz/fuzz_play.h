@@ -12,6 +12,12 @@
 
 namespace fuzz {
 
+// Objects\level1.txt with guards in both parts, keys to walk between and an effect at the start.
+inline constexpr std::string_view kGuardObjects =
+    "time 180\nobjekt 0 1\nkey 200 0 200\nkey 300 0 250\nend\nobjekt 1 1 alt\nkey 250 0 120\nend\n"
+    "objekt 2 2\nkey 700 0 200\nend\nobjekt 4 2\nkey 600 0 100\nkey 800 0 300\nkey 600 0 300\nend\n"
+    "efekt 0 300 40 200 1\n";
+
 class PlayEngine {
 public:
     // `levelObjects` becomes Objects\level1.txt before the level starts.

@@ -4,6 +4,12 @@
 
 #include "common/byte_writer.h"
 #include "common/setup_record.h"
+#include "fuzz/fuzz_play.h"
+#include "fuzz/fuzz_support.h"
+#include "game/save/save_file.h"
+#include "game/save/save_game.h"
+#include "game/save/saved_game.h"
+#include "platform/key_codes.h"
 #include "game/models/model_file.h"
 #include "game/ui/font.h"
 #include "tests/world/level_fixture.h"
@@ -11,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +99,27 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
+// A save of the fuzz engine's level after a short fight, as a whole file and as a body to seal.
+void SavedGameSeeds()
+{
+    fuzz::BeginInput();
+    fuzz::PlayEngine play(fuzz::kGuardObjects);
+    for (int frame = 0; frame < 60; ++frame) {
+        platform::ScriptedFrame input;
+        input.Key(dik::kUp).Move(frame % 10 == 0 ? 20 : 0, 0);
+        if (frame % 4 == 0)
+            input.Button(0);
+        play.Step(input, 25);
+    }
+    auto saved = std::make_unique<SavedGame>();
+    CaptureSavedGame(play.engine(), *saved);
+    const std::vector<uint8_t> file = EncodeSavedGame(*saved);
+    Seed("saved_game", "guards", file);
+    std::vector<uint8_t> body{1};
+    body.insert(body.end(), file.begin() + std::ptrdiff_t(kSaveHeaderBytes), file.end());
+    Seed("saved_game", "guards_body", body);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -102,6 +130,7 @@ int main(int argc, char** argv)
     }
     out = std::filesystem::absolute(argv[1]);
 
+    SavedGameSeeds();
     LevelSeeds("box_room", BoxRoomFixture());
     LevelSeeds("two_rooms", TwoRoomsFixture());
 
@@ -130,10 +159,7 @@ int main(int argc, char** argv)
     Seed("wav_sound", "stereo16", WavBytes(2, 16, 22050, 64));
 
     // Placements for the fuzz models 0 ... 4 (fuzz_play.cpp) in the two-room level.
-    Seed("level_objects", "guards",
-         std::string("time 180\nobjekt 0 1\nkey 200 0 200\nkey 300 0 250\nend\nobjekt 1 1 alt\nkey 250 0 120\nend\n"
-                     "objekt 2 2\nkey 700 0 200\nend\nobjekt 4 2\nkey 600 0 100\nkey 800 0 300\nkey 600 0 300\nend\n"
-                     "efekt 0 300 40 200 1\n"));
+    Seed("level_objects", "guards", std::string(fuzz::kGuardObjects));
     Seed("level_objects", "limits",
          std::string("objekt 3\nkey 1 0 1\nend\nobjekt 25 1\nkey 1 0 1\nend\nobjekt 0 1\nend\nobjekt 0 1\n"
                      "key 1 0 1\nkey 2 0 2\nkey 3 0 3\nkey 4 0 4\nkey 5 0 5\nkey 6 0 6\nkey 7 0 7\nkey 8 0 8\n"

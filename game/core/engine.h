@@ -13,6 +13,7 @@
 #include "game/input/input_devices.h"
 #include "game/objects/object_world.h"
 #include "game/render/device_setup.h"
+#include "game/save/save_screen_state.h"
 #include "game/ui/console_state.h"
 #include "game/ui/menu_state.h"
 #include "game/world/collision.h"
@@ -42,6 +43,8 @@ enum GameModeId : uint8_t {
     kModeLevelSelect = 5,
     kModeScoreScreen = 6,
     kModeShop = 7,
+    kModeSaveGame = 8,
+    kModeLoadGame = 9,
 };
 
 inline constexpr uint8_t kPhaseSteady = 0;
@@ -211,6 +214,7 @@ public:
 
     ConsoleState console;
     MenuState menu;
+    SaveScreenState saves;
     ObjectWorld objects;
 
     // Sine and cosine of i * 0.01 radians, i = 0 ... 629.

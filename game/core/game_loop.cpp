@@ -222,8 +222,7 @@ bool RunLoopPass(Engine& engine)
     PollDevices(engine);
     HandleGlobalKeys(engine);
 
-    uint8_t mode = ModeOf(engine.gameMode);
-    if (mode == kModeMainMenu || mode == kModeLevelSelect || mode == kModeScoreScreen || mode == kModeShop) {
+    if (IsMenuMode(engine.gameMode)) {
         UpdateMenu(engine);
         return !engine.quitRequested;
     }

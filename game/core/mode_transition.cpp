@@ -8,7 +8,10 @@
 #include "game/frame/display_mode.h"
 #include "game/frame/frame.h"
 #include "game/ui/menu.h"
+#include "game/ui/menu_saves.h"
 #include "game/ui/menu_score.h"
+#include "game/save/save_game.h"
+#include "game/save/saved_game.h"
 
 namespace {
 
@@ -66,6 +69,15 @@ void CompleteModeTransition(Engine& engine)
     }
     if (mode == kModeScoreScreen && engine.nextMode == kModeLevelSelect)
         CountFinalScore(engine);
+    if (IsSlotScreen(mode))
+        CloseSlotScreen(engine);
+    if (mode == kModeLoadGame && engine.nextMode == kModePlay && engine.saves.pending) {
+        LogInfo("Novy rezim %d", engine.gameMode);
+        engine.nextMode = ContinueSavedGame(engine, *engine.saves.pending);
+        engine.saves.pending.reset();
+    }
+    if (IsSlotScreen(engine.nextMode))
+        OpenSlotScreen(engine);
 
     engine.gameMode = engine.nextMode;
     engine.modeTimeMs = 0;

@@ -20,9 +20,10 @@ int ChooseTrack(Engine& e, bool ownTrack)
 
 } // namespace
 
-void PlayLevelMusic(Engine& e, bool ownTrack)
+void PlayLevelMusic(Engine& e, bool ownTrack) { PlayLevelMusicTrack(e, ChooseTrack(e, ownTrack)); }
+
+void PlayLevelMusicTrack(Engine& e, int track)
 {
-    int track = ChooseTrack(e, ownTrack);
     e.lastMusicTrack = track;
     char name[32];
     std::snprintf(name, sizeof name, "music%d.wma", track);

@@ -2,6 +2,7 @@
 
 #include "common/random.h"
 #include "game/core/engine.h"
+#include "game/save/save_thumbnail.h"
 #include "game/core/game_loop.h"
 #include "game/base/log.h"
 #include "game/gameplay/player_sounds.h"
@@ -159,6 +160,8 @@ void HandleMovementKeys(Engine& e)
 {
     const InputDevices& in = *e.input;
     if (in.KeyPressed(dik::kEscape) && PhaseOf(e.gameMode) != kPhaseFadingOut) {
+        // The last frame of play, for the picture of a save made from the menu.
+        CapturePauseThumbnail(e);
         if (PhaseOf(e.gameMode) == kPhaseFadingIn)
             e.gameMode -= 20;
         e.modeTimeMs = 0;

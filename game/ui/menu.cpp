@@ -73,7 +73,8 @@ void CreatePictures(Engine& e)
 bool IsMenuMode(uint8_t gameMode)
 {
     uint8_t mode = ModeOf(gameMode);
-    return mode == kModeMainMenu || mode == kModeLevelSelect || mode == kModeScoreScreen || mode == kModeShop;
+    return mode == kModeMainMenu || mode == kModeLevelSelect || mode == kModeScoreScreen || mode == kModeShop ||
+           mode == kModeSaveGame || mode == kModeLoadGame;
 }
 
 void StartMenuMusic(Engine& engine)

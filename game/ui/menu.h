@@ -4,7 +4,8 @@
 
 class Engine;
 
-// Modes 3 (main menu), 5 (level selection), 6 (score screen) and 7 (shop) are menu screens.
+// Modes 3 (main menu), 5 (level selection), 6 (score screen), 7 (shop), 8 (save) and 9 (load) are
+// menu screens.
 bool IsMenuMode(uint8_t gameMode);
 
 // Creates the menu's panels, pictures and the weapon table at start-up; starts the menu music.

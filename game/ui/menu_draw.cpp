@@ -8,6 +8,7 @@
 #include "game/frame/camera.h"
 #include "game/frame/frame.h"
 #include "game/ui/menu_layout.h"
+#include "game/ui/menu_saves.h"
 #include "game/ui/menu_score.h"
 #include "game/ui/menu_shop.h"
 #include "game/ui/panel_engine.h"
@@ -176,7 +177,9 @@ void DrawMainMenuItems(Engine& e, const MenuFrame& f)
             int grey = 255 - ((t / 2) % 256);
             p.PrintText(text, e.panelIds.font, x, y, grey, grey, grey, wide, kTextScaleY, false);
         } else {
-            p.PrintText(text, e.panelIds.font, 50, y, 255, 255, 255, wide, kTextScaleY, false);
+            // Saving needs a level being played.
+            const int grey = i == kMenuItemSave && !e.map ? 110 : 255;
+            p.PrintText(text, e.panelIds.font, 50, y, grey, grey, grey, wide, kTextScaleY, false);
         }
     }
 }
@@ -230,6 +233,8 @@ void DrawMenuScreen(Engine& engine)
         DrawShopAndLevelTexts(engine, f);
     if (f.screen == kModeScoreScreen)
         DrawScoreScreen(engine, f);
+    if (IsSlotScreen(f.screen))
+        DrawSlotScreen(engine, f.t, f.phase);
     p.BeginText(engine.panelIds.font, false, false);
     if (f.screen == kModeLevelSelect || f.screen == kModeShop)
         p.PrintText("Nov\xE1 hra", engine.panelIds.font, 50, 50, 255, 255, 255, 1.0f, kTextScaleY, false);

@@ -39,3 +39,27 @@ MenuRect MainMenuItemRect(int i, int count, int32_t h)
 int32_t ShopTextCentreX(int j, int32_t w) { return (w * (j % 6)) / 7 + w / 16 + w / 14; }
 int32_t ShopNameY(int j, int32_t w) { return (w * (j / 6)) / 7 + w / 25 + kPictureRowsTop; }
 int32_t ShopPriceY(int j, int32_t w) { return (w * (j / 6)) / 7 + 115; }
+
+// Four slots to a row, two rows in the middle three fifths of the screen; below each picture four
+// lines of text.
+MenuRect SaveSlotRect(int slot, int32_t w, int32_t h)
+{
+    const int32_t column = (w - 100) / 4;
+    const int32_t rowHeight = h * 3 / 10;
+    int32_t height = (column - 20) * 9 / 16;
+    if (height > rowHeight - kSaveSlotTextHeight)
+        height = rowHeight - kSaveSlotTextHeight;
+    MenuRect r;
+    r.width = height * 16 / 9;
+    r.height = height;
+    r.left = 50 + column * (slot % 4) + (column - r.width) / 2;
+    r.top = h / 5 + rowHeight * (slot / 4);
+    return r;
+}
+
+MenuRect SaveSlotHoverRect(int slot, int32_t w, int32_t h)
+{
+    MenuRect r = SaveSlotRect(slot, w, h);
+    r.height += kSaveSlotTextHeight;
+    return r;
+}

@@ -25,6 +25,11 @@ MenuRect ShopPictureRect(int j, int32_t screenWidth);
 // band runs from x = 50 to 300.
 MenuRect MainMenuItemRect(int i, int count, int32_t screenHeight);
 
+// The picture of save slot 0 ... 7, and the rectangle that chooses the slot (picture and text).
+inline constexpr int32_t kSaveSlotTextHeight = 60;
+MenuRect SaveSlotRect(int slot, int32_t screenWidth, int32_t screenHeight);
+MenuRect SaveSlotHoverRect(int slot, int32_t screenWidth, int32_t screenHeight);
+
 // Centre x of a shop entry's name and price, and the rows they are written on.
 int32_t ShopTextCentreX(int j, int32_t screenWidth);
 int32_t ShopNameY(int j, int32_t screenWidth);

@@ -5,6 +5,9 @@
 
 inline constexpr int kMenuItemCount = 7;
 inline constexpr int kMenuItemBytes = 30;
+// The main-menu items that open the load and the save screen.
+inline constexpr int kMenuItemLoad = 2;
+inline constexpr int kMenuItemSave = 3;
 // One highlight per main-menu item, level picture or shop entry (the shop has the most: 12).
 inline constexpr int kHighlightCount = 12;
 inline constexpr int kLevelPictureCount = 10;

@@ -8,6 +8,7 @@
 #include "game/base/log.h"
 #include "game/frame/frame.h"
 #include "game/ui/menu_layout.h"
+#include "game/ui/menu_saves.h"
 #include "game/ui/menu_shop.h"
 #include "platform/key_codes.h"
 
@@ -71,6 +72,8 @@ void Hover(Engine& e)
     case kModeMainMenu: HoverMainMenu(e); break;
     case kModeLevelSelect: HoverLevels(e); break;
     case kModeShop: HoverShop(e); break;
+    case kModeSaveGame:
+    case kModeLoadGame: HoverSlots(e); break;
     default: break;
     }
 }
@@ -87,6 +90,10 @@ void MainMenuActions(Engine& e, bool click, bool escape)
         RequestModeChange(e, kModePlay);
     else if (click && e.menuChoice == 1)
         RequestModeChange(e, kModeLevelSelect);
+    else if (click && e.menuChoice == kMenuItemLoad)
+        RequestModeChange(e, kModeLoadGame);
+    else if (click && e.menuChoice == kMenuItemSave && e.map)
+        RequestModeChange(e, kModeSaveGame);
     else if (click && e.menuChoice == 6)
         RequestModeChange(e, kModeEnd);
 }
@@ -149,6 +156,8 @@ void Actions(Engine& e)
     case kModeLevelSelect: LevelSelectActions(e, click, escape); break;
     case kModeShop: ShopActions(e, click, escape); break;
     case kModeScoreScreen: ScoreScreenActions(e, click, escape); break;
+    case kModeSaveGame:
+    case kModeLoadGame: SlotScreenActions(e, click, escape); break;
     default: break;
     }
 }

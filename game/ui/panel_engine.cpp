@@ -290,40 +290,76 @@ void PanelEngine::DrawStrip(uint8_t id, const char* failureFormat)
     }
 }
 
+void PanelEngine::TexturedStages(gfx::Texture* texture, gfx::Color factor)
+{
+    gfx::Device& d = *device_;
+    uint32_t arg2 = factor != 0 ? gfx::TaTFactor : gfx::TaDiffuse;
+    if (factor != 0)
+        d.SetRenderState(gfx::RenderState::TextureFactor, factor);
+    d.SetTextureStageState(0, gfx::StageState::ColorArg2, arg2);
+    d.SetTextureStageState(0, gfx::StageState::AlphaArg2, arg2);
+    d.SetTexture(0, texture);
+    d.SetTextureStageState(0, gfx::StageState::ColorArg1, gfx::TaTexture);
+    d.SetTextureStageState(0, gfx::StageState::ColorOp, gfx::TopModulate);
+    d.SetTextureStageState(0, gfx::StageState::AlphaArg1, gfx::TaTexture);
+    d.SetTextureStageState(0, gfx::StageState::AlphaOp, gfx::TopModulate);
+}
+
+void PanelEngine::FlatStages(gfx::Color factor)
+{
+    gfx::Device& d = *device_;
+    d.SetTexture(0, nullptr);
+    d.SetTextureStageState(0, gfx::StageState::ColorArg1, gfx::TaDiffuse);
+    d.SetTextureStageState(0, gfx::StageState::AlphaArg1, gfx::TaDiffuse);
+    if (factor != 0) {
+        d.SetRenderState(gfx::RenderState::TextureFactor, factor);
+        d.SetTextureStageState(0, gfx::StageState::ColorArg2, gfx::TaTFactor);
+        d.SetTextureStageState(0, gfx::StageState::ColorOp, gfx::TopModulate);
+        d.SetTextureStageState(0, gfx::StageState::AlphaArg2, gfx::TaTFactor);
+        d.SetTextureStageState(0, gfx::StageState::AlphaOp, gfx::TopModulate);
+    } else {
+        d.SetTextureStageState(0, gfx::StageState::ColorOp, gfx::TopSelectArg1);
+        d.SetTextureStageState(0, gfx::StageState::AlphaOp, gfx::TopSelectArg1);
+    }
+}
+
+void PanelEngine::DrawPanelInto(uint8_t id, gfx::Texture* texture, int32_t x, int32_t y, int32_t width,
+                                int32_t height, gfx::Color factor)
+{
+    if (!device_ || !Known(id) || panels_[id].width <= 0 || panels_[id].height <= 0)
+        return;
+    const Panel& p = panels_[id];
+    LinearFilters();
+    if (texture)
+        TexturedStages(texture, factor);
+    else
+        FlatStages(factor);
+    PanelBlend(false);
+    // The panel's quad, centred on the origin, scaled to the rectangle and moved onto its centre.
+    const float halfW = float(Setup().screenWidth / 2), halfH = float(Setup().screenHeight / 2);
+    const float panelCentreX = float(p.x) + float(p.width) / 2 - halfW;
+    const float panelCentreY = halfH + float(p.y) - float(p.height) / 2;
+    const float centreX = float(x) + float(width) / 2 - halfW;
+    const float centreY = halfH - float(y) - float(height) / 2;
+    gfx::Matrix m = gfx::MatrixTranslation(-panelCentreX, -panelCentreY, 0.0f);
+    m = gfx::MatrixMultiply(m, gfx::MatrixScaling(float(width) / float(p.width), float(height) / float(p.height), 1.0f));
+    m = gfx::MatrixMultiply(m, gfx::MatrixTranslation(centreX, centreY, 0.0f));
+    device_->SetTransform(gfx::TransformState::World, m);
+    DrawStrip(id, "Chyba pri renderovani obrazku panelu %d");
+    ResetPanelTransform();
+}
+
 void PanelEngine::DrawPanel(uint8_t id, bool additive, gfx::Color factor, bool keepFilter)
 {
     if (!device_ || !Known(id))
         return;
-    gfx::Device& d = *device_;
     const Panel& p = panels_[id];
     if (!keepFilter)
         PointFilters();
-    if (p.texture) {
-        uint32_t arg2 = factor != 0 ? gfx::TaTFactor : gfx::TaDiffuse;
-        if (factor != 0)
-            d.SetRenderState(gfx::RenderState::TextureFactor, factor);
-        d.SetTextureStageState(0, gfx::StageState::ColorArg2, arg2);
-        d.SetTextureStageState(0, gfx::StageState::AlphaArg2, arg2);
-        d.SetTexture(0, p.texture.get());
-        d.SetTextureStageState(0, gfx::StageState::ColorArg1, gfx::TaTexture);
-        d.SetTextureStageState(0, gfx::StageState::ColorOp, gfx::TopModulate);
-        d.SetTextureStageState(0, gfx::StageState::AlphaArg1, gfx::TaTexture);
-        d.SetTextureStageState(0, gfx::StageState::AlphaOp, gfx::TopModulate);
-    } else {
-        d.SetTexture(0, nullptr);
-        d.SetTextureStageState(0, gfx::StageState::ColorArg1, gfx::TaDiffuse);
-        d.SetTextureStageState(0, gfx::StageState::AlphaArg1, gfx::TaDiffuse);
-        if (factor != 0) {
-            d.SetRenderState(gfx::RenderState::TextureFactor, factor);
-            d.SetTextureStageState(0, gfx::StageState::ColorArg2, gfx::TaTFactor);
-            d.SetTextureStageState(0, gfx::StageState::ColorOp, gfx::TopModulate);
-            d.SetTextureStageState(0, gfx::StageState::AlphaArg2, gfx::TaTFactor);
-            d.SetTextureStageState(0, gfx::StageState::AlphaOp, gfx::TopModulate);
-        } else {
-            d.SetTextureStageState(0, gfx::StageState::ColorOp, gfx::TopSelectArg1);
-            d.SetTextureStageState(0, gfx::StageState::AlphaOp, gfx::TopSelectArg1);
-        }
-    }
+    if (p.texture)
+        TexturedStages(p.texture.get(), factor);
+    else
+        FlatStages(factor);
     PanelBlend(additive);
     DrawStrip(id, "Chyba pri renderovani panelu %d");
     if (!keepFilter)

@@ -69,6 +69,11 @@ public:
     void PrintText(std::string_view text, uint8_t font, int32_t x, int32_t y, int red, int green, int blue,
                    float scaleX, float scaleY, bool centred);
     void EndText(bool keepFilter);
+    // Draws panel `id`'s quad stretched onto the screen rectangle (x, y, width, height), y counted
+    // down from the top, with `texture` in place of the panel's own (a picture made in memory;
+    // null: flat in the panel's colour), modulated by `factor` (0: not), filtered linearly.
+    void DrawPanelInto(uint8_t id, platform::gfx::Texture* texture, int32_t x, int32_t y, int32_t width,
+                       int32_t height, platform::gfx::Color factor);
     void PrepareMovedPanel(uint8_t id, bool additive);
     // Draws the panel shifted right by dx and up by dy.
     void DrawMovedPanel(uint8_t id, int32_t dx, int32_t dy);
@@ -90,6 +95,8 @@ private:
     void PointFilters();
     void LinearFilters();
     void PanelBlend(bool additive);
+    void TexturedStages(platform::gfx::Texture* texture, platform::gfx::Color factor);
+    void FlatStages(platform::gfx::Color factor);
     void DrawStrip(uint8_t id, const char* failureFormat);
     void ForgetTexture(const platform::gfx::Texture* texture);
     void LoadFontMetrics(Panel& p, const char* fontFile);

@@ -13,6 +13,7 @@
 #include "platform/key_codes.h"
 #include "platform/process.h"
 #include "tests/e2e/demo_episode_suite.h"
+#include "tests/support/demo_walker.h"
 #include "tests/support/gl_driver_call_stack.h"
 
 #include <gtest/gtest.h>
@@ -108,41 +109,6 @@ constexpr uint32_t kStepMs = 20;
 constexpr int kWarmUpFrames = 100;
 constexpr int kCountedFrames = 1500;
 
-// Forward, turning away when the walk stalls, a shot every few frames and now and then a jump
-// and a strafe: the level's polygons, the effects, the objects and the HUD all get their turn.
-class Walker {
-public:
-    platform::ScriptedFrame Next(const Engine& e, int frame)
-    {
-        platform::ScriptedFrame f;
-        const double moved = std::hypot(e.player.x - lastX_, e.player.z - lastZ_);
-        lastX_ = e.player.x;
-        lastZ_ = e.player.z;
-        stalled_ = moved < 1.0 ? stalled_ + 1 : 0;
-        if (stalled_ >= 3 && turning_ == 0)
-            turning_ = 12;
-        f.Key(dik::kUp);
-        if (turning_ > 0) {
-            --turning_;
-            f.Move(40, 0);
-        } else if (frame % 80 < 10) {
-            f.Move(frame / 80 % 2 ? -12 : 12, frame % 80 < 5 ? 3 : -3);
-        }
-        if (frame % 7 == 0)
-            f.Button(0);
-        if (frame % 150 == 75)
-            f.Key(dik::kLShift);
-        if (frame % 200 > 170)
-            f.Key(dik::kRight);
-        return f;
-    }
-
-private:
-    double lastX_ = 0, lastZ_ = 0;
-    int stalled_ = 0;
-    int turning_ = 0;
-};
-
 class FrameAllocationTest : public DemoEpisodeSuite {
 protected:
     // Sounds on (steps, shots, landings play from the frame); music off: its thread decodes on its own.
@@ -189,7 +155,7 @@ protected:
         tellDriverApart = classified;
         EXPECT_GT(allocationsHere, 0);
         ASSERT_TRUE(Playing());
-        Walker walker;
+        DemoWalker walker;
         long total = 0;
         int counted = 0;
         for (int i = 0; i < warmUpFrames + kCountedFrames && ModeOf(engine->gameMode) == kModePlay; ++i) {

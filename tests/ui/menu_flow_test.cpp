@@ -2,11 +2,14 @@
 // with mouse motion and clicks: a new game, a level picture, the shop (one bonus bought, one too
 // dear), the start entry, both parts of the level to the goal, the score screen with its bonuses,
 // back to the level selection with the best score saved, Escape back to the main menu, and the
-// end item fading to black. A screenshot of each screen is kept beside the test for a look.
+// end item fading to black. Then the save and load screens: reached by mouse from the menu, left
+// by Escape, a save made from play and loaded back, also right after the program starts. A screenshot of each screen is kept beside the test for a look.
 
 #include "common/atomic_file.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
+#include "game/save/save_paths.h"
+#include "game/ui/menu_state.h"
 #include "game/ui/menu_layout.h"
 #include "game/ui/menu_score.h"
 #include "game/world/map.h"
@@ -227,6 +230,83 @@ TEST_F(MenuFlowTest, NewGameShopPlayScoreScreenAndEnd)
         const std::string row = log.substr(at, log.find('<', at) - at);
         EXPECT_NE(row.find("Skybox"), std::string::npos) << row;
     }
+}
+
+TEST_F(MenuFlowTest, SaveAndLoadScreensByMouseAndBackByEscape)
+{
+    std::filesystem::remove_all("saves");
+    WaitSteady();
+    ClickAt(MainMenuItemRect(kMenuItemLoad, 7, kH)); // "Nahrát hru"
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeLoadGame);
+    Shot("screen_load_nothing_saved");
+    ClickAt(SaveSlotRect(0, kW, kH));
+    EXPECT_EQ(engine->gameMode, kModeLoadGame) << "an empty slot loads nothing";
+    Step(platform::ScriptedFrame{}.Key(dik::kEscape));
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeMainMenu);
+    ClickAt(MainMenuItemRect(kMenuItemSave, 7, kH)); // "Uložit hru" without a level
+    Steps(3);
+    EXPECT_EQ(engine->gameMode, kModeMainMenu);
+
+    // Play a while, Escape to the menu and save into slot 3.
+    StartLevelDirectly(*engine, 1);
+    for (int i = 0; i < 40; ++i)
+        Step(platform::ScriptedFrame{}.Key(dik::kUp));
+    Step(platform::ScriptedFrame{}.Key(dik::kEscape));
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeMainMenu);
+    const double savedX = engine->player.x, savedZ = engine->player.z;
+    ClickAt(MainMenuItemRect(kMenuItemSave, 7, kH));
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeSaveGame);
+    const MenuRect slot3 = SaveSlotRect(2, kW, kH);
+    ClickAt(slot3);
+    EXPECT_TRUE(std::filesystem::is_regular_file(SaveSlotPath(2)));
+    EXPECT_STREQ(engine->saves.message, "Hra ulo\x9E" "ena do pozice 3.");
+    Steps(3);
+    const gfx::ImageSurface saveScreen = Shot("screen_save");
+    EXPECT_GT(Brightness(saveScreen, slot3.left, slot3.top, slot3.left + slot3.width, slot3.top + slot3.height), 10u)
+        << "the slot shows the picture of the level";
+    Step(platform::ScriptedFrame{}.Key(dik::kEscape));
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeMainMenu);
+
+    // Back in play the player walks on; loading puts him back where the game was saved.
+    ClickAt(MainMenuItemRect(0, 7, kH)); // "Zpátky do hry"
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModePlay);
+    for (int i = 0; i < 40; ++i)
+        Step(platform::ScriptedFrame{}.Key(dik::kUp));
+    EXPECT_NE(engine->player.z, savedZ);
+    Step(platform::ScriptedFrame{}.Key(dik::kEscape));
+    WaitSteady();
+    ClickAt(MainMenuItemRect(kMenuItemLoad, 7, kH));
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeLoadGame);
+    Shot("screen_load");
+    ClickAt(slot3);
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModePlay);
+    EXPECT_EQ(engine->player.x, savedX);
+    EXPECT_EQ(engine->player.z, savedZ);
+
+    // Right after the program starts the save loads too: the level is loaded first.
+    Stop();
+    ASSERT_TRUE(Start(Settings(kW, kH))) << window.lastError();
+    WaitSteady();
+    ASSERT_FALSE(engine->map);
+    ClickAt(MainMenuItemRect(kMenuItemLoad, 7, kH));
+    WaitSteady();
+    ClickAt(slot3);
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModePlay);
+    ASSERT_TRUE(engine->map);
+    EXPECT_EQ(engine->progress.levelNumber, 1);
+    EXPECT_EQ(engine->player.x, savedX);
+    EXPECT_EQ(engine->player.z, savedZ);
+    Steps(5);
+    Shot("screen_loaded_at_start");
 }
 
 } // namespace
