@@ -4,6 +4,7 @@
 #include "game/base/log.h"
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -65,6 +66,33 @@ bool LoadSetupFile(const std::string& setupProgram)
         }
     }
     return true;
+}
+
+bool StoreSetupFields()
+{
+    std::FILE* f = std::fopen(kSetupFile, "rb");
+    if (!f)
+        return false;
+    uint8_t bytes[kSetupFileSize] = {};
+    const std::size_t size = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    if (size < kSetupRecordSize)
+        return false;
+    SetupRecord record{};
+    OverlaySetupRecordBytes(record, bytes, kSetupRecordSize);
+    const SetupRecord& now = Setup();
+    record.screenWidth = now.screenWidth;
+    record.screenHeight = now.screenHeight;
+    record.windowed = now.windowed;
+    record.vsync = now.vsync;
+    record.showFps = now.showFps;
+    record.musicVolume = now.musicVolume;
+    record.soundVolume = now.soundVolume;
+    const auto image = SetupRecordBytes(record);
+    std::copy(image.begin(), image.end(), bytes);
+    for (std::size_t i = kSetupRecordSize; i < size; ++i)
+        bytes[i] = 0;
+    return WriteFileAtomically(kSetupFile, bytes, size);
 }
 
 void LoadScores(BestScores& scores)

@@ -19,6 +19,8 @@ Engine::Engine(const EngineServices& engineServices) : services(engineServices)
     LogBegin();
     settingsLoaded = LoadSetupFile(services.setupProgram);
     LoadScores(bestScores);
+    if (settingsLoaded)
+        LoadPlayerConfig(config, configFile);
     cursorX = Setup().screenWidth / 2;
     cursorY = Setup().screenHeight / 2;
     std::memset(console.lines, 0, sizeof console.lines);
@@ -39,7 +41,8 @@ Engine::~Engine()
     }
     effects.reset();
     panels.reset();
-    if (SoundOn()) {
+    // Also when the sound was turned down to 0 during the run: the sounds go before their output.
+    if (SoundOn() || sound.device()) {
         for (auto& s : playerSounds)
             s.reset();
         for (auto& s : effectSounds)
@@ -81,7 +84,8 @@ bool InitEngine(Engine& engine)
     if (SoundOn())
         engine.sound.InitSound(engine.services.window);
     engine.input = std::make_unique<InputDevices>();
-    if (!engine.input->Init(engine.services.input))
+    engine.input->UseSettings(&engine.config.input);
+    if (!engine.input->Init(engine.services.input, engine.services.gamepad))
         return false;
     InitMenu(engine);
     return true;

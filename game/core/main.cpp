@@ -1,6 +1,8 @@
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
 #include "game/base/log.h"
+#include "game/base/player_files.h"
+#include "platform/gamepad.h"
 #include "platform/input.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -25,6 +27,14 @@ int main()
         std::fprintf(stderr, "brezal: cannot open the game window: %s\n", window.lastError().c_str());
         return 1;
     }
+    // Game controllers (with the player's own mappings, if any) once the window and its events are up.
+    const std::string mappings = PlayerFilePath(kGamepadMappingFileName);
+    platform::SdlGamepadSource gamepad(mappings);
+    if (gamepad.mappingFileFound() && gamepad.mappingsAdded() < 0)
+        LogWarning("%s nelze precist.", Html(mappings).c_str());
+    else if (gamepad.mappingFileFound())
+        LogInfo("%s: %d mapovani gamepadu.", Html(mappings).c_str(), gamepad.mappingsAdded());
+    engine->services.gamepad = &gamepad;
     if (InitEngine(*engine))
         RunGameLoop(*engine);
     engine.reset();
