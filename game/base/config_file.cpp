@@ -40,6 +40,27 @@ bool ReadEntry(std::string_view text, ConfigDocument::Line& line)
     return true;
 }
 
+// Values that differ only in spaces and letter case say the same.
+bool SameValue(std::string_view a, std::string_view b)
+{
+    auto next = [](std::string_view& s) {
+        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+            s.remove_prefix(1);
+        if (s.empty())
+            return -1;
+        const int c = std::tolower(static_cast<unsigned char>(s.front()));
+        s.remove_prefix(1);
+        return c;
+    };
+    while (true) {
+        const int ca = next(a), cb = next(b);
+        if (ca != cb)
+            return false;
+        if (ca < 0)
+            return true;
+    }
+}
+
 std::string EntryText(std::string_view key, std::string_view value)
 {
     std::string text(key);
@@ -87,8 +108,8 @@ void ConfigDocument::Set(std::string_view key, std::string_view value)
         if (line.key != key)
             continue;
         found = true;
-        if (line.value == value)
-            continue; // the player's own spacing stays while the value does
+        if (SameValue(line.value, value))
+            continue; // the player's own spelling stays while the value does
         line.value = value;
         line.text = EntryText(key, value);
     }

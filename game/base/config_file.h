@@ -25,8 +25,8 @@ public:
 
     // The value of the last line with `key`, or null.
     const std::string* Find(std::string_view key) const;
-    // Gives every line of `key` the value (rewritten as "key = value"); adds the line when there is
-    // none.
+    // Gives every line of `key` the value (rewritten as "key = value", unless it says the same
+    // apart from spaces and letter case); adds the line when there is none.
     void Set(std::string_view key, std::string_view value);
 
     const std::vector<Line>& lines() const { return lines_; }

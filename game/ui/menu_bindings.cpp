@@ -181,6 +181,24 @@ const char* PadLine(const Engine& e, char (&out)[kSettingsMessageBytes])
 
 } // namespace
 
+int BindingRowOf(Action action, BindingDevice device)
+{
+    if (!Bindable(action, device))
+        return -1;
+    int row = 0;
+    for (int a = 0; a < static_cast<int>(action); ++a)
+        row += Bindable(static_cast<Action>(a), device) ? 1 : 0;
+    return row;
+}
+
+int BindingResetRow(BindingDevice device)
+{
+    int rows = 0;
+    for (int a = 0; a < kActionCount; ++a)
+        rows += Bindable(static_cast<Action>(a), device) ? 1 : 0;
+    return rows;
+}
+
 void FollowBindingsScreen(Engine& e, BindingDevice device)
 {
     if (e.settingsScreen.capture.active)

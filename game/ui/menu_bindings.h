@@ -11,6 +11,11 @@
 
 class Engine;
 
+// The row of `action` on the device's screen (the bindable actions in their order), then the
+// reset and the way back; -1 for an action the device cannot bind.
+int BindingRowOf(Action action, BindingDevice device);
+int BindingResetRow(BindingDevice device);
+
 void FollowBindingsScreen(Engine& engine, BindingDevice device);
 void BindingsScreenActions(Engine& engine, BindingDevice device, bool click, bool escape);
 void DrawBindingsScreen(Engine& engine, BindingDevice device, const char* message, uint32_t modeTimeMs,

@@ -15,8 +15,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-enum DisplayRow : int { kRowMode, kRowSize, kRowVsync, kRowFps, kRowApply, kRowBack };
-
 constexpr int kDisplayList = 3;
 
 DisplayChoice CurrentChoice()
@@ -69,10 +67,10 @@ void ChangeDisplayRow(Engine& e, int row, int direction)
 {
     DisplayChoice& d = e.settingsScreen.display;
     switch (row) {
-    case kRowMode: d.windowed = d.windowed ? 0 : 1; break;
-    case kRowSize: StepSize(e, direction); break;
-    case kRowVsync: d.vsync = d.vsync ? 0 : 1; break;
-    case kRowFps:
+    case kDisplayRowMode: d.windowed = d.windowed ? 0 : 1; break;
+    case kDisplayRowSize: StepSize(e, direction); break;
+    case kDisplayRowVsync: d.vsync = d.vsync ? 0 : 1; break;
+    case kDisplayRowFps:
         Setup().showFps = Setup().showFps ? 0 : 1;
         StoreSettings(e, true);
         break;
@@ -143,9 +141,9 @@ void DisplayScreenActions(Engine& e, bool click, bool escape)
     const OptionEvent event = OptionListEvent(e, list, e.settingsScreen.lists[kDisplayList], click);
     if (event.kind == OptionEvent::Lower || event.kind == OptionEvent::Raise)
         ChangeDisplayRow(e, event.row, event.kind == OptionEvent::Raise ? 1 : -1);
-    else if (event.kind == OptionEvent::Use && event.row == kRowApply && !list.rows[kRowApply].dimmed)
+    else if (event.kind == OptionEvent::Use && event.row == kDisplayRowApply && !list.rows[kDisplayRowApply].dimmed)
         ApplyDisplayChoice(e);
-    else if (event.kind == OptionEvent::Use && event.row == kRowBack)
+    else if (event.kind == OptionEvent::Use && event.row == kDisplayRowBack)
         RequestModeChange(e, kModeSettings);
 }
 

@@ -6,6 +6,16 @@
 
 class Engine;
 
+// The rows of the display screen, top to bottom.
+enum DisplayRow : int {
+    kDisplayRowMode,
+    kDisplayRowSize,
+    kDisplayRowVsync,
+    kDisplayRowFps,
+    kDisplayRowApply,
+    kDisplayRowBack,
+};
+
 // Takes the current values and the sizes the graphics system offers.
 void OpenDisplayScreen(Engine& engine);
 void FollowDisplayScreen(Engine& engine);

@@ -16,19 +16,6 @@
 
 namespace {
 
-enum SettingsRow : int {
-    kRowMusic,
-    kRowSound,
-    kRowMouseSensitivity,
-    kRowMouseInvert,
-    kRowPadSensitivity,
-    kRowPadInvert,
-    kRowKeys,
-    kRowPad,
-    kRowDisplay,
-    kRowBack,
-};
-
 constexpr int kVolumeStep = 10;
 constexpr const char* kYes = "ano";
 constexpr const char* kNo = "ne";
@@ -123,12 +110,12 @@ void ChangeSetting(Engine& e, int row, int direction)
 {
     InputSettings& in = e.config.input;
     switch (row) {
-    case kRowMusic: ChangeMusicVolume(e, direction); return;
-    case kRowSound: ChangeSoundVolume(e, direction); return;
-    case kRowMouseSensitivity: in.mouseSensitivity = StepSensitivity(in.mouseSensitivity, direction); break;
-    case kRowMouseInvert: in.mouseInvertY = !in.mouseInvertY; break;
-    case kRowPadSensitivity: in.padSensitivity = StepSensitivity(in.padSensitivity, direction); break;
-    case kRowPadInvert: in.padInvertY = !in.padInvertY; break;
+    case kSettingsRowMusic: ChangeMusicVolume(e, direction); return;
+    case kSettingsRowSound: ChangeSoundVolume(e, direction); return;
+    case kSettingsRowMouseSensitivity: in.mouseSensitivity = StepSensitivity(in.mouseSensitivity, direction); break;
+    case kSettingsRowMouseInvert: in.mouseInvertY = !in.mouseInvertY; break;
+    case kSettingsRowPadSensitivity: in.padSensitivity = StepSensitivity(in.padSensitivity, direction); break;
+    case kSettingsRowPadInvert: in.padInvertY = !in.padInvertY; break;
     default: return;
     }
     StoreSettings(e, false);
@@ -137,10 +124,10 @@ void ChangeSetting(Engine& e, int row, int direction)
 void UseSettingsRow(Engine& e, int row)
 {
     switch (row) {
-    case kRowKeys: RequestModeChange(e, kModeKeyBindings); break;
-    case kRowPad: RequestModeChange(e, kModePadBindings); break;
-    case kRowDisplay: RequestModeChange(e, kModeDisplay); break;
-    case kRowBack: RequestModeChange(e, kModeMainMenu); break;
+    case kSettingsRowKeys: RequestModeChange(e, kModeKeyBindings); break;
+    case kSettingsRowPad: RequestModeChange(e, kModePadBindings); break;
+    case kSettingsRowDisplay: RequestModeChange(e, kModeDisplay); break;
+    case kSettingsRowBack: RequestModeChange(e, kModeMainMenu); break;
     default: break;
     }
 }

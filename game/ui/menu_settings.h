@@ -9,6 +9,20 @@
 
 class Engine;
 
+// The rows of the settings screen, top to bottom.
+enum SettingsRow : int {
+    kSettingsRowMusic,
+    kSettingsRowSound,
+    kSettingsRowMouseSensitivity,
+    kSettingsRowMouseInvert,
+    kSettingsRowPadSensitivity,
+    kSettingsRowPadInvert,
+    kSettingsRowKeys,
+    kSettingsRowPad,
+    kSettingsRowDisplay,
+    kSettingsRowBack,
+};
+
 bool IsSettingsScreen(uint8_t gameMode);
 // Prepares the screen being entered (the display's current values, the credits' text).
 void OpenSettingsScreen(Engine& engine, uint8_t mode);

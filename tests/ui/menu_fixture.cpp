@@ -59,6 +59,7 @@ MenuHarness::MenuHarness(const MenuDataOptions& o)
 
     EngineServices services;
     services.input = &input;
+    services.gamepad = &gamepad;
     services.setupProgram = "/nonexistent/brezal-setup";
     services.graphics = RecordingGraphicsSystemFactory();
     engine_ = std::make_unique<Engine>(services);

@@ -3,7 +3,9 @@
 // dear), the start entry, both parts of the level to the goal, the score screen with its bonuses,
 // back to the level selection with the best score saved, Escape back to the main menu, and the
 // end item fading to black. Then the save and load screens: reached by mouse from the menu, left
-// by Escape, a save made from play and loaded back, also right after the program starts. A screenshot of each screen is kept beside the test for a look.
+// by Escape, a save made from play and loaded back, also right after the program starts. The
+// settings, their three sub-screens and the credits: reached by mouse, left by Escape. A screenshot
+// of each screen is kept beside the test for a look.
 
 #include "common/atomic_file.h"
 #include "game/core/engine.h"
@@ -12,6 +14,7 @@
 #include "game/ui/menu_state.h"
 #include "game/ui/menu_layout.h"
 #include "game/ui/menu_score.h"
+#include "game/ui/menu_settings.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
 #include "platform/key_codes.h"
@@ -307,6 +310,49 @@ TEST_F(MenuFlowTest, SaveAndLoadScreensByMouseAndBackByEscape)
     EXPECT_EQ(engine->player.z, savedZ);
     Steps(5);
     Shot("screen_loaded_at_start");
+}
+
+TEST_F(MenuFlowTest, SettingsAndCreditsScreensByMouseAndBackByEscape)
+{
+    WaitSteady();
+    ClickAt(MainMenuItemRect(kMenuItemSettings, 7, kH)); // "Nastavení"
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeSettings);
+    const gfx::ImageSurface settings = Shot("screen_settings");
+    const OptionListLayout rows = OptionLayout(kW, kH, 1);
+    EXPECT_GT(Brightness(settings, 50, rows.top, 300, rows.top + 5 * rows.rowHeight), 15u) << "the rows are written";
+
+    struct SubScreen {
+        int row;
+        uint8_t mode;
+        const char* shot;
+    };
+    const SubScreen subScreens[] = {{kSettingsRowKeys, kModeKeyBindings, "screen_key_bindings"},
+                                    {kSettingsRowPad, kModePadBindings, "screen_pad_bindings"},
+                                    {kSettingsRowDisplay, kModeDisplay, "screen_display"}};
+    for (const SubScreen& s : subScreens) {
+        SCOPED_TRACE(s.shot);
+        ClickAt(OptionRowRect(rows, s.row));
+        WaitSteady();
+        ASSERT_EQ(engine->gameMode, s.mode);
+        Shot(s.shot);
+        Step(platform::ScriptedFrame{}.Key(dik::kEscape));
+        WaitSteady();
+        ASSERT_EQ(engine->gameMode, kModeSettings) << "Escape leads back to the settings";
+    }
+    Step(platform::ScriptedFrame{}.Key(dik::kEscape));
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeMainMenu);
+
+    ClickAt(MainMenuItemRect(kMenuItemCredits, 7, kH)); // "Kredity"
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeCredits);
+    Steps(150); // three seconds of scrolling
+    const gfx::ImageSurface credits = Shot("screen_credits");
+    EXPECT_GT(Brightness(credits, 50, kH / 2, kW - 50, kH - 40), 5u) << "the credits have risen into view";
+    Step(platform::ScriptedFrame{}.Key(dik::kEscape));
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeMainMenu);
 }
 
 } // namespace
