@@ -28,7 +28,8 @@ std::string FixtureWeaponFile();
 
 class MenuHarness {
 public:
-    explicit MenuHarness(const MenuDataOptions& options = {});
+    // `gamepad` replaces the fake gamepad below (a real SDL source in the gamepad test).
+    explicit MenuHarness(const MenuDataOptions& options = {}, platform::GamepadSource* gamepad = nullptr);
     ~MenuHarness();
 
     Engine& engine() { return *engine_; }

@@ -108,6 +108,14 @@ protected:
             OverlaySetupRecordBytes(r, bytes.data(), kSetupRecordSize);
         return r;
     }
+    // Level 1 (the box room), the player in a corner far from the goal.
+    void Play()
+    {
+        StartLevelDirectly(e(), 1);
+        e().player.x = 100;
+        e().player.z = 60;
+        h.Step();
+    }
     void BackToTheMainMenu()
     {
         for (int i = 0; i < 3 && ModeOf(e().gameMode) != kModeMainMenu; ++i) {
@@ -133,8 +141,7 @@ TEST_F(SettingsScreenTest, ABindingChangedOnTheScreenWalksFromTheNextFrame)
     EXPECT_NE(Config().find("key_move_forward = I, W\n"), std::string::npos) << Config();
     BackToTheMainMenu();
 
-    StartLevelDirectly(e(), 1);
-    h.Step();
+    Play();
     h.Step(ScriptedFrame{}.Key(dik::kUp));
     EXPECT_EQ(e().player.forwardSpeed, 0.0) << "the old key walks no more";
     h.Step(ScriptedFrame{}.Key(dik::kI));
@@ -248,8 +255,7 @@ TEST_F(SettingsScreenTest, VolumesAndLookSettingsAreStoredWhereTheyBelong)
 
     // In play the mouse turns by the factor, up and down the other way round.
     BackToTheMainMenu();
-    StartLevelDirectly(e(), 1);
-    h.Step();
+    Play();
     const double yaw = e().player.yaw, pitch = e().player.pitch;
     h.Step(ScriptedFrame{}.Move(100, 50));
     EXPECT_DOUBLE_EQ(e().player.yaw - yaw, double(100 * 0.002f * 1.1f));
