@@ -14,6 +14,7 @@
 #include "game/ui/menu_state.h"
 #include "game/ui/menu_layout.h"
 #include "game/ui/menu_score.h"
+#include "game/ui/menu_display.h"
 #include "game/ui/menu_settings.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
@@ -23,6 +24,7 @@
 #include "tests/support/test_engine.h"
 #include "tests/support/temp_dir.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #pragma GCC diagnostic push
@@ -353,6 +355,52 @@ TEST_F(MenuFlowTest, SettingsAndCreditsScreensByMouseAndBackByEscape)
     Step(platform::ScriptedFrame{}.Key(dik::kEscape));
     WaitSteady();
     ASSERT_EQ(engine->gameMode, kModeMainMenu);
+}
+
+TEST_F(MenuFlowTest, DisplayScreenResizesTheFrameAndTheWindowThroughTheDeviceReset)
+{
+    WaitSteady();
+    ClickAt(MainMenuItemRect(kMenuItemSettings, 7, kH));
+    WaitSteady();
+    ClickAt(OptionRowRect(OptionLayout(kW, kH, 1), kSettingsRowDisplay));
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeDisplay);
+    auto clickRow = [this](int row, bool raise) {
+        const OptionListLayout l = OptionLayout(::Setup().screenWidth, ::Setup().screenHeight, 1);
+        MenuRect r = raise ? OptionValueRect(l, row, 0) : OptionRowRect(l, row);
+        if (raise) { // the right half of the value raises it
+            r.left += r.width / 2;
+            r.width /= 2;
+        }
+        ClickAt(r);
+    };
+    clickRow(kDisplayRowSize, true); // 640 x 480 -> 800 x 600
+    clickRow(kDisplayRowApply, false);
+    ASSERT_EQ(::Setup().screenWidth, 800);
+    const gfx::PresentParameters& p = engine->gfx.device->presentParameters();
+    EXPECT_EQ(p.backBufferWidth, 800u);
+    EXPECT_EQ(p.backBufferHeight, 600u);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window.native(), &w, &h);
+    EXPECT_EQ(w, 800) << "a window takes the new size";
+    EXPECT_EQ(h, 600);
+    Steps(10);
+    const gfx::ImageSurface shot = Shot("screen_display_800x600");
+    EXPECT_EQ(shot.width, 800u);
+    EXPECT_EQ(shot.height, 600u);
+    const OptionListLayout l = OptionLayout(800, 600, 1);
+    EXPECT_GT(Brightness(shot, 50, l.top, 400, l.top + 4 * l.rowHeight), 15u) << "the list is laid out anew";
+
+    // Full screen and back to the window, each through the reset.
+    clickRow(kDisplayRowMode, false);
+    clickRow(kDisplayRowApply, false);
+    EXPECT_FALSE(engine->gfx.device->presentParameters().windowed);
+    EXPECT_EQ(::Setup().windowed, 0);
+    clickRow(kDisplayRowMode, false);
+    clickRow(kDisplayRowApply, false);
+    EXPECT_TRUE(engine->gfx.device->presentParameters().windowed);
+    Steps(5);
+    EXPECT_EQ(Shot("screen_display_window_again").width, 800u);
 }
 
 } // namespace
