@@ -69,7 +69,8 @@ public:
 
     // False when SDL's controller support could not be started (no controller is ever read).
     bool available() const { return started_; }
-    // The mapping file: whether it exists, and how many mappings it added (-1: SDL refused it).
+    // The mapping file: whether it exists, and how many mappings it added that SDL did not have
+    // (one that replaces a known controller's counts as none; -1: SDL refused the file).
     bool mappingFileFound() const { return mappingFileFound_; }
     int mappingsAdded() const { return mappingsAdded_; }
 

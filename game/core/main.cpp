@@ -33,7 +33,7 @@ int main()
     if (gamepad.mappingFileFound() && gamepad.mappingsAdded() < 0)
         LogWarning("%s nelze precist.", Html(mappings).c_str());
     else if (gamepad.mappingFileFound())
-        LogInfo("%s: %d mapovani gamepadu.", Html(mappings).c_str(), gamepad.mappingsAdded());
+        LogInfo("%s nacten (%d novych mapovani gamepadu).", Html(mappings).c_str(), gamepad.mappingsAdded());
     engine->services.gamepad = &gamepad;
     if (InitEngine(*engine))
         RunGameLoop(*engine);

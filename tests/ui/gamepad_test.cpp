@@ -1,7 +1,8 @@
 // A game controller through SDL's own virtual joystick (no device, no display): plugged in while
 // the game runs, its left stick moves the menu cursor and A clicks, in play the stick walks, the
 // right stick looks, the trigger fires and Start opens the menu; unplugged in the middle of play,
-// the game goes on without it, and a controller plugged in again is taken.
+// the game goes on without it, and a controller plugged in again is taken. The player's
+// gamecontrollerdb.txt is read when it is there.
 
 #include "tests/ui/menu_fixture.h"
 
@@ -13,6 +14,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -155,6 +157,48 @@ TEST_F(GamepadTest, UnpluggingMidGameDoesNotStopTheGame)
     Axis(SDL_CONTROLLER_AXIS_LEFTY, -32767);
     h->Steps(5);
     EXPECT_GT(e().player.forwardSpeed, 0.0);
+}
+
+TEST(GamepadMappingFileTest, ThePlayersMappingsAreUsedWhenTheFileIsThere)
+{
+    TempWorkingDir dir;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    {
+        platform::SdlGamepadSource none("gamecontrollerdb.txt");
+        EXPECT_FALSE(none.mappingFileFound());
+    }
+    // A controller of its own make, so that the mapping below is for it alone.
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.vendor_id = 0x1234;
+    desc.product_id = 0x5678;
+    desc.name = "Mapping Test Pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    char guid[64];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
+    // The player's file swaps A and B of this controller (and has a line SDL cannot use).
+    std::ofstream("gamecontrollerdb.txt") << "# my pad\nnot a mapping\n"
+                                          << guid << ",Swapped Pad,a:b1,b:b0,leftx:a0,lefty:a1,platform:Linux,\n";
+    {
+        platform::SdlGamepadSource source("gamecontrollerdb.txt");
+        EXPECT_TRUE(source.mappingFileFound());
+        EXPECT_GE(source.mappingsAdded(), 0) << "read (a mapping that replaces one SDL had counts as no new one)";
+        SDL_JoystickSetVirtualButton(joystick, 0, 1);
+        platform::GamepadSnapshot pad;
+        source.Read(pad);
+        ASSERT_TRUE(pad.connected);
+        EXPECT_STREQ(pad.name, "Swapped Pad");
+        EXPECT_TRUE(pad.Down(platform::GamepadButton::B)) << "the raw first button is B now";
+        EXPECT_FALSE(pad.Down(platform::GamepadButton::A));
+    }
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 } // namespace
