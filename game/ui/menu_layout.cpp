@@ -70,7 +70,7 @@ OptionListLayout OptionLayout(int32_t w, int32_t h, int columns)
 {
     OptionListLayout l;
     l.top = 100;
-    l.rowHeight = std::max<int32_t>(14, h / 20);
+    l.rowHeight = std::max<int32_t>(14, h / 17);
     l.messageY = h - 2 * l.rowHeight;
     l.visibleRows = std::max<int>(1, (l.messageY - l.top - l.rowHeight / 2) / l.rowHeight);
     l.labelX = 50;

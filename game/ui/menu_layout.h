@@ -30,7 +30,7 @@ inline constexpr int32_t kSaveSlotTextHeight = 60;
 MenuRect SaveSlotRect(int slot, int32_t screenWidth, int32_t screenHeight);
 MenuRect SaveSlotHoverRect(int slot, int32_t screenWidth, int32_t screenHeight);
 
-// The rows of the settings screens: a label at x = 50 and one or two value columns; rows of H/20
+// The rows of the settings screens: a label at x = 50 and one or two value columns; rows of H/17
 // pixels (at least 14) from 100 pixels down, as many as fit above the message line.
 struct OptionListLayout {
     int32_t top = 0;

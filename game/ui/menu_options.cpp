@@ -12,7 +12,7 @@ namespace {
 
 constexpr float kTitleScaleY = 1.33333f;
 // Text takes three quarters of a row; glyphs keep the menu's proportion (x scale 3/4 of y).
-constexpr float kTextOfRow = 0.75f;
+constexpr float kTextOfRow = 0.8f;
 constexpr float kGlyphAspect = 0.75f;
 
 struct TextScale {
@@ -198,12 +198,12 @@ void DrawOptionList(Engine& e, const char* title, const OptionList& list, const 
     const int shown = s.selected - s.firstRow;
     if (shown >= 0 && shown < l.visibleRows && s.selected < list.count) {
         const MenuRect band = OptionRowRect(l, shown);
-        p.DrawPanelInto(e.panelIds.screen, nullptr, band.left, band.top, band.width, band.height,
-                        0x50000000u | (grey / 3) * 0x010101u);
+        // A dark band, so that the chosen row's white stands out on any background.
+        p.DrawPanelInto(e.panelIds.screen, nullptr, band.left, band.top, band.width, band.height, 0xA0000000u);
         if (list.rows[s.selected].columns == 2) {
             const MenuRect cell = OptionValueRect(l, shown, s.column);
             p.DrawPanelInto(e.panelIds.screen, nullptr, cell.left, cell.top, cell.width, cell.height,
-                            0x60000000u | (grey / 2) * 0x010101u);
+                            0x40000000u | (grey / 2) * 0x010101u);
         }
     }
     DrawScrollBar(e, list, s, l, grey);
@@ -213,7 +213,7 @@ void DrawOptionList(Engine& e, const char* title, const OptionList& list, const 
     for (int i = 0; i < l.visibleRows && s.firstRow + i < list.count; ++i) {
         const OptionRow& r = list.rows[s.firstRow + i];
         const bool chosen = s.firstRow + i == s.selected;
-        const uint32_t rowGrey = r.dimmed ? grey * 2 / 5 : chosen ? grey : grey * 3 / 4;
+        const uint32_t rowGrey = r.dimmed ? grey * 2 / 5 : chosen ? grey : grey * 17 / 20;
         const MenuRect row = OptionRowRect(l, i);
         PrintRowText(e, r.label, l.labelX, row.top + textDrop, rowGrey, scale);
         for (int c = 0; c < r.columns && c < 2; ++c)
