@@ -1,6 +1,7 @@
 #include "game/base/config_file.h"
 
 #include "common/atomic_file.h"
+#include "game/base/text_case.h"
 
 #include <cctype>
 #include <cstdio>
@@ -48,7 +49,7 @@ bool SameValue(std::string_view a, std::string_view b)
             s.remove_prefix(1);
         if (s.empty())
             return -1;
-        const int c = std::tolower(static_cast<unsigned char>(s.front()));
+        const int c = static_cast<unsigned char>(LowerAscii(s.front()));
         s.remove_prefix(1);
         return c;
     };

@@ -2,8 +2,8 @@
 
 #include "game/base/log.h"
 #include "game/base/player_files.h"
+#include "game/base/text_case.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -19,25 +19,15 @@ constexpr const char* kHeader[] = {
 constexpr const char* kKeyPrefix = "key_";
 constexpr const char* kPadPrefix = "pad_";
 
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool ParseSwitch(std::string_view text, bool& out)
 {
     for (const char* yes : {"yes", "on", "true", "1"})
-        if (SameText(text, yes)) {
+        if (SameIgnoringCase(text, yes)) {
             out = true;
             return true;
         }
     for (const char* no : {"no", "off", "false", "0"})
-        if (SameText(text, no)) {
+        if (SameIgnoringCase(text, no)) {
             out = false;
             return true;
         }

@@ -1,9 +1,9 @@
 #include "game/input/input_actions.h"
 
+#include "game/base/text_case.h"
 #include "platform/gamepad.h"
 #include "platform/key_codes.h"
 
-#include <cctype>
 
 namespace {
 
@@ -133,20 +133,10 @@ const char* KeyName(uint8_t code)
     return nullptr;
 }
 
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool ParseKey(std::string_view name, uint8_t& code)
 {
     for (const auto& k : kKeyNames) {
-        if (SameName(name, k.name)) {
+        if (SameIgnoringCase(name, k.name)) {
             code = k.code;
             return true;
         }
@@ -158,7 +148,7 @@ template <std::size_t N>
 bool ParseIndex(std::string_view name, const char* const (&names)[N], uint8_t& index)
 {
     for (std::size_t i = 0; i < N; ++i) {
-        if (SameName(name, names[i])) {
+        if (SameIgnoringCase(name, names[i])) {
             index = static_cast<uint8_t>(i);
             return true;
         }
@@ -325,7 +315,7 @@ std::string ControlCaption(const Control& c)
 bool ParseControl(std::string_view name, BindingDevice device, Control& out)
 {
     uint8_t code = 0;
-    if (SameName(name, "none")) {
+    if (SameIgnoringCase(name, "none")) {
         out = Control{};
         return true;
     }

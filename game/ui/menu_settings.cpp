@@ -62,16 +62,24 @@ float StepSensitivity(float value, int direction)
     return static_cast<float>(std::clamp(tenths, low, high)) / 10.0f;
 }
 
+// A volume a step up or down within 0 ... 100; false when it is disabled or did not change.
+bool StepVolume(uint8_t& volume, int direction)
+{
+    if (volume == kAudioDisabled)
+        return false;
+    const int v = std::clamp(volume + direction * kVolumeStep, 0, 100);
+    if (v == volume)
+        return false;
+    volume = static_cast<uint8_t>(v);
+    return true;
+}
+
 // The music follows its volume at once: off stops the player, back on starts the menu music.
 void ChangeMusicVolume(Engine& e, int direction)
 {
-    uint8_t& volume = Setup().musicVolume;
-    if (volume == kAudioDisabled)
+    if (!StepVolume(Setup().musicVolume, direction))
         return;
-    const int v = std::clamp(volume + direction * kVolumeStep, 0, 100);
-    if (v == volume)
-        return;
-    volume = static_cast<uint8_t>(v);
+    const int v = Setup().musicVolume;
     if (v == 0) {
         if (e.music)
             e.music->StopMusic();
@@ -87,15 +95,10 @@ void ChangeMusicVolume(Engine& e, int direction)
 // Sounds read the volume when they play: the pistol's shot lets the player hear the new level.
 void ChangeSoundVolume(Engine& e, int direction)
 {
-    uint8_t& volume = Setup().soundVolume;
-    if (volume == kAudioDisabled)
+    if (!StepVolume(Setup().soundVolume, direction))
         return;
-    const int v = std::clamp(volume + direction * kVolumeStep, 0, 100);
-    if (v == volume)
-        return;
-    volume = static_cast<uint8_t>(v);
     StoreSettings(e, true);
-    if (v == 0)
+    if (Setup().soundVolume == 0)
         return;
     if (!e.sound.device()) {
         ShowSettingsMessage(e, "Zvuky se ozvou po nov\xE9m spu\x9At\xEDn\xED hry.");
