@@ -31,8 +31,10 @@ OptionList DisplayList(const Engine& e)
     std::snprintf(list.Add("Zobrazen\xED", 1).value[0], kOptionValueBytes, "%s",
                   d.windowed ? "okno" : "cel\xE1 obrazovka");
     std::snprintf(list.Add("Rozli\x9A" "en\xED", 1).value[0], kOptionValueBytes, "%d x %d", d.width, d.height);
-    std::snprintf(list.Add("Vertik\xE1ln\xED synchronizace", 1).value[0], kOptionValueBytes, "%s",
-                  d.vsync ? "ano" : "ne");
+    // A window is always drawn in step with the display; the switch is for full screen.
+    OptionRow& vsync = list.Add("Vertik\xE1ln\xED synchronizace", 1);
+    std::snprintf(vsync.value[0], kOptionValueBytes, "%s", d.vsync ? "ano" : "ne");
+    vsync.dimmed = d.windowed != 0;
     std::snprintf(list.Add("Ukazatel FPS", 1).value[0], kOptionValueBytes, "%s", Setup().showFps ? "ano" : "ne");
     list.Add("Pou\x9E\xEDt", 0).dimmed = d == CurrentChoice();
     list.Add("Zp\xECt", 0);

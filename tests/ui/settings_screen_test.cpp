@@ -262,6 +262,30 @@ TEST_F(SettingsScreenTest, VolumesAndLookSettingsAreStoredWhereTheyBelong)
     EXPECT_DOUBLE_EQ(e().player.pitch - pitch, double(50 * 0.002f * 1.1f));
 }
 
+TEST_F(SettingsScreenTest, TheRightStickLooksByTheGamepadSettings)
+{
+    struct Case {
+        float sensitivity;
+        bool invert;
+        double pitchStep; // per frame of 20 ms with the stick fully down
+    };
+    const double full = 20 * 0.003; // radians per frame at full deflection
+    const Case cases[] = {{1.0f, false, -full}, {1.0f, true, full}, {2.0f, false, -2 * full}};
+    h.gamepad.Plug();
+    Play();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sensitivity << (c.invert ? " inverted" : ""));
+        e().config.input.padSensitivity = c.sensitivity;
+        e().config.input.padInvertY = c.invert;
+        e().player.pitch = 0;
+        h.gamepad.Tilt(platform::GamepadAxis::RightY, 32767);
+        h.Step();
+        EXPECT_NEAR(e().player.pitch, c.pitchStep, 1e-5);
+        h.gamepad.Tilt(platform::GamepadAxis::RightY, 0);
+        h.Step();
+    }
+}
+
 TEST_F(SettingsScreenTest, TheSettingsAreReachedAndLeftByTheKeysAlone)
 {
     OpenSettings();
