@@ -98,6 +98,19 @@ void WriteGameFile(std::string_view gameName, std::string_view text)
 
 void RemoveGameFile(std::string_view gameName) { std::remove(platform::GamePath(gameName).c_str()); }
 
+std::string ReadGameFile(std::string_view gameName)
+{
+    std::string text;
+    std::FILE* f = std::fopen(platform::GamePath(gameName).c_str(), "rb");
+    if (!f)
+        return text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
 void WriteSmallBmp(std::string_view gameName, int width, int height)
 {
     const std::vector<uint8_t> grey(std::size_t(width) * std::size_t(height) * 3, 0x80);

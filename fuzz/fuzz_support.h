@@ -23,6 +23,8 @@ void BeginInput();
 void WriteGameFile(std::string_view gameName, std::span<const uint8_t> bytes);
 void WriteGameFile(std::string_view gameName, std::string_view text);
 void RemoveGameFile(std::string_view gameName);
+// The bytes of the game file `gameName` (empty when it cannot be read).
+std::string ReadGameFile(std::string_view gameName);
 
 inline std::span<const uint8_t> Bytes(const uint8_t* data, std::size_t size) { return {data, size}; }
 inline std::string_view Text(const uint8_t* data, std::size_t size)
