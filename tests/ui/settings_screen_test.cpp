@@ -343,6 +343,33 @@ TEST_F(SettingsScreenTest, DisplayChangesGoThroughTheDeviceReset)
     EXPECT_EQ(resets(), 0);
 }
 
+TEST_F(SettingsScreenTest, ADisplayChangeWithALevelLoadedPlaysOnAtTheNewSize)
+{
+    Settle();
+    Play();
+    h.PressKey(dik::kEscape);
+    Settle();
+    ASSERT_EQ(e().gameMode, kModeMainMenu);
+    ASSERT_TRUE(e().map);
+    ClickAt(Inside(MainMenuItemRect(kMenuItemSettings, e().menu.itemCount, ::Setup().screenHeight)));
+    Settle();
+    ClickRow(kSettingsRowDisplay);
+    Settle();
+    ASSERT_EQ(e().gameMode, kModeDisplay);
+    ClickRow(kDisplayRowSize, -1); // 640 x 480 -> 320 x 240
+    ClickRow(kDisplayRowApply);
+    ASSERT_EQ(::Setup().screenWidth, 320);
+    BackToTheMainMenu();
+    h.PressKey(dik::kEscape); // back to the game ("Zpátky do hry" lies above a screen this small)
+    h.WaitForSteadyMode();
+    ASSERT_EQ(e().gameMode, kModePlay);
+    for (int i = 0; i < 20; ++i)
+        h.Step(ScriptedFrame{}.Key(dik::kDown));
+    EXPECT_EQ(e().gameMode, kModePlay);
+    EXPECT_EQ(e().panels->panel(e().panelIds.hudBar)->width, 320) << "the HUD follows the size";
+    EXPECT_EQ(e().gfx.sceneViewport.width, 320u);
+}
+
 TEST(CreditsTest, TheScreenShowsTheCreditsFileWithEveryLibrary)
 {
     std::ifstream file(BREZAL_CREDITS_FILE, std::ios::binary);
