@@ -20,10 +20,12 @@
 #include "platform/gfx/recording_device.h"
 #include "platform/key_codes.h"
 #include "tests/support/test_engine.h"
+#include "tools/audio/wma_encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -230,10 +232,18 @@ TEST_F(SettingsScreenTest, AGamepadButtonIsBoundOnTheGamepadScreen)
 
 TEST_F(SettingsScreenTest, VolumesAndLookSettingsAreStoredWhereTheyBelong)
 {
+    // A second of quiet menu music to turn up.
+    std::filesystem::create_directories("Sounds");
+    std::string error;
+    ASSERT_TRUE(WriteWma("Sounds/menumusic.wma", std::vector<float>(2 * 44100, 0.0f), WmaOptions{}, error)) << error;
     OpenSettings();
     ClickRow(kSettingsRowMusic, +1);
     EXPECT_EQ(::Setup().musicVolume, 10);
-    EXPECT_TRUE(e().music) << "the menu music starts at once";
+    ASSERT_TRUE(e().music) << "the menu music starts at once";
+    EXPECT_EQ(e().music->playerVolume(), -4500) << "at the new volume";
+    ClickRow(kSettingsRowMusic, +1);
+    EXPECT_EQ(e().music->playerVolume(), -4000);
+    ClickRow(kSettingsRowMusic, -1);
     EXPECT_EQ(StoredSetup().musicVolume, 10);
     ClickRow(kSettingsRowMusic, -1);
     EXPECT_EQ(::Setup().musicVolume, 0);
