@@ -80,8 +80,8 @@ ConfigDocument ConfigDocument::Parse(std::string_view text, std::vector<int>* un
         const std::size_t end = text.find('\n');
         std::string_view raw = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
+        while (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1); // "\r\n" line ends, however many carriage returns
         Line line;
         line.text = raw;
         line.number = ++number;

@@ -18,9 +18,9 @@ public:
         int number = 0;      // 1-based line number in the file as read, 0 for an added line
     };
 
-    // Splits `text` into lines ("\n" or "\r\n"). A line that is neither a comment, a blank nor
-    // "key = value" with a key of letters, digits and '_' is kept as text and listed in
-    // `unreadable` (by line number).
+    // Splits `text` into lines ("\n", or "\r\n" with any number of carriage returns). A line that
+    // is neither a comment, a blank nor "key = value" with a key of letters, digits and '_' is
+    // kept as text and listed in `unreadable` (by line number).
     static ConfigDocument Parse(std::string_view text, std::vector<int>* unreadable = nullptr);
 
     // The value of the last line with `key`, or null.
