@@ -12,10 +12,10 @@
 class ConfigDocument {
 public:
     struct Line {
-        std::string text;    // the line as read (without its line break), or as last set
-        std::string key;     // empty for a comment, a blank or an unreadable line
+        std::string text; // the line as read (without its line break), or as last set
+        std::string key;  // empty for a comment, a blank or an unreadable line
         std::string value;
-        int number = 0;      // 1-based line number in the file as read, 0 for an added line
+        int number = 0; // 1-based line number in the file as read, 0 for an added line
     };
 
     // Splits `text` into lines ("\n", or "\r\n" with any number of carriage returns). A line that
@@ -42,6 +42,7 @@ inline constexpr std::size_t kMaxConfigFileBytes = 1 << 20;
 
 enum class ConfigRead { Missing, Read, TooLarge, Unreadable };
 // Reads `path` into `doc` (an empty document unless it was read).
-ConfigRead ReadConfigFile(const std::string& path, ConfigDocument& doc, std::vector<int>* unreadable);
+ConfigRead ReadConfigFile(const std::string& path, ConfigDocument& doc,
+                          std::vector<int>* unreadable);
 // Replaces `path` atomically with the document's text. False (the old file intact) on failure.
 bool WriteConfigFile(const std::string& path, const ConfigDocument& doc);

@@ -27,13 +27,14 @@ int main()
         std::fprintf(stderr, "brezal: cannot open the game window: %s\n", window.lastError().c_str());
         return 1;
     }
-    // Game controllers (with the player's own mappings, if any) once the window and its events are up.
+    // Game controllers (with the player's own mappings, if any) once the window is up.
     const std::string mappings = PlayerFilePath(kGamepadMappingFileName);
     platform::SdlGamepadSource gamepad(mappings);
     if (gamepad.mappingFileFound() && gamepad.mappingsAdded() < 0)
         LogWarning("%s nelze precist.", Html(mappings).c_str());
     else if (gamepad.mappingFileFound())
-        LogInfo("%s nacten (%d novych mapovani gamepadu).", Html(mappings).c_str(), gamepad.mappingsAdded());
+        LogInfo("%s nacten (%d novych mapovani gamepadu).", Html(mappings).c_str(),
+                gamepad.mappingsAdded());
     engine->services.gamepad = &gamepad;
     if (InitEngine(*engine))
         RunGameLoop(*engine);

@@ -11,8 +11,8 @@ namespace {
 
 constexpr const char* kHeader[] = {
     "# Brezal: the settings that setup.dat does not hold, written by the game's settings screen.",
-    "# Lines are \"key = value\"; lines that begin with # are kept when the game rewrites the file.",
-    "# Bindings: up to two controls per action, separated by a comma (\"none\" for no control).",
+    "# Lines are \"key = value\"; lines that begin with # stay when the game rewrites the file.",
+    "# Bindings: up to two controls per action, comma-separated (\"none\" for no control).",
     "",
 };
 
@@ -38,8 +38,8 @@ bool ParseSensitivity(std::string_view text, float& out)
 {
     float v = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(v) || v < kMinSensitivity ||
-        v > kMaxSensitivity)
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(v) ||
+        v < kMinSensitivity || v > kMaxSensitivity)
         return false;
     out = v;
     return true;
@@ -92,7 +92,8 @@ std::string ControlsText(const ActionControls& controls)
 
 std::string BindingKey(BindingDevice device, Action action)
 {
-    return std::string(device == BindingDevice::Keyboard ? kKeyPrefix : kPadPrefix) + ActionConfigName(action);
+    return std::string(device == BindingDevice::Keyboard ? kKeyPrefix : kPadPrefix) +
+           ActionConfigName(action);
 }
 
 // A binding line's action and device from its key; false for another key.
@@ -100,7 +101,8 @@ bool BindingOfKey(std::string_view key, BindingDevice& device, Action& action)
 {
     for (BindingDevice d : {BindingDevice::Keyboard, BindingDevice::Pad}) {
         for (int a = 0; a < kActionCount; ++a) {
-            if (Bindable(static_cast<Action>(a), d) && key == BindingKey(d, static_cast<Action>(a))) {
+            if (Bindable(static_cast<Action>(a), d) &&
+                key == BindingKey(d, static_cast<Action>(a))) {
                 device = d;
                 action = static_cast<Action>(a);
                 return true;
@@ -204,14 +206,16 @@ void LoadPlayerConfig(PlayerConfig& config, ConfigDocument& doc)
     for (const ConfigProblem& p : TakePlayerConfig(doc, config)) {
         switch (p.kind) {
         case ConfigProblem::Unreadable:
-            LogWarning("%s, radek %d: nelze precist (%s).", Html(path).c_str(), p.line, Html(p.text).c_str());
+            LogWarning("%s, radek %d: nelze precist (%s).", Html(path).c_str(), p.line,
+                       Html(p.text).c_str());
             break;
         case ConfigProblem::UnknownKey:
-            LogWarning("%s, radek %d: neznamy klic %s.", Html(path).c_str(), p.line, Html(p.key).c_str());
+            LogWarning("%s, radek %d: neznamy klic %s.", Html(path).c_str(), p.line,
+                       Html(p.key).c_str());
             break;
         case ConfigProblem::BadValue:
-            LogWarning("%s, radek %d: %s = %s nelze pouzit, plati vychozi hodnota.", Html(path).c_str(), p.line,
-                       Html(p.key).c_str(), Html(p.text).c_str());
+            LogWarning("%s, radek %d: %s = %s nelze pouzit, plati vychozi hodnota.",
+                       Html(path).c_str(), p.line, Html(p.key).c_str(), Html(p.text).c_str());
             break;
         }
     }

@@ -101,20 +101,26 @@ constexpr const char* kPadConfigNames[kPadControlCount] = {
     "dpup",       "dpdown",     "dpleft",       "dpright",       "lefttrigger", "righttrigger",
 };
 constexpr const char* kPadCaptions[kPadControlCount] = {
-    "A",     "B",  "X",  "Y",  "Back",   "Guide", "Start", "L3", "R3", "LB", "RB",
-    "K\xF8\xED\x9E nahoru", "K\xF8\xED\x9E dol\xF9", "K\xF8\xED\x9E vlevo", "K\xF8\xED\x9E vpravo", "LT", "RT",
+    "A", "B", "X", "Y", "Back", "Guide", "Start", "L3", "R3", "LB", "RB",
+    "K\xF8\xED\x9E nahoru", "K\xF8\xED\x9E dol\xF9", "K\xF8\xED\x9E vlevo", "K\xF8\xED\x9E vpravo",
+    "LT", "RT",
 };
 
 constexpr const char* kMouseConfigNames[4] = {"Mouse1", "Mouse2", "Mouse3", "Mouse4"};
-constexpr const char* kMouseCaptions[4] = {"Lev\xE9 tla\xE8\xEDtko", "Prav\xE9 tla\xE8\xEDtko",
-                                           "Prost\xF8" "edn\xED tla\xE8\xEDtko", "Bo\xE8" "n\xED tla\xE8\xEDtko"};
+constexpr const char* kMouseCaptions[4] = {
+    "Lev\xE9 tla\xE8\xEDtko",
+    "Prav\xE9 tla\xE8\xEDtko",
+    "Prost\xF8" "edn\xED tla\xE8\xEDtko",
+    "Bo\xE8" "n\xED tla\xE8\xEDtko",
+};
 constexpr const char* kWheelConfigNames[2] = {"WheelUp", "WheelDown"};
 constexpr const char* kWheelCaptions[2] = {"Kole\xE8ko nahoru", "Kole\xE8ko dol\xF9"};
 
 // Keys the screen names in Czech; the others it names as brezal.cfg does.
 constexpr KeyName kKeyCaptions[] = {
-    {dik::kUp, "\x8Aipka nahoru"},   {dik::kDown, "\x8Aipka dol\xF9"}, {dik::kLeft, "\x8Aipka vlevo"},
-    {dik::kRight, "\x8Aipka vpravo"}, {dik::kSpace, "Mezern\xEDk"},   {dik::kReturn, "Enter"},
+    {dik::kUp, "\x8Aipka nahoru"},    {dik::kDown, "\x8Aipka dol\xF9"},
+    {dik::kLeft, "\x8Aipka vlevo"},   {dik::kRight, "\x8Aipka vpravo"},
+    {dik::kSpace, "Mezern\xEDk"},     {dik::kReturn, "Enter"},
 };
 
 const char* KeyCaption(uint8_t code)
@@ -236,7 +242,8 @@ bool ControlOfDevice(const Control& control, BindingDevice device)
     return false;
 }
 
-BindingPlace FindControl(const ActionBindings& bindings, BindingDevice device, const Control& control)
+BindingPlace FindControl(const ActionBindings& bindings, BindingDevice device,
+                         const Control& control)
 {
     if (!control.bound())
         return {};
@@ -253,7 +260,8 @@ BindOutcome BindControl(ActionBindings& bindings, BindingDevice device, Action a
                         const Control& control)
 {
     BindOutcome outcome;
-    if (!Bindable(action, device) || slot < 0 || slot >= kBindingSlots || !ControlOfDevice(control, device))
+    if (!Bindable(action, device) || slot < 0 || slot >= kBindingSlots ||
+        !ControlOfDevice(control, device))
         return outcome;
     Control& place = bindings.Of(device, action)[static_cast<std::size_t>(slot)];
     const BindingPlace other = FindControl(bindings, device, control);
@@ -289,7 +297,8 @@ std::string ControlConfigName(const Control& c)
     }
     case ControlKind::MouseButton: return c.code < 4 ? kMouseConfigNames[c.code] : "none";
     case ControlKind::Wheel: return c.code < 2 ? kWheelConfigNames[c.code] : "none";
-    case ControlKind::PadButton: return c.code < kPadControlCount ? kPadConfigNames[c.code] : "none";
+    case ControlKind::PadButton:
+        return c.code < kPadControlCount ? kPadConfigNames[c.code] : "none";
     }
     return "none";
 }

@@ -52,7 +52,10 @@ public:
     {
         return pad_.Down(button) && !previousPad_.Down(button);
     }
-    bool PadPluggedIn() const { return pad_.connected && pad_.connection != previousPad_.connection; }
+    bool PadPluggedIn() const
+    {
+        return pad_.connected && pad_.connection != previousPad_.connection;
+    }
     bool PadUnplugged() const { return previousPad_.connected && !pad_.connected; }
 
     bool KeyDown(uint8_t key) const { return (keys_[key] & 0x80) != 0; }
@@ -78,8 +81,8 @@ private:
     platform::DeviceRead ReadMouse();
 
     bool ControlDownIn(const Control& control, bool previous, bool muted) const;
-    bool ControlDownNow(const Control& control, bool muted) const { return ControlDownIn(control, false, muted); }
-    bool ControlDownBefore(const Control& control, bool muted) const { return ControlDownIn(control, true, muted); }
+    bool ControlDownNow(const Control& c, bool muted) const { return ControlDownIn(c, false, muted); }
+    bool ControlDownBefore(const Control& c, bool muted) const { return ControlDownIn(c, true, muted); }
     bool ControlPressedIn(const Control& control, bool muted) const;
     bool KeyDownIn(uint8_t key, bool previous, bool muted) const;
     bool Muted(Action action) const;

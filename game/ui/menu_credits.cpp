@@ -23,8 +23,8 @@ constexpr int kWheelLines = 3;
 constexpr int32_t kEdgeFade = 40;
 
 struct CreditsLayout {
-    int32_t top;        // where lines stop being drawn (under the title)
-    int32_t bottom;     // where they enter
+    int32_t top;    // where lines stop being drawn (under the title)
+    int32_t bottom; // where they enter
     int32_t lineHeight;
     int lineCount;
 };
@@ -33,13 +33,15 @@ int LineCount(std::string_view text)
 {
     if (text.empty())
         return 0;
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + (text.back() == '\n' ? 0 : 1);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n')) +
+           (text.back() == '\n' ? 0 : 1);
 }
 
 CreditsLayout LayoutOf(const Engine& e)
 {
     const OptionListLayout rows = OptionLayout(Setup().screenWidth, Setup().screenHeight, 1);
-    return {rows.top - 10, Setup().screenHeight, rows.rowHeight * 4 / 5, LineCount(e.settingsScreen.credits)};
+    return {rows.top - 10, Setup().screenHeight, rows.rowHeight * 4 / 5,
+            LineCount(e.settingsScreen.credits)};
 }
 
 // How far the text has to rise before its last line has left the top.
@@ -85,7 +87,10 @@ uint32_t EdgeGrey(int32_t y, int32_t height, const CreditsLayout& l, uint32_t gr
 
 } // namespace
 
-std::string CreditsText() { return Utf8ToWindows1250(std::string_view(kCreditsUtf8, kCreditsUtf8Size)); }
+std::string CreditsText()
+{
+    return Utf8ToWindows1250(std::string_view(kCreditsUtf8, kCreditsUtf8Size));
+}
 
 void OpenCreditsScreen(Engine& e)
 {
@@ -97,7 +102,8 @@ void FollowCreditsScreen(Engine& e)
 {
     const InputDevices& in = *e.input;
     const CreditsLayout l = LayoutOf(e);
-    float step = static_cast<float>(e.clock.frameMs) * static_cast<float>(Setup().screenHeight) * kRiseOfHeightPerMs;
+    float step = static_cast<float>(e.clock.frameMs) * static_cast<float>(Setup().screenHeight) *
+                 kRiseOfHeightPerMs;
     if (in.KeyDown(dik::kDown) || in.pad().Down(platform::GamepadButton::DPadDown))
         step *= kHeldArrowFactor;
     if (in.KeyDown(dik::kUp) || in.pad().Down(platform::GamepadButton::DPadUp))

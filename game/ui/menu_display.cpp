@@ -28,14 +28,15 @@ OptionList DisplayList(const Engine& e)
 {
     const DisplayChoice& d = e.settingsScreen.display;
     OptionList list;
-    std::snprintf(list.Add("Zobrazen\xED", 1).value[0], kOptionValueBytes, "%s",
-                  d.windowed ? "okno" : "cel\xE1 obrazovka");
-    std::snprintf(list.Add("Rozli\x9A" "en\xED", 1).value[0], kOptionValueBytes, "%d x %d", d.width, d.height);
+    list.AddValue("Zobrazen\xED", "%s", d.windowed ? "okno" : "cel\xE1 obrazovka");
+    list.AddValue("Rozli\x9A"
+                  "en\xED",
+                  "%d x %d", d.width, d.height);
     // A window is always drawn in step with the display; the switch is for full screen.
-    OptionRow& vsync = list.Add("Vertik\xE1ln\xED synchronizace", 1);
-    std::snprintf(vsync.value[0], kOptionValueBytes, "%s", d.vsync ? "ano" : "ne");
+    OptionRow& vsync =
+        list.AddValue("Vertik\xE1ln\xED synchronizace", "%s", d.vsync ? "ano" : "ne");
     vsync.dimmed = d.windowed != 0;
-    std::snprintf(list.Add("Ukazatel FPS", 1).value[0], kOptionValueBytes, "%s", Setup().showFps ? "ano" : "ne");
+    list.AddValue("Ukazatel FPS", "%s", Setup().showFps ? "ano" : "ne");
     list.Add("Pou\x9E\xEDt", 0).dimmed = d == CurrentChoice();
     list.Add("Zp\xECt", 0);
     return list;
@@ -58,7 +59,8 @@ void StepSize(Engine& e, int direction)
         return;
     int at = 0;
     for (int i = 0; i < s.sizeCount; ++i)
-        if (s.sizes[std::size_t(i)].width == s.display.width && s.sizes[std::size_t(i)].height == s.display.height)
+        if (s.sizes[std::size_t(i)].width == s.display.width &&
+            s.sizes[std::size_t(i)].height == s.display.height)
             at = i;
     at = (at + direction + s.sizeCount) % s.sizeCount;
     s.display.width = s.sizes[std::size_t(at)].width;
@@ -110,7 +112,8 @@ bool ApplyDisplayChoice(Engine& e)
     s.screenHeight = d.height;
     s.windowed = d.windowed;
     s.vsync = d.vsync;
-    LogInfo("Nove zobrazeni: %d x %d, %s.", d.width, d.height, d.windowed ? "okno" : "cela obrazovka");
+    LogInfo("Nove zobrazeni: %d x %d, %s.", d.width, d.height,
+            d.windowed ? "okno" : "cela obrazovka");
     if (!ApplyDisplaySettings(e)) {
         // Back to what the device had; the restore with it puts the frame back as it was.
         s.screenWidth = before.width;
@@ -131,7 +134,10 @@ bool ApplyDisplayChoice(Engine& e)
     return true;
 }
 
-void FollowDisplayScreen(Engine& e) { FollowOptionList(e, DisplayList(e), e.settingsScreen.lists[kDisplayList]); }
+void FollowDisplayScreen(Engine& e)
+{
+    FollowOptionList(e, DisplayList(e), e.settingsScreen.lists[kDisplayList]);
+}
 
 void DisplayScreenActions(Engine& e, bool click, bool escape)
 {
@@ -143,7 +149,8 @@ void DisplayScreenActions(Engine& e, bool click, bool escape)
     const OptionEvent event = OptionListEvent(e, list, e.settingsScreen.lists[kDisplayList], click);
     if (event.kind == OptionEvent::Lower || event.kind == OptionEvent::Raise)
         ChangeDisplayRow(e, event.row, event.kind == OptionEvent::Raise ? 1 : -1);
-    else if (event.kind == OptionEvent::Use && event.row == kDisplayRowApply && !list.rows[kDisplayRowApply].dimmed)
+    else if (event.kind == OptionEvent::Use && event.row == kDisplayRowApply &&
+             !list.rows[kDisplayRowApply].dimmed)
         ApplyDisplayChoice(e);
     else if (event.kind == OptionEvent::Use && event.row == kDisplayRowBack)
         RequestModeChange(e, kModeSettings);
@@ -151,5 +158,6 @@ void DisplayScreenActions(Engine& e, bool click, bool escape)
 
 void DrawDisplayScreen(Engine& e, const char* message, uint32_t t, uint8_t phase)
 {
-    DrawOptionList(e, "Obraz", DisplayList(e), e.settingsScreen.lists[kDisplayList], message, t, phase);
+    DrawOptionList(e, "Obraz", DisplayList(e), e.settingsScreen.lists[kDisplayList], message, t,
+                   phase);
 }

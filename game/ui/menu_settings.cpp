@@ -20,7 +20,8 @@ constexpr int kVolumeStep = 10;
 constexpr const char* kYes = "ano";
 constexpr const char* kNo = "ne";
 
-void VolumeText(char (&out)[kOptionValueBytes], uint8_t volume, const char* off, const char* disabled)
+void VolumeText(char (&out)[kOptionValueBytes], uint8_t volume, const char* off,
+                const char* disabled)
 {
     if (volume == kAudioDisabled)
         std::snprintf(out, sizeof out, "%s", disabled);
@@ -40,12 +41,10 @@ OptionList SettingsList(const Engine& e)
     OptionRow& sound = list.Add("Hlasitost zvuk\xF9", 1);
     VolumeText(sound.value[0], Setup().soundVolume, "vypnuty", "zak\xE1z\xE1ny");
     sound.dimmed = Setup().soundVolume == kAudioDisabled;
-    std::snprintf(list.Add("Citlivost my\x9Ai", 1).value[0], kOptionValueBytes, "%.1f", double(in.mouseSensitivity));
-    std::snprintf(list.Add("Obr\xE1" "cen\xE1 osa Y my\x9Ai", 1).value[0], kOptionValueBytes, "%s",
-                  in.mouseInvertY ? kYes : kNo);
-    std::snprintf(list.Add("Citlivost gamepadu", 1).value[0], kOptionValueBytes, "%.1f", double(in.padSensitivity));
-    std::snprintf(list.Add("Obr\xE1" "cen\xE1 osa Y gamepadu", 1).value[0], kOptionValueBytes, "%s",
-                  in.padInvertY ? kYes : kNo);
+    list.AddValue("Citlivost my\x9Ai", "%.1f", double(in.mouseSensitivity));
+    list.AddValue("Obr\xE1" "cen\xE1 osa Y my\x9Ai", "%s", in.mouseInvertY ? kYes : kNo);
+    list.AddValue("Citlivost gamepadu", "%.1f", double(in.padSensitivity));
+    list.AddValue("Obr\xE1" "cen\xE1 osa Y gamepadu", "%s", in.padInvertY ? kYes : kNo);
     list.Add("Ovl\xE1" "d\xE1n\xED kl\xE1vesnic\xED a my\x9A\xED", 0);
     list.Add("Ovl\xE1" "d\xE1n\xED gamepadem", 0);
     list.Add("Obraz", 0);
@@ -115,9 +114,13 @@ void ChangeSetting(Engine& e, int row, int direction)
     switch (row) {
     case kSettingsRowMusic: ChangeMusicVolume(e, direction); return;
     case kSettingsRowSound: ChangeSoundVolume(e, direction); return;
-    case kSettingsRowMouseSensitivity: in.mouseSensitivity = StepSensitivity(in.mouseSensitivity, direction); break;
+    case kSettingsRowMouseSensitivity:
+        in.mouseSensitivity = StepSensitivity(in.mouseSensitivity, direction);
+        break;
     case kSettingsRowMouseInvert: in.mouseInvertY = !in.mouseInvertY; break;
-    case kSettingsRowPadSensitivity: in.padSensitivity = StepSensitivity(in.padSensitivity, direction); break;
+    case kSettingsRowPadSensitivity:
+        in.padSensitivity = StepSensitivity(in.padSensitivity, direction);
+        break;
     case kSettingsRowPadInvert: in.padInvertY = !in.padInvertY; break;
     default: return;
     }
@@ -177,7 +180,8 @@ void OpenSettingsScreen(Engine& e, uint8_t mode)
 void HoverSettingsScreen(Engine& e)
 {
     SettingsScreenState& s = e.settingsScreen;
-    s.messageTimeMs = std::min<uint32_t>(s.messageTimeMs + static_cast<uint32_t>(e.clock.frameMs), kSettingsMessageMs);
+    s.messageTimeMs = std::min<uint32_t>(s.messageTimeMs + static_cast<uint32_t>(e.clock.frameMs),
+                                         kSettingsMessageMs);
     if (PhaseOf(e.gameMode) == kPhaseFadingOut)
         return;
     switch (ModeOf(e.gameMode)) {
@@ -206,10 +210,15 @@ void DrawSettingsScreen(Engine& e, uint32_t t, uint8_t phase)
 {
     switch (ModeOf(e.gameMode)) {
     case kModeSettings:
-        DrawOptionList(e, "Nastaven\xED", SettingsList(e), e.settingsScreen.lists[0], CurrentMessage(e), t, phase);
+        DrawOptionList(e, "Nastaven\xED", SettingsList(e), e.settingsScreen.lists[0],
+                       CurrentMessage(e), t, phase);
         break;
-    case kModeKeyBindings: DrawBindingsScreen(e, BindingDevice::Keyboard, CurrentMessage(e), t, phase); break;
-    case kModePadBindings: DrawBindingsScreen(e, BindingDevice::Pad, CurrentMessage(e), t, phase); break;
+    case kModeKeyBindings:
+        DrawBindingsScreen(e, BindingDevice::Keyboard, CurrentMessage(e), t, phase);
+        break;
+    case kModePadBindings:
+        DrawBindingsScreen(e, BindingDevice::Pad, CurrentMessage(e), t, phase);
+        break;
     case kModeDisplay: DrawDisplayScreen(e, CurrentMessage(e), t, phase); break;
     case kModeCredits: DrawCreditsScreen(e, t, phase); break;
     default: break;
@@ -219,7 +228,8 @@ void DrawSettingsScreen(Engine& e, uint32_t t, uint8_t phase)
 bool BindingCaptureActive(const Engine& e)
 {
     const uint8_t mode = ModeOf(e.gameMode);
-    return e.settingsScreen.capture.active && (mode == kModeKeyBindings || mode == kModePadBindings);
+    return e.settingsScreen.capture.active &&
+           (mode == kModeKeyBindings || mode == kModePadBindings);
 }
 
 void ShowSettingsMessage(Engine& e, const char* format, ...)

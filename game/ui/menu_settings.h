@@ -38,7 +38,8 @@ void DrawSettingsScreen(Engine& engine, uint32_t modeTimeMs, uint8_t phase);
 bool BindingCaptureActive(const Engine& engine);
 
 // Shows a windows-1250 line under the list for a few seconds.
-void ShowSettingsMessage(Engine& engine, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ShowSettingsMessage(Engine& engine, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 // Writes brezal.cfg; and setup.dat when `setupFields` (the volumes, the display). Failures are
 // logged and shown on the screen.
 void StoreSettings(Engine& engine, bool setupFields);

@@ -87,8 +87,10 @@ void MoveCursor(Engine& e)
 {
     const CursorStep stick =
         StickCursorStep(*e.input, e.clock.frameMs, Setup().screenHeight, e.menu.cursorRemainder);
-    e.cursorX = std::clamp<int32_t>(e.cursorX + 2 * e.input->mouseDX + stick.dx, 0, Setup().screenWidth);
-    e.cursorY = std::clamp<int32_t>(e.cursorY + 2 * e.input->mouseDY + stick.dy, 0, Setup().screenHeight);
+    const int32_t x = e.cursorX + 2 * e.input->mouseDX + stick.dx;
+    const int32_t y = e.cursorY + 2 * e.input->mouseDY + stick.dy;
+    e.cursorX = std::clamp<int32_t>(x, 0, Setup().screenWidth);
+    e.cursorY = std::clamp<int32_t>(y, 0, Setup().screenHeight);
 }
 
 void MainMenuActions(Engine& e, bool click, bool escape)

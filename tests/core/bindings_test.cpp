@@ -48,16 +48,26 @@ TEST_F(BindingsTest, DefaultKeysActAsTheFixedKeysDidPlusTheirSecondKeys)
         Action action;
     };
     const Case cases[] = {
-        {ScriptedFrame{}.Key(dik::kUp), Action::MoveForward},      {ScriptedFrame{}.Key(dik::kW), Action::MoveForward},
-        {ScriptedFrame{}.Key(dik::kDown), Action::MoveBack},       {ScriptedFrame{}.Key(dik::kS), Action::MoveBack},
-        {ScriptedFrame{}.Key(dik::kLeft), Action::StrafeLeft},     {ScriptedFrame{}.Key(dik::kA), Action::StrafeLeft},
-        {ScriptedFrame{}.Key(dik::kRight), Action::StrafeRight},   {ScriptedFrame{}.Key(dik::kD), Action::StrafeRight},
-        {ScriptedFrame{}.Key(dik::kLShift), Action::Jump},         {ScriptedFrame{}.Key(dik::kRShift), Action::Jump},
-        {ScriptedFrame{}.Key(dik::kSpace), Action::Jump},          {ScriptedFrame{}.Button(0), Action::Fire},
-        {ScriptedFrame{}.Button(1), Action::Talk},                 {ScriptedFrame{}.Key(dik::k1), Action::Weapon1},
-        {ScriptedFrame{}.Key(dik::k5), Action::Weapon5},           {ScriptedFrame{}.Move(0, 0, 120), Action::WeaponNext},
-        {ScriptedFrame{}.Move(0, 0, -120), Action::WeaponPrevious}, {ScriptedFrame{}.Key(dik::kM), Action::Music},
-        {ScriptedFrame{}.Key(dik::kGrave), Action::Console},       {ScriptedFrame{}.Key(dik::kF12), Action::Screenshot},
+        {ScriptedFrame{}.Key(dik::kUp), Action::MoveForward},
+        {ScriptedFrame{}.Key(dik::kW), Action::MoveForward},
+        {ScriptedFrame{}.Key(dik::kDown), Action::MoveBack},
+        {ScriptedFrame{}.Key(dik::kS), Action::MoveBack},
+        {ScriptedFrame{}.Key(dik::kLeft), Action::StrafeLeft},
+        {ScriptedFrame{}.Key(dik::kA), Action::StrafeLeft},
+        {ScriptedFrame{}.Key(dik::kRight), Action::StrafeRight},
+        {ScriptedFrame{}.Key(dik::kD), Action::StrafeRight},
+        {ScriptedFrame{}.Key(dik::kLShift), Action::Jump},
+        {ScriptedFrame{}.Key(dik::kRShift), Action::Jump},
+        {ScriptedFrame{}.Key(dik::kSpace), Action::Jump},
+        {ScriptedFrame{}.Button(0), Action::Fire},
+        {ScriptedFrame{}.Button(1), Action::Talk},
+        {ScriptedFrame{}.Key(dik::k1), Action::Weapon1},
+        {ScriptedFrame{}.Key(dik::k5), Action::Weapon5},
+        {ScriptedFrame{}.Move(0, 0, 120), Action::WeaponNext},
+        {ScriptedFrame{}.Move(0, 0, -120), Action::WeaponPrevious},
+        {ScriptedFrame{}.Key(dik::kM), Action::Music},
+        {ScriptedFrame{}.Key(dik::kGrave), Action::Console},
+        {ScriptedFrame{}.Key(dik::kF12), Action::Screenshot},
         {ScriptedFrame{}.Key(dik::kLMenu).Key(dik::kReturn), Action::FullScreen},
         {ScriptedFrame{}.Key(dik::kRMenu).Key(dik::kReturn), Action::FullScreen},
     };
@@ -80,7 +90,8 @@ TEST_F(BindingsTest, JumpPressedByEitherShiftAsEachKeyWasTestedAlone)
 {
     Poll(ScriptedFrame{}.Key(dik::kLShift));
     Poll(ScriptedFrame{}.Key(dik::kLShift).Key(dik::kRShift));
-    EXPECT_TRUE(devices.ActionPressed(Action::Jump)) << "a fresh right Shift while the left one is held";
+    EXPECT_TRUE(devices.ActionPressed(Action::Jump))
+        << "a fresh right Shift while the left one is held";
     Poll(ScriptedFrame{}.Key(dik::kLShift).Key(dik::kRShift));
     EXPECT_FALSE(devices.ActionPressed(Action::Jump));
 }
@@ -101,7 +112,8 @@ TEST_F(BindingsTest, ARebindingCountsFromTheNextPoll)
 {
     Poll(ScriptedFrame{}.Key(dik::kUp));
     ASSERT_TRUE(devices.ActionDown(Action::MoveForward));
-    BindControl(settings.bindings, BindingDevice::Keyboard, Action::MoveForward, 0, KeyControl(dik::kI));
+    BindControl(settings.bindings, BindingDevice::Keyboard, Action::MoveForward, 0,
+                KeyControl(dik::kI));
     Poll(ScriptedFrame{}.Key(dik::kUp));
     EXPECT_FALSE(devices.ActionDown(Action::MoveForward)) << "the old key no longer walks";
     Poll(ScriptedFrame{}.Key(dik::kI));
@@ -113,7 +125,8 @@ TEST_F(BindingsTest, AControlBoundElsewhereSwapsPlaces)
 {
     ActionBindings& b = settings.bindings;
     // W walks forward; given to Jump's first place, forward walking gets Jump's Shift.
-    const BindOutcome o = BindControl(b, BindingDevice::Keyboard, Action::Jump, 0, KeyControl(dik::kW));
+    const BindOutcome o =
+        BindControl(b, BindingDevice::Keyboard, Action::Jump, 0, KeyControl(dik::kW));
     ASSERT_TRUE(o.displaced.found());
     EXPECT_EQ(o.displaced.action, Action::MoveForward);
     EXPECT_EQ(o.displaced.slot, 1);
@@ -124,7 +137,8 @@ TEST_F(BindingsTest, AControlBoundElsewhereSwapsPlaces)
     BindControl(b, BindingDevice::Keyboard, Action::Jump, 1, KeyControl(dik::kW));
     EXPECT_EQ(b.Of(BindingDevice::Keyboard, Action::Jump)[0], KeyControl(dik::kSpace));
     EXPECT_EQ(b.Of(BindingDevice::Keyboard, Action::Jump)[1], KeyControl(dik::kW));
-    EXPECT_FALSE(BindControl(b, BindingDevice::Keyboard, Action::Talk, 1, KeyControl(dik::kT)).displaced.found());
+    EXPECT_FALSE(BindControl(b, BindingDevice::Keyboard, Action::Talk, 1, KeyControl(dik::kT))
+                     .displaced.found());
     // A control of the other device, or an action the device cannot bind, changes nothing.
     const ActionBindings before = b;
     BindControl(b, BindingDevice::Keyboard, Action::Talk, 0, PadControl(0));
@@ -156,7 +170,8 @@ TEST_F(BindingsTest, GamepadButtonsTriggersAndTheLeftStick)
     EXPECT_TRUE(devices.ActionPressed(Action::Fire));
     pad.Tilt(platform::GamepadAxis::RightTrigger, 5000);
     Poll();
-    EXPECT_TRUE(devices.ActionReleased(Action::Fire)) << "a trigger let back past a third of its travel";
+    EXPECT_TRUE(devices.ActionReleased(Action::Fire))
+        << "a trigger let back past a third of its travel";
 
     pad.Tilt(platform::GamepadAxis::LeftY, -32767);
     Poll();
@@ -173,9 +188,15 @@ TEST(StickTest, RadialDeadZoneRestsInsideAndKeepsTheDirection)
     };
     const float dz = 0.25f;
     const Case cases[] = {
-        {0, 0, 0.0f},          {8000, 0, 0.0f},    {5000, 5000, 0.0f}, // inside (the diagonal too: 0.216)
-        {32767, 0, 1.0f},      {-32768, 0, 1.0f},  {0, 32767, 1.0f},
-        {16384, 0, 1.0f / 3.0f}, {23170, 23170, 1.0f}, // half way out; full diagonal clamped to 1
+        {0, 0, 0.0f},
+        {8000, 0, 0.0f},
+        {5000, 5000, 0.0f}, // inside (the diagonal too:
+                            // 0.216)
+        {32767, 0, 1.0f},
+        {-32768, 0, 1.0f},
+        {0, 32767, 1.0f},
+        {16384, 0, 1.0f / 3.0f},
+        {23170, 23170, 1.0f}, // half way out; full diagonal clamped to 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
@@ -221,7 +242,8 @@ TEST(ControlNamesTest, EveryControlSurvivesItsNameAndNoNameIsTakenTwice)
         }
     }
     Control c;
-    for (const char* bad : {"", "Shift+", "+W", "W+Shift", "Shift+Alt", "Mouse5", "Wheel", "RShift", "a b"})
+    for (const char* bad :
+         {"", "Shift+", "+W", "W+Shift", "Shift+Alt", "Mouse5", "Wheel", "RShift", "a b"})
         EXPECT_FALSE(ParseControl(bad, BindingDevice::Keyboard, c)) << bad;
     EXPECT_FALSE(ParseControl("Up", BindingDevice::Pad, c)) << "a key is no gamepad control";
     ASSERT_TRUE(ParseControl("A", BindingDevice::Pad, c));
