@@ -68,7 +68,7 @@ bool LoadSetupFile(const std::string& setupProgram)
     return true;
 }
 
-bool StoreSetupFields()
+bool StoreSetupFields(uint32_t fields)
 {
     std::FILE* f = std::fopen(kSetupFile, "rb");
     if (!f)
@@ -81,13 +81,18 @@ bool StoreSetupFields()
     SetupRecord record{};
     OverlaySetupRecordBytes(record, bytes, kSetupRecordSize);
     const SetupRecord& now = Setup();
-    record.screenWidth = now.screenWidth;
-    record.screenHeight = now.screenHeight;
-    record.windowed = now.windowed;
-    record.vsync = now.vsync;
-    record.showFps = now.showFps;
-    record.musicVolume = now.musicVolume;
-    record.soundVolume = now.soundVolume;
+    if (fields & kSetupDisplay) {
+        record.screenWidth = now.screenWidth;
+        record.screenHeight = now.screenHeight;
+        record.windowed = now.windowed;
+        record.vsync = now.vsync;
+    }
+    if (fields & kSetupShowFps)
+        record.showFps = now.showFps;
+    if (fields & kSetupMusicVolume)
+        record.musicVolume = now.musicVolume;
+    if (fields & kSetupSoundVolume)
+        record.soundVolume = now.soundVolume;
     const auto image = SetupRecordBytes(record);
     std::copy(image.begin(), image.end(), bytes);
     for (std::size_t i = kSetupRecordSize; i < size; ++i)

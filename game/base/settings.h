@@ -28,12 +28,20 @@ inline bool SoundOn() { return Setup().soundVolume != 0 && Setup().soundVolume !
 // shorter than the record. False when the settings program cannot be started (logged).
 bool LoadSetupFile(const std::string& setupProgram);
 
-// Writes the fields that the game's own settings screens change (window or full screen, the
-// screen size, v-sync, the FPS line, music and sound volume) from Setup() into setup.dat, keeping
-// every other byte and the file's size (44 or 48 bytes). A stored detail preset is cleared to
-// manual settings, so that the settings program does not put the preset's values back over the
-// player's choice. False, with the file unchanged, when it is missing, short or cannot be written.
-bool StoreSetupFields();
+// The fields of setup.dat that the game's own settings screens change.
+enum SetupField : uint32_t {
+    kSetupMusicVolume = 1u << 0,
+    kSetupSoundVolume = 1u << 1,
+    kSetupDisplay = 1u << 2, // window or full screen, the screen size, v-sync
+    kSetupShowFps = 1u << 3,
+};
+
+// Writes the `fields` (SetupField bits) from Setup() into setup.dat, keeping every other byte and
+// the file's size (44 or 48 bytes): what the console or Alt+Enter changed in the run's other
+// fields stays unsaved. A stored detail preset is cleared to manual settings, so that the
+// settings program does not put the preset's values back over the player's choice. False, with
+// the file unchanged, when it is missing, short or cannot be written.
+bool StoreSetupFields(uint32_t fields);
 
 using BestScores = std::array<uint16_t, 10>;
 

@@ -86,7 +86,7 @@ void Bind(Engine& e, const Control& control)
                             ControlCaption(control).c_str(),
                             ActionCaption(outcome.displaced.action),
                             outcome.given.bound() ? ControlCaption(outcome.given).c_str() : "nic");
-    StoreSettings(e, false);
+    StoreSettings(e);
 }
 
 // The first named key pressed since the last poll (modifiers too), or 0.
@@ -176,7 +176,7 @@ void ResetDevice(Engine& e, BindingDevice device)
         e.config.input.bindings.Of(device, static_cast<Action>(a)) =
             defaults.Of(device, static_cast<Action>(a));
     ShowSettingsMessage(e, "V\xFD" "choz\xED ovl\xE1" "d\xE1n\xED je zp\xECt.");
-    StoreSettings(e, false);
+    StoreSettings(e);
 }
 
 const char* PadLine(const Engine& e, char (&out)[kSettingsMessageBytes])

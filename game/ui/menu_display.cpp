@@ -76,7 +76,7 @@ void ChangeDisplayRow(Engine& e, int row, int direction)
     case kDisplayRowVsync: d.vsync = d.vsync ? 0 : 1; break;
     case kDisplayRowFps:
         Setup().showFps = Setup().showFps ? 0 : 1;
-        StoreSettings(e, true);
+        StoreSettings(e, kSetupShowFps);
         break;
     default: break;
     }
@@ -87,7 +87,7 @@ void ChangeDisplayRow(Engine& e, int row, int direction)
 void OpenDisplayScreen(Engine& e)
 {
     SettingsScreenState& s = e.settingsScreen;
-    s.display = CurrentChoice();
+    s.display = s.displayOfRun = CurrentChoice();
     s.sizeCount = 0;
     if (e.gfx.system) {
         const uint32_t count = e.gfx.system->GetAdapterModeCount(0);
@@ -126,16 +126,20 @@ bool ApplyDisplayChoice(Engine& e)
         ShowSettingsMessage(e, "Toto zobrazen\xED nelze pou\x9E\xEDt.");
         return false;
     }
+    e.settingsScreen.displayOfRun = d;
     PlaceScreenPanels(e);
     PlaceMenuPictures(e);
     e.cursorX = std::clamp(e.cursorX, 0, s.screenWidth);
     e.cursorY = std::clamp(e.cursorY, 0, s.screenHeight);
-    StoreSettings(e, true);
+    StoreSettings(e, kSetupDisplay);
     return true;
 }
 
 void FollowDisplayScreen(Engine& e)
 {
+    SettingsScreenState& s = e.settingsScreen;
+    if (CurrentChoice() != s.displayOfRun)
+        s.display = s.displayOfRun = CurrentChoice();
     FollowOptionList(e, DisplayList(e), e.settingsScreen.lists[kDisplayList]);
 }
 

@@ -88,7 +88,7 @@ void ChangeMusicVolume(Engine& e, int direction)
             StartMenuMusic(e);
         e.music->SetMusicVolume(v);
     }
-    StoreSettings(e, true);
+    StoreSettings(e, kSetupMusicVolume);
 }
 
 // Sounds read the volume when they play: the pistol's shot lets the player hear the new level.
@@ -96,7 +96,7 @@ void ChangeSoundVolume(Engine& e, int direction)
 {
     if (!StepVolume(Setup().soundVolume, direction))
         return;
-    StoreSettings(e, true);
+    StoreSettings(e, kSetupSoundVolume);
     if (Setup().soundVolume == 0)
         return;
     if (!e.sound.device()) {
@@ -124,7 +124,7 @@ void ChangeSetting(Engine& e, int row, int direction)
     case kSettingsRowPadInvert: in.padInvertY = !in.padInvertY; break;
     default: return;
     }
-    StoreSettings(e, false);
+    StoreSettings(e);
 }
 
 void UseSettingsRow(Engine& e, int row)
@@ -241,10 +241,10 @@ void ShowSettingsMessage(Engine& e, const char* format, ...)
     e.settingsScreen.messageTimeMs = 0;
 }
 
-void StoreSettings(Engine& e, bool setupFields)
+void StoreSettings(Engine& e, uint32_t setupFields)
 {
     bool stored = SavePlayerConfig(e.config, e.configFile);
-    if (setupFields && !StoreSetupFields()) {
+    if (setupFields != 0 && !StoreSetupFields(setupFields)) {
         LogError("Nepodarilo se zapsat setup.dat");
         stored = false;
     }

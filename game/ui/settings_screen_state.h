@@ -48,7 +48,10 @@ inline constexpr int kOptionScreens = 4;
 struct SettingsScreenState {
     std::array<OptionListState, kOptionScreens> lists{};
     BindingCapture capture;
+    // The display values chosen on the screen, and those of the run it started from (an Alt+Enter
+    // meanwhile makes it start again from the run's).
     DisplayChoice display;
+    DisplayChoice displayOfRun;
     // The frame sizes offered (the graphics system's full-screen sizes), read on entering.
     struct Size {
         int32_t width, height;

@@ -135,6 +135,22 @@ TEST_F(PlayerConfigTest, MissingOrOversizedFileGivesTheDefaults)
     EXPECT_EQ(Config().rfind("# Brezal:", 0), 0u);
 }
 
+TEST_F(PlayerConfigTest, OnlyTheFieldsAScreenChangedAreStored)
+{
+    auto image = SetupRecordBytes(DefaultSetupRecord());
+    WriteBinaryFile("setup.dat", std::vector<uint8_t>(image.begin(), image.end()));
+    ::Setup() = DefaultSetupRecord();
+    ::Setup().windowed = !::Setup().windowed; // Alt+Enter in this run
+    ::Setup().showFps = 1;                     // the console's "fps on"
+    ::Setup().musicVolume = 40;                // the settings screen
+    ASSERT_TRUE(StoreSetupFields(kSetupMusicVolume));
+    SetupRecord read{};
+    OverlaySetupRecordBytes(read, ReadBinaryFile("setup.dat").data(), kSetupRecordSize);
+    EXPECT_EQ(read.musicVolume, 40);
+    EXPECT_EQ(read.windowed, DefaultSetupRecord().windowed);
+    EXPECT_EQ(read.showFps, DefaultSetupRecord().showFps);
+}
+
 TEST_F(PlayerConfigTest, StoredSetupFieldsKeepEveryOtherByteAndClearThePreset)
 {
     SetupRecord stored = DefaultSetupRecord();
@@ -155,7 +171,8 @@ TEST_F(PlayerConfigTest, StoredSetupFieldsKeepEveryOtherByteAndClearThePreset)
         ::Setup().showFps = 1;
         ::Setup().musicVolume = 30;
         ::Setup().soundVolume = 70;
-        ASSERT_TRUE(StoreSetupFields());
+        ASSERT_TRUE(
+            StoreSetupFields(kSetupMusicVolume | kSetupSoundVolume | kSetupDisplay | kSetupShowFps));
         const std::vector<uint8_t> written = ReadBinaryFile("setup.dat");
         ASSERT_EQ(written.size(), size);
         SetupRecord read{};
@@ -173,7 +190,7 @@ TEST_F(PlayerConfigTest, StoredSetupFieldsKeepEveryOtherByteAndClearThePreset)
             EXPECT_EQ(written[i], 0) << "manual settings from now on";
     }
     WriteBinaryFile("setup.dat", std::vector<uint8_t>(43, 0));
-    EXPECT_FALSE(StoreSetupFields()) << "a short file is not the game's to complete";
+    EXPECT_FALSE(StoreSetupFields(kSetupDisplay)) << "a short file is not the game's to complete";
     EXPECT_EQ(ReadBinaryFile("setup.dat").size(), 43u);
 }
 

@@ -376,6 +376,13 @@ TEST_F(SettingsScreenTest, DisplayChangesGoThroughTheDeviceReset)
     EXPECT_EQ(::Setup().showFps, 1);
     EXPECT_EQ(StoredSetup().showFps, 1);
     EXPECT_EQ(resets(), 0);
+
+    // Alt+Return on the screen switches the run at once; the screen shows it, nothing is stored.
+    h.Step(ScriptedFrame{}.Key(dik::kRMenu).Key(dik::kReturn));
+    h.Step();
+    EXPECT_EQ(::Setup().windowed, 1);
+    EXPECT_EQ(e().settingsScreen.display.windowed, 1);
+    EXPECT_EQ(StoredSetup().windowed, 0);
 }
 
 TEST_F(SettingsScreenTest, ADisplayChangeWithALevelLoadedPlaysOnAtTheNewSize)
