@@ -4,6 +4,7 @@
 #include "platform/gamepad.h"
 #include "platform/key_codes.h"
 
+#include <cstdio>
 
 namespace {
 
@@ -303,22 +304,33 @@ std::string ControlConfigName(const Control& c)
     return "none";
 }
 
-std::string ControlCaption(const Control& c)
+ControlText ControlCaption(const Control& c)
 {
+    ControlText out;
+    auto put = [&out](const char* modifier, const char* name) {
+        if (modifier)
+            std::snprintf(out.text, sizeof out.text, "%s+%s", modifier, name);
+        else
+            std::snprintf(out.text, sizeof out.text, "%s", name);
+    };
     switch (c.kind) {
-    case ControlKind::None: return "-";
+    case ControlKind::None: put(nullptr, "-"); break;
     case ControlKind::Key: {
         const char* caption = KeyCaption(c.code);
-        if (!caption)
-            return ControlConfigName(c);
-        const char* modifier = c.modifier ? KeyName(c.modifier) : nullptr;
-        return modifier ? std::string(modifier) + "+" + caption : std::string(caption);
+        const char* name = KeyName(c.code);
+        if (!caption && !name)
+            put(nullptr, "-");
+        else
+            put(c.modifier ? KeyName(c.modifier) : nullptr, caption ? caption : name);
+        break;
     }
-    case ControlKind::MouseButton: return c.code < 4 ? kMouseCaptions[c.code] : "-";
-    case ControlKind::Wheel: return c.code < 2 ? kWheelCaptions[c.code] : "-";
-    case ControlKind::PadButton: return c.code < kPadControlCount ? kPadCaptions[c.code] : "-";
+    case ControlKind::MouseButton: put(nullptr, c.code < 4 ? kMouseCaptions[c.code] : "-"); break;
+    case ControlKind::Wheel: put(nullptr, c.code < 2 ? kWheelCaptions[c.code] : "-"); break;
+    case ControlKind::PadButton:
+        put(nullptr, c.code < kPadControlCount ? kPadCaptions[c.code] : "-");
+        break;
     }
-    return "-";
+    return out;
 }
 
 bool ParseControl(std::string_view name, BindingDevice device, Control& out)

@@ -133,8 +133,12 @@ const char* ActionConfigName(Action action);
 // The control's name in brezal.cfg: "Up", "Alt+Return", "Mouse1", "WheelUp", "lefttrigger"; "none"
 // for an unbound control.
 std::string ControlConfigName(const Control& control);
-// The name as the settings screen shows it (windows-1250).
-std::string ControlCaption(const Control& control);
+// The name as the settings screen shows it (windows-1250), made without allocating (the screen
+// names every binding in every frame).
+struct ControlText {
+    char text[40] = {};
+};
+ControlText ControlCaption(const Control& control);
 // Reads a name written by ControlConfigName for a control of `device` (letter case does not
 // matter). False for anything else.
 bool ParseControl(std::string_view name, BindingDevice device, Control& out);

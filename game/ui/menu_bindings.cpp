@@ -37,7 +37,7 @@ BindingRows BindingList(const Engine& e, BindingDevice device)
         for (int s = 0; s < kBindingSlots; ++s) {
             const bool waiting = capture.active && capture.action == action && capture.slot == s;
             std::snprintf(row.value[s], kOptionValueBytes, "%s",
-                          waiting ? "..." : ControlCaption(controls[std::size_t(s)]).c_str());
+                          waiting ? "..." : ControlCaption(controls[std::size_t(s)]).text);
         }
         rows.actions[rows.actionRows++] = action;
     }
@@ -83,9 +83,9 @@ void Bind(Engine& e, const Control& control)
     if (outcome.displaced.found())
         ShowSettingsMessage(e,
                             "Ovl\xE1" "d\xE1n\xED %s bylo u akce %s, ta m\xE1 nyn\xED %s.",
-                            ControlCaption(control).c_str(),
+                            ControlCaption(control).text,
                             ActionCaption(outcome.displaced.action),
-                            outcome.given.bound() ? ControlCaption(outcome.given).c_str() : "nic");
+                            outcome.given.bound() ? ControlCaption(outcome.given).text : "nic");
     StoreSettings(e);
 }
 
