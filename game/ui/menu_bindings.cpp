@@ -244,7 +244,7 @@ void DrawBindingsScreen(Engine& e, BindingDevice device, const char* message, ui
 {
     char padLine[kSettingsMessageBytes];
     const bool keyboard = device == BindingDevice::Keyboard;
-    if (!keyboard && (!message || message[0] == '\0'))
+    if (!keyboard && e.settingsScreen.messageTimeMs >= kSettingsMessageMs)
         message = PadLine(e, padLine);
     DrawOptionList(e, keyboard ? "Kl\xE1vesnice a my\x9A" : "Gamepad", BindingList(e, device).list,
                    e.settingsScreen.lists[std::size_t(ListIndex(device))], message, t, phase);

@@ -152,10 +152,18 @@ void SettingsListActions(Engine& e, bool click, bool escape)
         ChangeSetting(e, event.row, event.kind == OptionEvent::Raise ? 1 : -1);
 }
 
+// The message of the moment, or what the screen's keys do.
 const char* CurrentMessage(const Engine& e)
 {
     const SettingsScreenState& s = e.settingsScreen;
-    return s.messageTimeMs < kSettingsMessageMs ? s.message : "";
+    if (s.messageTimeMs < kSettingsMessageMs && s.message[0] != '\0')
+        return s.message;
+    switch (ModeOf(e.gameMode)) {
+    case kModeSettings:
+    case kModeDisplay: return "\x8Aipky vlevo a vpravo m\xECn\xED hodnotu, Esc vede zp\xECt.";
+    case kModeKeyBindings: return "Enter nebo klik: nov\xE9 ovl\xE1" "d\xE1n\xED, Esc vede zp\xECt.";
+    default: return "";
+    }
 }
 
 } // namespace
