@@ -109,6 +109,13 @@ platform::gfx::RecordingDevice& Device()
     return *device;
 }
 
+std::string ReadGameFile(std::string_view gameName)
+{
+    std::vector<uint8_t> bytes;
+    platform::ReadGameFile(gameName, std::size_t(1) << 20, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 void WriteSmallBmp(std::string_view gameName, int width, int height)
 {
     const std::vector<uint8_t> grey(std::size_t(width) * std::size_t(height) * 3, 0x80);

@@ -31,6 +31,8 @@ void WriteGameFile(std::string_view gameName, std::span<const uint8_t> bytes);
 void WriteGameFile(std::string_view gameName, std::string_view text);
 // Removes the game file from memory and from the data folder (where the game may have written it).
 void RemoveGameFile(std::string_view gameName);
+// The bytes of the game file `gameName` (empty when it cannot be read).
+std::string ReadGameFile(std::string_view gameName);
 
 // Writes `bytes` as the file `name` of the data folder itself (for the files the game reads back
 // with its own locking: scores.dat).

@@ -153,6 +153,9 @@ int main(int argc, char** argv)
     Seed("setup_dialog", "default", withPresets);
     Seed("setup_dialog", "record_only", setup);
 
+    Seed("player_config", "written",
+         std::string("# mine\nmouse_sensitivity = 1.5\nmouse_invert_y = yes\nkey_jump = Space, Shift\n"
+                     "key_full_screen = Alt+Return\npad_fire = righttrigger, a\nunknown = 1\nbroken line\n"));
     Seed("scores", "ten", std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 255, 255});
 
     Seed("wav_sound", "mono8", WavBytes(1, 8, 11025, 64));

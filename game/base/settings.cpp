@@ -82,6 +82,38 @@ bool LoadSetupFile(const std::string& setupProgram, const std::string& setupFile
     return true;
 }
 
+bool StoreSetupFields(uint32_t fields, const std::string& setupFile)
+{
+    std::FILE* f = std::fopen(setupFile.c_str(), "rb");
+    if (!f)
+        return false;
+    uint8_t bytes[kSetupFileSize] = {};
+    const std::size_t size = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    if (size < kSetupRecordSize)
+        return false;
+    SetupRecord record{};
+    OverlaySetupRecordBytes(record, bytes, kSetupRecordSize);
+    const SetupRecord& now = Setup();
+    if (fields & kSetupDisplay) {
+        record.screenWidth = now.screenWidth;
+        record.screenHeight = now.screenHeight;
+        record.windowed = now.windowed;
+        record.vsync = now.vsync;
+    }
+    if (fields & kSetupShowFps)
+        record.showFps = now.showFps;
+    if (fields & kSetupMusicVolume)
+        record.musicVolume = now.musicVolume;
+    if (fields & kSetupSoundVolume)
+        record.soundVolume = now.soundVolume;
+    const auto image = SetupRecordBytes(record);
+    std::copy(image.begin(), image.end(), bytes);
+    for (std::size_t i = kSetupRecordSize; i < size; ++i)
+        bytes[i] = 0;
+    return WriteFileAtomically(setupFile, bytes, size);
+}
+
 namespace {
 
 // The entries a scores file image holds (a half entry at the end is not one); the others stay.

@@ -34,6 +34,21 @@ bool LoadSetupFile(const std::string& setupProgram, const std::string& setupFile
 // timedemo uses the player's settings when there are some). False, `record` untouched, otherwise.
 bool ReadStoredSettings(const std::string& setupFile, SetupRecord& record);
 
+// The fields of setup.dat that the game's own settings screens change.
+enum SetupField : uint32_t {
+    kSetupMusicVolume = 1u << 0,
+    kSetupSoundVolume = 1u << 1,
+    kSetupDisplay = 1u << 2, // window or full screen, the screen size, v-sync
+    kSetupShowFps = 1u << 3,
+};
+
+// Writes the `fields` (SetupField bits) from Setup() into setup.dat, keeping every other byte and
+// the file's size (44 or 48 bytes): what the console or Alt+Enter changed in the run's other
+// fields stays unsaved. A stored detail preset is cleared to manual settings, so that the
+// settings program does not put the preset's values back over the player's choice. False, with
+// the file unchanged, when it is missing, short or cannot be written.
+bool StoreSetupFields(uint32_t fields, const std::string& setupFile = PlayerPaths{}.setupFile);
+
 using BestScores = std::array<uint16_t, 10>;
 
 // Reads up to ten best scores from `scoresFile` (scores.dat); a missing file leaves all entries 0.

@@ -25,6 +25,8 @@ Engine::Engine(const EngineServices& engineServices) : services(engineServices)
         settingsLoaded = LoadSetupFile(services.setupProgram, services.paths.setupFile);
     }
     scoresWritable = LoadScores(bestScores, services.paths.scoresFile);
+    if (settingsLoaded)
+        LoadPlayerConfig(config, configFile, services.paths.configFile);
     cursorX = Setup().screenWidth / 2;
     cursorY = Setup().screenHeight / 2;
     std::memset(console.lines, 0, sizeof console.lines);
@@ -49,7 +51,8 @@ Engine::~Engine()
     for (SaveSlotEntry& slot : saves.slots)
         slot.picture.reset();
     panels.reset();
-    if (SoundOn()) {
+    // Also when the sound was turned down to 0 during the run: the sounds go before their output.
+    if (SoundOn() || sound.device()) {
         for (auto& s : playerSounds)
             s.reset();
         for (auto& s : effectSounds)
@@ -96,7 +99,8 @@ bool InitEngine(Engine& engine)
         engine.soundDeviceMissing = true;
     }
     engine.input = std::make_unique<InputDevices>();
-    if (!engine.input->Init(engine.services.input))
+    engine.input->UseSettings(&engine.config.input);
+    if (!engine.input->Init(engine.services.input, engine.services.gamepad))
         return false;
     InitMenu(engine);
     return true;

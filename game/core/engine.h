@@ -6,6 +6,7 @@
 #include "game/audio/sound.h"
 #include "game/audio/sound_system.h"
 #include "game/core/engine_effect_host.h"
+#include "game/core/player_config.h"
 #include "game/base/engine_object.h"
 #include "game/base/settings.h"
 #include "game/effects/effect_system.h"
@@ -17,6 +18,7 @@
 #include "game/save/save_screen_state.h"
 #include "game/ui/console_state.h"
 #include "game/ui/menu_state.h"
+#include "game/ui/settings_screen_state.h"
 #include "game/world/collision.h"
 #include "game/world/lights.h"
 #include "platform/gfx/matrix.h"
@@ -34,6 +36,7 @@ class PanelEngine;
 namespace platform {
 class Window;
 class InputSource;
+class GamepadSource;
 } // namespace platform
 
 // Screen modes: the value of gameMode modulo 20. gameMode / 20 is the phase.
@@ -47,6 +50,11 @@ enum GameModeId : uint8_t {
     kModeShop = 7,
     kModeSaveGame = 8,
     kModeLoadGame = 9,
+    kModeSettings = 10,
+    kModeKeyBindings = 11,
+    kModePadBindings = 12,
+    kModeDisplay = 13,
+    kModeCredits = 14,
 };
 
 inline constexpr uint8_t kPhaseSteady = 0;
@@ -58,11 +66,12 @@ inline uint8_t ModeOf(uint8_t gameMode) { return gameMode % 20; }
 inline uint8_t PhaseOf(uint8_t gameMode) { return gameMode / 20; }
 
 // What the Engine is started with: the window (none in tests), the source of keyboard and mouse
-// input, the settings program started while setup.dat is missing or short, and where the
-// player's files are (by default in the working directory).
+// input, the gamepads (none: the game runs without), the settings program started while setup.dat
+// is missing or short, and where the player's files are (by default in the working directory).
 struct EngineServices {
     platform::Window* window = nullptr;
     platform::InputSource* input = nullptr;
+    platform::GamepadSource* gamepad = nullptr;
     std::string setupProgram;
     PlayerPaths paths;
     // The run's settings given outright (a timedemo): setup.dat is then neither read nor asked for.
@@ -208,6 +217,9 @@ public:
     LevelProgress progress;
     BestScores bestScores{};
     bool scoresWritable = true; // false when scores.dat was there but could not be read
+    // brezal.cfg: the settings and the file's text (its comments stay when it is rewritten).
+    PlayerConfig config;
+    ConfigDocument configFile;
 
     // Menus.
     int16_t menuChoice = 0;
@@ -227,6 +239,7 @@ public:
     ConsoleState console;
     MenuState menu;
     SaveScreenState saves;
+    SettingsScreenState settingsScreen;
     ObjectWorld objects;
 
     // Sine and cosine of i * 0.01 radians, i = 0 ... 629.

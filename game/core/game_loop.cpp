@@ -13,8 +13,8 @@
 #include "game/render/screenshot.h"
 #include "game/ui/console.h"
 #include "game/ui/menu.h"
+#include "game/ui/menu_settings.h"
 #include "platform/clock.h"
-#include "platform/key_codes.h"
 #include "platform/window.h"
 
 #include <cstdio>
@@ -76,6 +76,8 @@ void CountStatistics(Engine& engine)
 
 void PollDevices(Engine& engine)
 {
+    // The keys that type into an open console do not act in the game meanwhile.
+    engine.input->SetTyping(engine.console.open);
     if (engine.input->PollInput())
         return;
     LogWarning("Chyba pri cteni z klavesnice/mysky!");
@@ -94,10 +96,15 @@ void SwitchWindowed(Engine& engine)
     ApplyDisplaySettings(engine);
 }
 
+// Weapon 0 is always there; weapon n is owned when shop entry n + 1 has been bought.
+bool WeaponOwned(const Engine& engine, int weapon)
+{
+    return weapon == 0 || engine.weapons.bonuses[static_cast<std::size_t>(weapon + 1)].bought || Setup().allWeapons;
+}
+
 void SelectWeapon(Engine& engine, uint8_t weapon, const char* missingMessage)
 {
-    bool owned = engine.weapons.bonuses[weapon + 1].bought || Setup().allWeapons;
-    if (owned)
+    if (WeaponOwned(engine, weapon))
         engine.currentWeapon = weapon;
     else
         ShowMessage(engine, missingMessage, false);
@@ -118,29 +125,51 @@ void SaveScreenshot(Engine& engine)
     }
 }
 
+// The next (or previous) owned weapon after the current one, round the five; unowned ones are
+// passed over without a message.
+void CycleWeapon(Engine& engine, int step)
+{
+    int weapon = engine.currentWeapon;
+    for (int i = 0; i < kMaxWeapons; ++i) {
+        weapon = (weapon + step + kMaxWeapons) % kMaxWeapons;
+        if (WeaponOwned(engine, weapon)) {
+            engine.currentWeapon = static_cast<uint8_t>(weapon);
+            return;
+        }
+    }
+}
+
 void HandleGlobalKeys(Engine& engine)
 {
     const InputDevices& in = *engine.input;
-    if (FullScreenSwitchPressed(in))
+    // A key pressed for a binding only binds.
+    if (BindingCaptureActive(engine))
+        return;
+    // Once per press: holding the keys switches once.
+    if (in.ActionPressed(Action::FullScreen))
         SwitchWindowed(engine);
     if (!engine.console.open) {
-        if (in.KeyPressed(dik::kM))
+        if (in.ActionPressed(Action::Music))
             PlayLevelMusic(engine, false);
     }
     // In the dialogue mode the number keys answer and do nothing else.
     if (!engine.console.open && ModeOf(engine.gameMode) != kModeDialogue) {
-        if (in.KeyPressed(dik::k1))
+        if (in.ActionPressed(Action::Weapon1))
             engine.currentWeapon = 0;
-        if (in.KeyPressed(dik::k2))
+        if (in.ActionPressed(Action::Weapon2))
             SelectWeapon(engine, 1, "Nemas plamenomet.");
-        if (in.KeyPressed(dik::k3))
+        if (in.ActionPressed(Action::Weapon3))
             SelectWeapon(engine, 2, "Nemas samopal.");
-        if (in.KeyPressed(dik::k4))
+        if (in.ActionPressed(Action::Weapon4))
             SelectWeapon(engine, 3, "Nemas brokovnici.");
-        if (in.KeyPressed(dik::k5))
+        if (in.ActionPressed(Action::Weapon5))
             SelectWeapon(engine, 4, "Nemas raketomet.");
+        if (!IsMenuMode(engine.gameMode) && in.ActionPressed(Action::WeaponNext))
+            CycleWeapon(engine, 1);
+        if (!IsMenuMode(engine.gameMode) && in.ActionPressed(Action::WeaponPrevious))
+            CycleWeapon(engine, -1);
     }
-    if (in.KeyPressed(dik::kF12))
+    if (in.ActionPressed(Action::Screenshot))
         SaveScreenshot(engine);
 }
 
@@ -194,7 +223,7 @@ void RunPlayingPass(Engine& engine)
     engine.playerMotion.previousPosition[2] = engine.player.z;
     DampSpeed(engine.player.forwardSpeed, static_cast<float>(engine.clock.frameMs) * 0.006666667f);
     DampSpeed(engine.player.strafeSpeed, static_cast<float>(engine.clock.frameMs) * 0.0033333334f);
-    if (engine.input->KeyPressed(dik::kGrave))
+    if (engine.input->ActionPressed(Action::Console))
         engine.console.open = !engine.console.open;
     if (engine.console.open)
         UpdateConsole(engine);

@@ -10,6 +10,7 @@
 #include "game/ui/menu.h"
 #include "game/ui/menu_saves.h"
 #include "game/ui/menu_score.h"
+#include "game/ui/menu_settings.h"
 #include "game/save/save_game.h"
 #include "game/save/saved_game.h"
 
@@ -79,6 +80,8 @@ void CompleteModeTransition(Engine& engine)
     }
     if (IsSlotScreen(engine.nextMode))
         OpenSlotScreen(engine);
+    if (IsSettingsScreen(engine.nextMode))
+        OpenSettingsScreen(engine, ModeOf(engine.nextMode));
 
     engine.gameMode = engine.nextMode;
     engine.modeTimeMs = 0;

@@ -3,6 +3,7 @@
 #include "game/core/engine.h"
 #include "game/base/log.h"
 #include "game/ui/panel_engine.h"
+#include "game/input/menu_controls.h"
 #include "platform/key_codes.h"
 
 #include <cstdio>
@@ -74,7 +75,8 @@ void UpdateDialogueMode(Engine& e)
     if (ModeOf(e.gameMode) != kModeDialogue || !e.input)
         return;
     InputDevices& in = *e.input;
-    if (in.KeyPressed(dik::kEscape)) {
+    // Escape, or the gamepad's Back or Menu.
+    if (MenuBack(in)) {
         LeaveDialogue(e);
         return;
     }

@@ -32,6 +32,9 @@ constexpr double kNoReturnRadiusSq = 100000.0;
 constexpr double kForwardLimit = 1.0;
 constexpr double kForwardLimitFast = 1.2000000476837158;
 constexpr double kStrafeLimit = 0.44999998807907104;
+// Radians per millisecond that a turn key, or the right stick at full deflection, turns the view.
+constexpr float kKeyTurnPerMs = 0.002f;
+constexpr float kStickTurnPerMs = 0.003f;
 
 // The 14 probe offsets of the collision response: the box corners, then the face centres.
 struct ProbeOffset {
@@ -157,10 +160,16 @@ void StepUp(PlayerFrame& f)
 
 double LimitSpeed(double speed, double limit) { return speed > limit ? limit : (speed < -limit ? -limit : speed); }
 
+// Walking input of this frame: a movement key (or the stick pushed forward or back).
+bool Walking(const InputDevices& in)
+{
+    return in.ActionAmount(Action::MoveForward) > 0 || in.ActionAmount(Action::MoveBack) > 0;
+}
+
 void HandleMovementKeys(Engine& e)
 {
     const InputDevices& in = *e.input;
-    if (in.KeyPressed(dik::kEscape) && PhaseOf(e.gameMode) != kPhaseFadingOut) {
+    if ((in.KeyPressed(dik::kEscape) || in.ActionPressed(Action::Menu)) && PhaseOf(e.gameMode) != kPhaseFadingOut) {
         // The last frame of play, for the picture of a save made from the menu.
         CapturePauseThumbnail(e);
         if (PhaseOf(e.gameMode) == kPhaseFadingIn)
@@ -169,30 +178,30 @@ void HandleMovementKeys(Engine& e)
         e.nextMode = kModeMainMenu;
         e.gameMode += 40;
     }
+    // A key pushes fully (amount 1, the limits as they always were); the stick up to its deflection.
     double limit = e.weapons.bonuses[kBonusSpeed].bought ? kForwardLimitFast : kForwardLimit;
-    if (in.KeyDown(dik::kUp)) {
-        e.player.forwardSpeed = LimitSpeed(e.player.forwardSpeed + e.clock.frameMs * 0.02f, limit);
+    if (const float forward = in.ActionAmount(Action::MoveForward); forward > 0) {
+        e.player.forwardSpeed = LimitSpeed(e.player.forwardSpeed + e.clock.frameMs * 0.02f, limit * forward);
         e.playerMotion.walkTimeMs += static_cast<uint32_t>(e.clock.frameMs);
     }
-    if (in.KeyDown(dik::kDown)) {
-        e.player.forwardSpeed = LimitSpeed(e.player.forwardSpeed - e.clock.frameMs * 0.02f, limit);
+    if (const float back = in.ActionAmount(Action::MoveBack); back > 0) {
+        e.player.forwardSpeed = LimitSpeed(e.player.forwardSpeed - e.clock.frameMs * 0.02f, limit * back);
         e.playerMotion.walkTimeMs += static_cast<uint32_t>(e.clock.frameMs);
     }
-    if ((in.KeyPressed(dik::kLShift) || in.KeyPressed(dik::kRShift)) && e.player.verticalSpeed > -0.001 &&
-        e.player.verticalSpeed < 0.001) {
+    if (in.ActionPressed(Action::Jump) && e.player.verticalSpeed > -0.001 && e.player.verticalSpeed < 0.001) {
         e.player.verticalSpeed = 0.7;
         e.player.y += 3.0;
         PlayPlayerSound(e, PlayerSound::Jump);
     }
-    if (in.KeyDown(dik::kLeft)) {
+    if (const float left = in.ActionAmount(Action::StrafeLeft); left > 0) {
         if (std::fabs(e.player.strafeSpeed) < 0.01)
             e.player.strafeSpeed = -0.01;
-        e.player.strafeSpeed = LimitSpeed(e.player.strafeSpeed - e.clock.frameMs * 0.01f, kStrafeLimit);
+        e.player.strafeSpeed = LimitSpeed(e.player.strafeSpeed - e.clock.frameMs * 0.01f, kStrafeLimit * left);
     }
-    if (in.KeyDown(dik::kRight)) {
+    if (const float right = in.ActionAmount(Action::StrafeRight); right > 0) {
         if (std::fabs(e.player.strafeSpeed) < 0.01)
             e.player.strafeSpeed = 0.01;
-        e.player.strafeSpeed = LimitSpeed(e.player.strafeSpeed + e.clock.frameMs * 0.01f, kStrafeLimit);
+        e.player.strafeSpeed = LimitSpeed(e.player.strafeSpeed + e.clock.frameMs * 0.01f, kStrafeLimit * right);
     }
 }
 
@@ -241,7 +250,7 @@ bool ReachGoal(Engine& e)
 
 void HeadBob(Engine& e)
 {
-    if (!e.input->KeyDown(dik::kUp) && !e.input->KeyDown(dik::kDown))
+    if (!Walking(*e.input))
         return;
     double p = e.playerMotion.walkTimeMs % 400;
     if (p < 100)
@@ -321,10 +330,27 @@ void Walls(PlayerFrame& f)
     }
 }
 
+// The mouse (sensitivity 1: the view turns as it always has), the turn keys and the right stick.
 void MouseLook(Engine& e)
 {
-    e.player.yaw += e.input->mouseDX * 0.002f;
-    e.player.pitch -= e.input->mouseDY * 0.002f;
+    const InputDevices& in = *e.input;
+    const InputSettings& s = in.settings();
+    const float mouseUp = s.mouseInvertY ? -1.0f : 1.0f;
+    e.player.yaw += in.mouseDX * 0.002f * s.mouseSensitivity;
+    e.player.pitch -= in.mouseDY * 0.002f * s.mouseSensitivity * mouseUp;
+    const float ms = static_cast<float>(e.clock.frameMs);
+    if (in.ActionDown(Action::TurnLeft))
+        e.player.yaw -= ms * kKeyTurnPerMs;
+    if (in.ActionDown(Action::TurnRight))
+        e.player.yaw += ms * kKeyTurnPerMs;
+    const StickVector look = in.RightStick();
+    if (look.x != 0 || look.y != 0) {
+        // Squared deflection: fine aim near the centre, full speed at the edge.
+        const float rate = ms * kStickTurnPerMs * s.padSensitivity * std::hypot(look.x, look.y);
+        const float padUp = s.padInvertY ? -1.0f : 1.0f;
+        e.player.yaw += look.x * rate;
+        e.player.pitch -= look.y * rate * padUp;
+    }
     if (e.player.pitch > 1.1)
         e.player.pitch = 1.1;
     if (e.player.pitch < -1.1)
@@ -348,7 +374,7 @@ void Footsteps(PlayerFrame& f)
     Engine& e = f.e;
     if (e.progress.levelTimeMs / 400 == e.progress.levelTimeBeforeFrameMs / 400)
         return;
-    if (!e.input->KeyDown(dik::kUp) && !e.input->KeyDown(dik::kDown))
+    if (!Walking(*e.input))
         return;
     if (!f.AnyFootSolid(e.player.y - f.h - kGroundProbeDepth) || !SoundOn())
         return;
@@ -384,7 +410,7 @@ void CollideLookAndAct(Engine& engine)
     Walls(f);
     MouseLook(engine);
     HandleWeapons(engine);
-    if (engine.input->ButtonPressed(1))
+    if (engine.input->ActionPressed(Action::Talk))
         StartDialogue(engine);
     if (SoundOn())
         Landing(f);

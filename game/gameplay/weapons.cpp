@@ -173,11 +173,12 @@ void HandleWeapons(Engine& e)
         return;
     const uint32_t cadence = static_cast<uint32_t>(std::max(w->cadenceMs, 0));
     // A new press needs more than the cadence; a held continuous weapon at least the cadence.
-    if (e.input->ButtonPressed(0) && (e.hud.shotTimeMs > cadence || e.hud.shotTimeMs == 0))
+    const InputDevices& in = *e.input;
+    if (in.ActionPressed(Action::Fire) && (e.hud.shotTimeMs > cadence || e.hud.shotTimeMs == 0))
         Shoot(e, *w, true);
-    if (e.input->ButtonDown(0) && w->continuous && e.hud.shotTimeMs >= cadence)
+    if (in.ActionDown(Action::Fire) && w->continuous && e.hud.shotTimeMs >= cadence)
         Shoot(e, *w, false);
-    if (e.input->ButtonReleased(0) && w->continuous && w->sound)
+    if (in.ActionReleased(Action::Fire) && w->continuous && w->sound)
         w->sound->StopSound();
 }
 

@@ -3,6 +3,7 @@
 #include "common/game_folders.h"
 #include "common/version.h"
 #include "game/base/log.h"
+#include "game/base/player_files.h"
 #include "game/base/settings.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
@@ -10,6 +11,7 @@
 #include "game/shell/player_messages.h"
 #include "game/shell/timedemo_run.h"
 #include "platform/files.h"
+#include "platform/gamepad.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
@@ -109,6 +111,15 @@ int PlayGame(const CommandLine& line, const DataFolderChoice& choice, const Play
         ReportStartFailure("cannot open the game window: " + window.lastError());
         return 1;
     }
+    // Game controllers (with the player's own mappings, if any) once the window is up.
+    const std::string mappings =
+        (std::filesystem::path(paths.configFile).parent_path() / kGamepadMappingFileName).string();
+    platform::SdlGamepadSource gamepad(mappings);
+    if (gamepad.mappingFileFound() && gamepad.mappingsAdded() < 0)
+        LogWarning("%s nelze precist.", Html(mappings).c_str());
+    else if (gamepad.mappingFileFound())
+        LogInfo("%s nacten (%d novych mapovani gamepadu).", Html(mappings).c_str(), gamepad.mappingsAdded());
+    engine->services.gamepad = &gamepad;
     if (!InitEngine(*engine)) {
         engine.reset();
         ReportStartFailure("the graphics or the input could not be started; see " + LogFilePath());

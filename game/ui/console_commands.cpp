@@ -295,32 +295,6 @@ void Models(Engine& e, const Words& w)
     Reply(e, Setup().modelDetail == 1 ? "Detaily modelu: nizke" : "Detaily modelu: vysoke");
 }
 
-// After a change of size the screen-sized panels follow it; the level and shop pictures stay.
-void PlacePanelsAnew(Engine& e)
-{
-    if (!e.panels)
-        return;
-    PanelEngine& p = *e.panels;
-    const PanelIds& ids = e.panelIds;
-    const int32_t w = Setup().screenWidth, h = Setup().screenHeight;
-    const bool hudPanels = ids.status != 0;
-    if (hudPanels)
-        p.UpdatePanel(ids.status, w - 256, 46 - h, 256, 46, 0xFFFFFFFF);
-    p.UpdatePanel(ids.bigFont, 0, 0, 256, 256, 0xFFFFFFFF);
-    if (hudPanels)
-        p.UpdatePanel(ids.hudBar, 0, 46 - h, w, 46, 0xA0141432);
-    p.UpdatePanel(ids.crosshair, w / 2 - 8, 10 - h / 2, 16, 21, 0xFFFFFFFF);
-    p.UpdatePanel(ids.font, 0, 0, 256, 256, 0xFF9B9B9B);
-    p.UpdatePanel(ids.screen, 0, 0, w, h, 0xFFFFFFFF);
-    p.UpdatePanel(ids.menuBackLeft, 0, 0, w / 2, h, 0xFFFFFFFF);
-    p.UpdatePanel(ids.menuBackRight, w / 2, 0, w / 2, h, 0xFFFFFFFF);
-    const double f = 0.16 * w;
-    const int32_t size = static_cast<int32_t>(f);
-    for (int i = 0; i < ids.flareCount && i < 10; ++i)
-        p.UpdatePanel(ids.flares[i], -(size / 2), static_cast<int32_t>(w * 0.00125 * 85.33333333333333), size,
-                      static_cast<int32_t>(f * 1.3333333333333333), 0xAAFFFFFF);
-}
-
 void Resolution(Engine& e, const Words& w)
 {
     struct Size {
@@ -336,7 +310,7 @@ void Resolution(Engine& e, const Words& w)
             break;
         }
     }
-    PlacePanelsAnew(e);
+    PlaceScreenPanels(e);
     AddConsoleLine(e, "Rozliseni: %d x %d", Setup().screenWidth, Setup().screenHeight);
 }
 

@@ -74,11 +74,26 @@ void CreatePictures(Engine& e)
 
 } // namespace
 
+void PlaceMenuPictures(Engine& engine)
+{
+    if (!engine.panels)
+        return;
+    const int32_t w = Setup().screenWidth;
+    auto place = [&engine](uint8_t id, const MenuRect& r) {
+        if (id != 0)
+            engine.panels->UpdatePanel(id, r.left, -r.top, r.width, r.height, kWhite);
+    };
+    for (int i = 0; i < kLevelPictureCount; ++i)
+        place(engine.panelIds.levels[i], LevelPictureRect(i, w));
+    for (int j = 0; j < kShopEntryCount; ++j)
+        place(engine.panelIds.shop[j], ShopPictureRect(j, w));
+}
+
 bool IsMenuMode(uint8_t gameMode)
 {
     uint8_t mode = ModeOf(gameMode);
     return mode == kModeMainMenu || mode == kModeLevelSelect || mode == kModeScoreScreen || mode == kModeShop ||
-           mode == kModeSaveGame || mode == kModeLoadGame;
+           mode == kModeSaveGame || mode == kModeLoadGame || (mode >= kModeSettings && mode <= kModeCredits);
 }
 
 void StartMenuMusic(Engine& engine)

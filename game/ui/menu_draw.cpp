@@ -10,6 +10,7 @@
 #include "game/ui/menu_layout.h"
 #include "game/ui/menu_saves.h"
 #include "game/ui/menu_score.h"
+#include "game/ui/menu_settings.h"
 #include "game/ui/menu_shop.h"
 #include "game/ui/panel_engine.h"
 
@@ -235,6 +236,8 @@ void DrawMenuScreen(Engine& engine)
         DrawScoreScreen(engine, f);
     if (IsSlotScreen(f.screen))
         DrawSlotScreen(engine, f.t, f.phase);
+    if (IsSettingsScreen(f.screen))
+        DrawSettingsScreen(engine, f.t, f.phase);
     p.BeginText(engine.panelIds.font, false, false);
     if (f.screen == kModeLevelSelect || f.screen == kModeShop)
         p.PrintText("Nov\xE1 hra", engine.panelIds.font, 50, 50, 255, 255, 255, 1.0f, kTextScaleY, false);

@@ -1,5 +1,7 @@
 #include "game/ui/menu_layout.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kPictureRowsTop = 130;
@@ -61,5 +63,43 @@ MenuRect SaveSlotHoverRect(int slot, int32_t w, int32_t h)
 {
     MenuRect r = SaveSlotRect(slot, w, h);
     r.height += kSaveSlotTextHeight;
+    return r;
+}
+
+OptionListLayout OptionLayout(int32_t w, int32_t h, int columns)
+{
+    OptionListLayout l;
+    l.top = 100;
+    l.rowHeight = std::max<int32_t>(14, h / 17);
+    l.messageY = h - 2 * l.rowHeight;
+    l.visibleRows = std::max<int>(1, (l.messageY - l.top - l.rowHeight / 2) / l.rowHeight);
+    l.labelX = 50;
+    l.right = w - 40;
+    if (columns >= 2) {
+        l.valueX[0] = w * 45 / 100;
+        l.valueX[1] = w * 72 / 100;
+        l.valueWidth = std::min(l.valueX[1] - l.valueX[0] - 10, l.right - l.valueX[1]);
+    } else {
+        l.valueX[0] = l.valueX[1] = w * 60 / 100;
+        l.valueWidth = l.right - l.valueX[0];
+    }
+    return l;
+}
+
+MenuRect OptionRowRect(const OptionListLayout& l, int index)
+{
+    MenuRect r;
+    r.left = l.labelX - 10;
+    r.top = l.top + index * l.rowHeight;
+    r.width = l.right - r.left;
+    r.height = l.rowHeight;
+    return r;
+}
+
+MenuRect OptionValueRect(const OptionListLayout& l, int index, int column)
+{
+    MenuRect r = OptionRowRect(l, index);
+    r.left = l.valueX[column == 1 ? 1 : 0] - 5;
+    r.width = l.valueWidth + 10;
     return r;
 }

@@ -30,6 +30,23 @@ inline constexpr int32_t kSaveSlotTextHeight = 60;
 MenuRect SaveSlotRect(int slot, int32_t screenWidth, int32_t screenHeight);
 MenuRect SaveSlotHoverRect(int slot, int32_t screenWidth, int32_t screenHeight);
 
+// The rows of the settings screens: a label at x = 50 and one or two value columns; rows of H/17
+// pixels (at least 14) from 100 pixels down, as many as fit above the message line.
+struct OptionListLayout {
+    int32_t top = 0;
+    int32_t rowHeight = 0;
+    int visibleRows = 0;
+    int32_t labelX = 0;
+    int32_t valueX[2] = {};
+    int32_t valueWidth = 0;
+    int32_t right = 0;    // where the rows end (the scroll bar lies beyond)
+    int32_t messageY = 0; // the line under the rows
+};
+OptionListLayout OptionLayout(int32_t screenWidth, int32_t screenHeight, int columns);
+// Visible row `index` (0 = the first shown), and its value column `column`.
+MenuRect OptionRowRect(const OptionListLayout& layout, int index);
+MenuRect OptionValueRect(const OptionListLayout& layout, int index, int column);
+
 // Centre x of a shop entry's name and price, and the rows they are written on.
 int32_t ShopTextCentreX(int j, int32_t screenWidth);
 int32_t ShopNameY(int j, int32_t screenWidth);

@@ -7,6 +7,7 @@
 #include "game/save/save_slots.h"
 #include "game/save/save_thumbnail.h"
 #include "game/save/saved_game.h"
+#include "game/ui/menu_fade.h"
 #include "game/ui/menu_layout.h"
 #include "game/ui/panel_engine.h"
 #include "platform/key_codes.h"
@@ -169,15 +170,6 @@ void DrawSlotTexts(Engine& e, int slot, int grey)
     PrintLine(e, date, r.left, y + 2 * kLineHeight, grey);
 }
 
-// Black while the screen brightens and after it fades, as the level pictures do.
-uint32_t PictureGrey(uint32_t t, uint8_t phase)
-{
-    if (phase == kPhaseSteady && t <= 500)
-        return (t + 3) / 3;
-    if (phase == kPhaseFadingOut && t <= 500)
-        return (512 - t) / 3;
-    return 255;
-}
 
 } // namespace
 
@@ -240,7 +232,7 @@ void DrawSlotScreen(Engine& e, uint32_t t, uint8_t phase)
 {
     PanelEngine& p = *e.panels;
     const int32_t w = Setup().screenWidth, h = Setup().screenHeight;
-    const uint32_t grey = PictureGrey(t, phase);
+    const uint32_t grey = MenuFadeGrey(t, phase);
     for (int i = 0; i < kSaveSlotCount; ++i) {
         const SaveSlotEntry& entry = e.saves.slots[std::size_t(i)];
         const MenuRect r = SaveSlotRect(i, w, h);

@@ -8,6 +8,9 @@ inline constexpr int kMenuItemBytes = 30;
 // The main-menu items that open the load and the save screen.
 inline constexpr int kMenuItemLoad = 2;
 inline constexpr int kMenuItemSave = 3;
+// The main-menu items that open the settings and the credits.
+inline constexpr int kMenuItemSettings = 4;
+inline constexpr int kMenuItemCredits = 5;
 // One highlight per main-menu item, level picture or shop entry (the shop has the most: 12).
 inline constexpr int kHighlightCount = 12;
 inline constexpr int kLevelPictureCount = 10;
@@ -26,4 +29,6 @@ struct MenuState {
     // The bought flag of the start entry, which has no bonus record; it costs nothing and only
     // changes how the entry's picture is tinted.
     uint8_t startEntryBought = 0;
+    // The fractions of a pixel the gamepad's stick has moved the cursor by.
+    float cursorRemainder[2] = {};
 };

@@ -8,9 +8,10 @@
 #include "game/base/log.h"
 #include "game/frame/frame.h"
 #include "game/ui/menu_layout.h"
+#include "game/input/menu_controls.h"
 #include "game/ui/menu_saves.h"
+#include "game/ui/menu_settings.h"
 #include "game/ui/menu_shop.h"
-#include "platform/key_codes.h"
 
 #include <algorithm>
 
@@ -74,14 +75,22 @@ void Hover(Engine& e)
     case kModeShop: HoverShop(e); break;
     case kModeSaveGame:
     case kModeLoadGame: HoverSlots(e); break;
-    default: break;
+    default:
+        if (IsSettingsScreen(e.gameMode))
+            HoverSettingsScreen(e);
+        break;
     }
 }
 
+// Two pixels per mouse unit, and the gamepad's left stick.
 void MoveCursor(Engine& e)
 {
-    e.cursorX = std::clamp<int32_t>(e.cursorX + 2 * e.input->mouseDX, 0, Setup().screenWidth);
-    e.cursorY = std::clamp<int32_t>(e.cursorY + 2 * e.input->mouseDY, 0, Setup().screenHeight);
+    const CursorStep stick =
+        StickCursorStep(*e.input, e.clock.frameMs, Setup().screenHeight, e.menu.cursorRemainder);
+    const int32_t x = e.cursorX + 2 * e.input->mouseDX + stick.dx;
+    const int32_t y = e.cursorY + 2 * e.input->mouseDY + stick.dy;
+    e.cursorX = std::clamp<int32_t>(x, 0, Setup().screenWidth);
+    e.cursorY = std::clamp<int32_t>(y, 0, Setup().screenHeight);
 }
 
 void MainMenuActions(Engine& e, bool click, bool escape)
@@ -94,6 +103,10 @@ void MainMenuActions(Engine& e, bool click, bool escape)
         RequestModeChange(e, kModeLoadGame);
     else if (click && e.menuChoice == kMenuItemSave && e.map)
         RequestModeChange(e, kModeSaveGame);
+    else if (click && e.menuChoice == kMenuItemSettings)
+        RequestModeChange(e, kModeSettings);
+    else if (click && e.menuChoice == kMenuItemCredits)
+        RequestModeChange(e, kModeCredits);
     else if (click && e.menuChoice == 6)
         RequestModeChange(e, kModeEnd);
 }
@@ -149,8 +162,8 @@ void Actions(Engine& e)
     const uint8_t mode = ModeOf(e.gameMode);
     if (e.gameMode != mode)
         return;
-    const bool click = e.input->ButtonPressed(0);
-    const bool escape = e.input->KeyPressed(dik::kEscape);
+    const bool click = MenuClick(*e.input);
+    const bool escape = MenuBack(*e.input);
     switch (mode) {
     case kModeMainMenu: MainMenuActions(e, click, escape); break;
     case kModeLevelSelect: LevelSelectActions(e, click, escape); break;
@@ -158,14 +171,16 @@ void Actions(Engine& e)
     case kModeScoreScreen: ScoreScreenActions(e, click, escape); break;
     case kModeSaveGame:
     case kModeLoadGame: SlotScreenActions(e, click, escape); break;
-    default: break;
+    default:
+        if (IsSettingsScreen(mode))
+            SettingsScreenActions(e, click, escape);
+        break;
     }
 }
 
 void FullScreenSwitch(Engine& e)
 {
-    const InputDevices& in = *e.input;
-    if (!FullScreenSwitchPressed(in))
+    if (!e.input->ActionPressed(Action::FullScreen) || BindingCaptureActive(e))
         return;
     LogInfo(Setup().windowed ? "Prepnuti do okna!" : "Prepnuti na celou obrazovku!");
     if (e.gfx.device)

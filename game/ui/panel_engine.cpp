@@ -36,6 +36,21 @@ int32_t TruncToInt(float value)
 
 float Float(int64_t value) { return static_cast<float>(value); }
 
+// Half the width of a line: each glyph's width, and a space widened by the width of "r". Summed
+// in halves, as the centring has always done it.
+float HalfTextWidth(std::string_view text, const FontMetrics& m, float scaleX)
+{
+    const int32_t spaceExtra = m.Width(kLetterR);
+    float half = 0.0f;
+    for (char ch : text) {
+        auto c = static_cast<uint8_t>(ch);
+        half += static_cast<float>(m.Width(c)) * scaleX * 0.5f;
+        if (c == kSpace)
+            half += static_cast<float>(spaceExtra) * scaleX * 0.5f;
+    }
+    return half;
+}
+
 void PutVertex(void* base, int index, float x, float y, gfx::Color colour, float u, float v)
 {
     SpriteVertex vertex{x, y, 1.0f, colour, u, v};
@@ -390,6 +405,14 @@ void PanelEngine::BeginText(uint8_t font, bool additive, bool keepFilter)
     textBound_ = true;
 }
 
+float PanelEngine::TextWidth(std::string_view text, uint8_t font, float scaleX) const
+{
+    if (!Known(font))
+        return 0.0f;
+    return 2.0f * HalfTextWidth(text.substr(0, std::min<std::size_t>(text.size(), kMaxTextGlyphs)), panels_[font].font,
+                                scaleX);
+}
+
 void PanelEngine::PrintText(std::string_view text, uint8_t font, int32_t x, int32_t y, int red, int green, int blue,
                             float scaleX, float scaleY, bool centred)
 {
@@ -404,16 +427,8 @@ void PanelEngine::PrintText(std::string_view text, uint8_t font, int32_t x, int3
     const int32_t spaceExtra = m.Width(kLetterR);
 
     int32_t pen = x;
-    if (centred) {
-        float half = 0.0f;
-        for (std::size_t i = 0; i < length; ++i) {
-            auto c = static_cast<uint8_t>(text[i]);
-            half += static_cast<float>(m.Width(c)) * scaleX * 0.5f;
-            if (c == kSpace)
-                half += static_cast<float>(spaceExtra) * scaleX * 0.5f;
-        }
-        pen = TruncToInt(static_cast<float>(x) - half);
-    }
+    if (centred)
+        pen = TruncToInt(static_cast<float>(x) - HalfTextWidth(text.substr(0, length), m, scaleX));
 
     void* data = nullptr;
     if (!textBuffer_ ||

@@ -69,6 +69,10 @@ public:
     void PrintText(std::string_view text, uint8_t font, int32_t x, int32_t y, int red, int green, int blue,
                    float scaleX, float scaleY, bool centred);
     void EndText(bool keepFilter);
+    // The width in pixels that PrintText gives `text` in `font` at `scaleX` (0 for an unknown font).
+    float TextWidth(std::string_view text, uint8_t font, float scaleX) const;
+    // The glyph height of `font` in texels (0 for an unknown font or one without metrics).
+    int32_t GlyphHeight(uint8_t font) const { return Known(font) ? panels_[font].font.glyphHeight : 0; }
     // Draws panel `id`'s quad stretched onto the screen rectangle (x, y, width, height), y counted
     // down from the top, with `texture` in place of the panel's own (a picture made in memory;
     // null: flat in the panel's colour), modulated by `factor` (0: not), filtered linearly.

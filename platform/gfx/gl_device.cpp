@@ -172,10 +172,15 @@ protected:
     Result ApplyPresentParameters(const PresentParameters& p) override
     {
         const bool wasWindowed = firstApply_ ? true : params_.windowed;
+        const bool resized = !firstApply_ && (p.backBufferWidth != params_.backBufferWidth ||
+                                              p.backBufferHeight != params_.backBufferHeight);
         if (firstApply_ ? !p.windowed : p.windowed != wasWindowed) {
             SDL_SetWindowFullscreen(window_, p.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             if (p.windowed) SDL_SetWindowSize(window_, static_cast<int>(p.backBufferWidth),
                                               static_cast<int>(p.backBufferHeight));
+        } else if (p.windowed && resized) {
+            // A window takes the new frame size; full screen keeps the desktop's.
+            SDL_SetWindowSize(window_, static_cast<int>(p.backBufferWidth), static_cast<int>(p.backBufferHeight));
         }
         firstApply_ = false;
         SDL_GL_SetSwapInterval(p.presentationInterval == PresentIntervalImmediate ? 0 : 1);

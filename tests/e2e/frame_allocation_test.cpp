@@ -1,6 +1,6 @@
 // Once a level runs, a pass of the main loop allocates nothing: every demo level is walked,
-// shot in and jumped through on the recording device while the test thread's operator new calls
-// are counted, and the first level on the OpenGL backend, where what the GL driver allocates (its
+// shot in and jumped through on the recording device (with a gamepad's sticks pushed as well)
+// while the test thread's operator new calls are counted, and the first level on the OpenGL backend, where what the GL driver allocates (its
 // shader compiler, when a render state is first met) is told apart by the call stack. Passes that
 // load (the next part, a restart after death) are left out.
 
@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "tests/e2e/demo_episode_suite.h"
 #include "tests/support/demo_walker.h"
+#include "tests/support/fake_gamepad.h"
 #include "tests/support/gl_driver_call_stack.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,12 @@ protected:
 
 TEST_F(FrameAllocationTest, PlayingADemoLevelAllocatesNothingPerFrame)
 {
+    // A strafe and a slow turn from the sticks on top of the walker's keys and mouse.
+    FakeGamepad pad;
+    pad.Plug();
+    pad.Tilt(platform::GamepadAxis::LeftX, 15000);
+    pad.Tilt(platform::GamepadAxis::RightX, 12000);
+    gamepad = &pad;
     ASSERT_TRUE(StartRecording(AllocationSettings(640, 480)));
     for (int level = 1; level <= 3; ++level) {
         SCOPED_TRACE(testing::Message() << "level " << level);

@@ -4,7 +4,7 @@
 #include "platform/image/image.h"
 #include "tests/support/temp_dir.h"
 #include "tools/font/font_atlas.h"
-#include "tools/font/windows1250.h"
+#include "common/windows1250.h"
 #include "tools/tool_command.h"
 
 #include <gtest/gtest.h>

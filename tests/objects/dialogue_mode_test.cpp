@@ -169,6 +169,16 @@ TEST_F(TalkTest, ChoicesLeadThroughTheConversationAndBackToPlay)
     Press(dik::kEscape);
     EXPECT_EQ(e.gameMode, kModePlay) << "Escape leaves at any point";
     EXPECT_EQ(e.objects.dialogueObject, -1);
+
+    // So does the gamepad's Back.
+    h.pad.Plug();
+    StartDialogue(e);
+    ASSERT_EQ(e.gameMode, kModeDialogue);
+    h.pad.Press(platform::GamepadButton::B);
+    h.input.Push(platform::ScriptedFrame{});
+    e.input->PollInput();
+    UpdateDialogueMode(e);
+    EXPECT_EQ(e.gameMode, kModePlay);
 }
 
 TEST_F(TalkTest, InTheDialogueTheNumberKeysOnlyAnswer)

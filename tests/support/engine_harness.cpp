@@ -12,7 +12,11 @@ SetupRecord EngineHarness::HarnessSettings()
     return r;
 }
 
-EngineHarness::EngineHarness(SetupRecord settings) { initialised = StartRecording(settings); }
+EngineHarness::EngineHarness(SetupRecord settings)
+{
+    gamepad = &pad;
+    initialised = StartRecording(settings);
+}
 
 EngineHarness::~EngineHarness() { Stop(); }
 

@@ -4,6 +4,7 @@
 
 #include "game/core/engine.h"
 #include "platform/input.h"
+#include "tests/support/fake_gamepad.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 
@@ -19,5 +20,7 @@ struct EngineHarness : TestEngine {
     std::string Log() const;
 
     TempWorkingDir dir;
+    // Unplugged until a test plugs it in.
+    FakeGamepad pad;
     bool initialised = false;
 };

@@ -33,6 +33,7 @@ bool TestEngine::Start(const SetupRecord& settings, bool recording)
     WriteFileAtomically("setup.dat", bytes.data(), bytes.size());
     EngineServices services;
     services.input = &input;
+    services.gamepad = gamepad;
     services.setupProgram = "/nonexistent/brezal-setup";
     if (recording) {
         services.graphics = RecordingGraphicsSystemFactory();

@@ -26,6 +26,8 @@ struct TestEngine {
 
     platform::Window window;
     platform::ScriptedInputSource input;
+    // The gamepads the engine reads (none unless a test sets one before Start).
+    platform::GamepadSource* gamepad = nullptr;
     std::unique_ptr<Engine> engine;
 
 private:

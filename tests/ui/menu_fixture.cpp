@@ -37,7 +37,7 @@ void WritePictureSet(const MenuDataOptions& o)
             WriteJpgFile("Objects/shop" + std::to_string(j) + ".jpg", 64, 64, {160, 90, 40});
 }
 
-MenuHarness::MenuHarness(const MenuDataOptions& o)
+MenuHarness::MenuHarness(const MenuDataOptions& o, platform::GamepadSource* pad)
 {
     platform::UseManualClock(true);
     ResetLogForTests();
@@ -59,6 +59,7 @@ MenuHarness::MenuHarness(const MenuDataOptions& o)
 
     EngineServices services;
     services.input = &input;
+    services.gamepad = pad ? pad : &gamepad;
     services.setupProgram = "/nonexistent/brezal-setup";
     services.graphics = RecordingGraphicsSystemFactory();
     engine_ = std::make_unique<Engine>(services);

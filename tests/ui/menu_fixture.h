@@ -1,10 +1,11 @@
 #pragma once
 // An Engine on the recording device in a fresh data folder prepared before the engine starts: a
 // weapon file with known shop prices, level and shop pictures, and optionally a one-room level.
-// The mouse is scripted: the cursor moves by twice the mouse motion.
+// The mouse is scripted: the cursor moves by twice the mouse motion; a fake gamepad can be plugged.
 
 #include "game/core/engine.h"
 #include "platform/input.h"
+#include "tests/support/fake_gamepad.h"
 #include "tests/support/temp_dir.h"
 
 #include <initializer_list>
@@ -27,7 +28,8 @@ std::string FixtureWeaponFile();
 
 class MenuHarness {
 public:
-    explicit MenuHarness(const MenuDataOptions& options = {});
+    // `gamepad` replaces the fake gamepad below (a real SDL source in the gamepad test).
+    explicit MenuHarness(const MenuDataOptions& options = {}, platform::GamepadSource* gamepad = nullptr);
     ~MenuHarness();
 
     Engine& engine() { return *engine_; }
@@ -43,6 +45,8 @@ public:
 
     TempWorkingDir dir;
     platform::ScriptedInputSource input;
+    // Unplugged until the test plugs it in.
+    FakeGamepad gamepad;
 
 private:
     std::unique_ptr<Engine> engine_;

@@ -3,7 +3,9 @@
 // dear), the start entry, both parts of the level to the goal, the score screen with its bonuses,
 // back to the level selection with the best score saved, Escape back to the main menu, and the
 // end item fading to black. Then the save and load screens: reached by mouse from the menu, left
-// by Escape, a save made from play and loaded back, also right after the program starts. A screenshot of each screen is kept beside the test for a look.
+// by Escape, a save made from play and loaded back, also right after the program starts. The
+// settings, their three sub-screens and the credits: reached by mouse, left by Escape. A screenshot
+// of each screen is kept beside the test for a look.
 
 #include "common/atomic_file.h"
 #include "game/core/engine.h"
@@ -12,6 +14,8 @@
 #include "game/ui/menu_state.h"
 #include "game/ui/menu_layout.h"
 #include "game/ui/menu_score.h"
+#include "game/ui/menu_display.h"
+#include "game/ui/menu_settings.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
 #include "platform/key_codes.h"
@@ -20,6 +24,7 @@
 #include "tests/support/test_engine.h"
 #include "tests/support/temp_dir.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #pragma GCC diagnostic push
@@ -307,6 +312,95 @@ TEST_F(MenuFlowTest, SaveAndLoadScreensByMouseAndBackByEscape)
     EXPECT_EQ(engine->player.z, savedZ);
     Steps(5);
     Shot("screen_loaded_at_start");
+}
+
+TEST_F(MenuFlowTest, SettingsAndCreditsScreensByMouseAndBackByEscape)
+{
+    WaitSteady();
+    ClickAt(MainMenuItemRect(kMenuItemSettings, 7, kH)); // "Nastavení"
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeSettings);
+    const gfx::ImageSurface settings = Shot("screen_settings");
+    const OptionListLayout rows = OptionLayout(kW, kH, 1);
+    EXPECT_GT(Brightness(settings, 50, rows.top, 300, rows.top + 5 * rows.rowHeight), 15u) << "the rows are written";
+
+    struct SubScreen {
+        int row;
+        uint8_t mode;
+        const char* shot;
+    };
+    const SubScreen subScreens[] = {{kSettingsRowKeys, kModeKeyBindings, "screen_key_bindings"},
+                                    {kSettingsRowPad, kModePadBindings, "screen_pad_bindings"},
+                                    {kSettingsRowDisplay, kModeDisplay, "screen_display"}};
+    for (const SubScreen& s : subScreens) {
+        SCOPED_TRACE(s.shot);
+        ClickAt(OptionRowRect(rows, s.row));
+        WaitSteady();
+        ASSERT_EQ(engine->gameMode, s.mode);
+        Shot(s.shot);
+        Step(platform::ScriptedFrame{}.Key(dik::kEscape));
+        WaitSteady();
+        ASSERT_EQ(engine->gameMode, kModeSettings) << "Escape leads back to the settings";
+    }
+    Step(platform::ScriptedFrame{}.Key(dik::kEscape));
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeMainMenu);
+
+    ClickAt(MainMenuItemRect(kMenuItemCredits, 7, kH)); // "Kredity"
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeCredits);
+    Steps(150); // three seconds of scrolling
+    const gfx::ImageSurface credits = Shot("screen_credits");
+    EXPECT_GT(Brightness(credits, 50, kH / 2, kW - 50, kH - 40), 5u) << "the credits have risen into view";
+    Step(platform::ScriptedFrame{}.Key(dik::kEscape));
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeMainMenu);
+}
+
+TEST_F(MenuFlowTest, DisplayScreenResizesTheFrameAndTheWindowThroughTheDeviceReset)
+{
+    WaitSteady();
+    ClickAt(MainMenuItemRect(kMenuItemSettings, 7, kH));
+    WaitSteady();
+    ClickAt(OptionRowRect(OptionLayout(kW, kH, 1), kSettingsRowDisplay));
+    WaitSteady();
+    ASSERT_EQ(engine->gameMode, kModeDisplay);
+    auto clickRow = [this](int row, bool raise) {
+        const OptionListLayout l = OptionLayout(::Setup().screenWidth, ::Setup().screenHeight, 1);
+        MenuRect r = raise ? OptionValueRect(l, row, 0) : OptionRowRect(l, row);
+        if (raise) { // the right half of the value raises it
+            r.left += r.width / 2;
+            r.width /= 2;
+        }
+        ClickAt(r);
+    };
+    clickRow(kDisplayRowSize, true); // 640 x 480 -> 800 x 600
+    clickRow(kDisplayRowApply, false);
+    ASSERT_EQ(::Setup().screenWidth, 800);
+    const gfx::PresentParameters& p = engine->gfx.device->presentParameters();
+    EXPECT_EQ(p.backBufferWidth, 800u);
+    EXPECT_EQ(p.backBufferHeight, 600u);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window.native(), &w, &h);
+    EXPECT_EQ(w, 800) << "a window takes the new size";
+    EXPECT_EQ(h, 600);
+    Steps(10);
+    const gfx::ImageSurface shot = Shot("screen_display_800x600");
+    EXPECT_EQ(shot.width, 800u);
+    EXPECT_EQ(shot.height, 600u);
+    const OptionListLayout l = OptionLayout(800, 600, 1);
+    EXPECT_GT(Brightness(shot, 50, l.top, 400, l.top + 4 * l.rowHeight), 15u) << "the list is laid out anew";
+
+    // Full screen and back to the window, each through the reset.
+    clickRow(kDisplayRowMode, false);
+    clickRow(kDisplayRowApply, false);
+    EXPECT_FALSE(engine->gfx.device->presentParameters().windowed);
+    EXPECT_EQ(::Setup().windowed, 0);
+    clickRow(kDisplayRowMode, false);
+    clickRow(kDisplayRowApply, false);
+    EXPECT_TRUE(engine->gfx.device->presentParameters().windowed);
+    Steps(5);
+    EXPECT_EQ(Shot("screen_display_window_again").width, 800u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "tools/font/font_atlas.h"
 
 #include "platform/image/image.h"
-#include "tools/font/windows1250.h"
+#include "common/windows1250.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
