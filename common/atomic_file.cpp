@@ -117,8 +117,7 @@ bool LinkTemp(int fd, const std::string& path, std::string& temp)
 // Writes the bytes through an unnamed temporary (`unnamed`, linked under a temp name just before
 // the rename) or a named one (mkstemp) and renames it over `path`. False when either step fails;
 // `canRetry` then tells an unnamed temporary that could not be linked (no /proc, say).
-bool WriteThroughTemp(const std::string& path, const uint8_t* data, std::size_t size, bool unnamed,
-                      bool& canRetry)
+bool WriteThroughTemp(const std::string& path, const uint8_t* data, std::size_t size, bool unnamed, bool& canRetry)
 {
     canRetry = false;
     std::string temp;

@@ -48,8 +48,7 @@ bool SameFolder(const std::string& a, const std::string& b)
 // An XDG variable counts only when it holds an absolute path; otherwise the default under $HOME.
 std::string XdgFolder(const std::string& variable, const std::string& home, const char* fallback)
 {
-    std::string base =
-        !variable.empty() && variable.front() == '/' ? variable : home + "/" + fallback;
+    std::string base = !variable.empty() && variable.front() == '/' ? variable : home + "/" + fallback;
     return Absolute(base + "/" + kAppFolder, "/");
 }
 
@@ -122,8 +121,7 @@ PlayerPaths PathsUnder(const std::string& config, const std::string& data, const
 
 } // namespace
 
-PlayerPaths PlayerPathsFor(const std::string& dataFolder, bool writable,
-                           const FolderEnvironment& env)
+PlayerPaths PlayerPathsFor(const std::string& dataFolder, bool writable, const FolderEnvironment& env)
 {
     // The installed episode belongs to the package, even for a user who could write into it.
     if (writable && !SameFolder(dataFolder, env.installedData)) {

@@ -59,8 +59,7 @@ FolderEnvironment CurrentFolderEnvironment(const std::string& dataOption);
 DataFolderChoice ChooseDataFolder(const FolderEnvironment& env);
 
 // The player files for `dataFolder`; `writable` says whether the game may write there.
-PlayerPaths PlayerPathsFor(const std::string& dataFolder, bool writable,
-                           const FolderEnvironment& env);
+PlayerPaths PlayerPathsFor(const std::string& dataFolder, bool writable, const FolderEnvironment& env);
 
 // True when a file can be created in `folder` (tried, then removed).
 bool FolderWritable(const std::string& folder);

@@ -10,7 +10,7 @@ namespace {
 FileRead OpenFailure(int error)
 {
     return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP ? FileRead::Missing
-                                                                                           : FileRead::Unreadable;
+                                                                                          : FileRead::Unreadable;
 }
 
 } // namespace

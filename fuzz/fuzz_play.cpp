@@ -1,12 +1,12 @@
 #include "fuzz/fuzz_play.h"
 
 #include "fuzz/fuzz_support.h"
-#include "game/render/recording_graphics.h"
+#include "game/base/settings.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
-#include "game/base/settings.h"
 #include "game/models/model_file.h"
 #include "game/objects/level_objects.h"
+#include "game/render/recording_graphics.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
 #include "platform/gfx/recording_device.h"
@@ -24,8 +24,8 @@ std::vector<uint8_t> BoxModelFile(int phases)
 {
     ModelFileImage image;
     image.vertexCount = 8;
-    image.indices = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1, 1, 5, 6, 1, 6, 2,
-                     2, 6, 7, 2, 7, 3, 3, 7, 4, 3, 4, 0};
+    image.indices = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
+                     1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3, 3, 7, 4, 3, 4, 0};
     const float corners[4][2] = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
     for (int p = 0; p < phases; ++p) {
         std::vector<ModelVertex> phase;

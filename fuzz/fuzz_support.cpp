@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace fuzz {
 namespace {
@@ -35,8 +35,9 @@ void EnterDataFolder()
     std::error_code ec;
     const char* base = std::getenv("BREZAL_FUZZ_TMP");
     std::filesystem::path parent = base ? std::filesystem::path(base)
-                                 : std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                                                 : std::filesystem::temp_directory_path();
+                                   : std::filesystem::is_directory("/dev/shm", ec)
+                                       ? std::filesystem::path("/dev/shm")
+                                       : std::filesystem::temp_directory_path();
     std::string pattern = (parent / "brezal-fuzz-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -133,8 +133,7 @@ std::size_t FixLights(uint8_t* data, std::size_t size)
 
 } // namespace
 
-extern "C" std::size_t LLVMFuzzerCustomMutator(uint8_t* data, std::size_t size, std::size_t maxSize,
-                                               unsigned int seed)
+extern "C" std::size_t LLVMFuzzerCustomMutator(uint8_t* data, std::size_t size, std::size_t maxSize, unsigned int seed)
 {
     std::mt19937 random(seed);
     size = LLVMFuzzerMutate(data, size, maxSize);

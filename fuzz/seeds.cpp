@@ -6,12 +6,12 @@
 #include "common/setup_record.h"
 #include "fuzz/fuzz_play.h"
 #include "fuzz/fuzz_support.h"
+#include "game/models/model_file.h"
 #include "game/save/save_file.h"
 #include "game/save/save_game.h"
 #include "game/save/saved_game.h"
-#include "platform/key_codes.h"
-#include "game/models/model_file.h"
 #include "game/ui/font.h"
+#include "platform/key_codes.h"
 #include "tests/world/level_fixture.h"
 
 #include <cstdio>
@@ -53,7 +53,8 @@ std::vector<uint8_t> ModelBytes(int phases)
     image.vertexCount = 3;
     image.indices = {0, 1, 2};
     for (int p = 0; p < phases; ++p)
-        image.phases.push_back({ModelVertex{0, 0, 0, 10, 0}, ModelVertex{50, 1, 0, 10, 2}, ModelVertex{0, 0, 1, 10, 4}});
+        image.phases.push_back(
+            {ModelVertex{0, 0, 0, 10, 0}, ModelVertex{50, 1, 0, 10, 2}, ModelVertex{0, 0, 1, 10, 4}});
     return EncodeModelFile(image);
 }
 

@@ -25,10 +25,7 @@ uint64_t MonotonicUs()
     return static_cast<uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
-uint64_t NowUs()
-{
-    return Manual().on ? Manual().nowUs.load() : MonotonicUs();
-}
+uint64_t NowUs() { return Manual().on ? Manual().nowUs.load() : MonotonicUs(); }
 
 } // namespace
 

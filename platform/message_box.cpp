@@ -21,8 +21,7 @@ bool ShowErrorBox(const std::string& title, const std::string& text)
 {
     if (!HasDisplay())
         return false;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) ==
-           0;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
 }
 
 } // namespace platform

@@ -75,16 +75,12 @@ PumpResult Window::Pump()
     SDL_Event event;
     while (sdlVideoStarted_ && SDL_PollEvent(&event)) {
         switch (event.type) {
-        case SDL_QUIT:
-            result.quit = true;
-            break;
+        case SDL_QUIT: result.quit = true; break;
         case SDL_KEYDOWN:
             if (event.key.keysym.scancode >= 0 && event.key.keysym.scancode < static_cast<int>(keyPresses_.size()))
                 keyPresses_.set(static_cast<std::size_t>(event.key.keysym.scancode));
             break;
-        case SDL_MOUSEBUTTONDOWN:
-            buttonPresses_ |= ButtonBit(event.button.button);
-            break;
+        case SDL_MOUSEBUTTONDOWN: buttonPresses_ |= ButtonBit(event.button.button); break;
         case SDL_MOUSEWHEEL:
             wheel_ += (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y) * 120;
             break;
@@ -99,8 +95,7 @@ PumpResult Window::Pump()
             default: break;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (quitSignalled.exchange(false))

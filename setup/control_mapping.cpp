@@ -28,10 +28,7 @@ std::optional<int> AntialiasingIndexForFsaa(uint8_t fsaa)
     return 2 - fsaa;
 }
 
-uint8_t FsaaForAntialiasingIndex(int index)
-{
-    return static_cast<uint8_t>(2 - index);
-}
+uint8_t FsaaForAntialiasingIndex(int index) { return static_cast<uint8_t>(2 - index); }
 
 std::optional<int> TexturePositionForDetail(uint8_t textureDetail)
 {
@@ -40,10 +37,7 @@ std::optional<int> TexturePositionForDetail(uint8_t textureDetail)
     return 4 - textureDetail;
 }
 
-uint8_t TextureDetailForPosition(int position)
-{
-    return static_cast<uint8_t>(4 - position);
-}
+uint8_t TextureDetailForPosition(int position) { return static_cast<uint8_t>(4 - position); }
 
 std::optional<int> ModelPositionForDetail(uint8_t modelDetail)
 {
@@ -52,10 +46,7 @@ std::optional<int> ModelPositionForDetail(uint8_t modelDetail)
     return 2 - modelDetail;
 }
 
-uint8_t ModelDetailForPosition(int position)
-{
-    return static_cast<uint8_t>(2 - position);
-}
+uint8_t ModelDetailForPosition(int position) { return static_cast<uint8_t>(2 - position); }
 
 std::optional<int> LevelIndexForValue(uint8_t value)
 {

@@ -16,13 +16,12 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: brezal-setup [--data DIR | --file SETUP_FILE]\n"
-    "       brezal-setup --help | --version\n"
-    "\n"
-    "Opens the settings dialog of Brezal and stores the settings in the\n"
-    "setup.dat that the game reads for the data folder DIR (chosen as the\n"
-    "game chooses it when not given), or in SETUP_FILE.\n";
+constexpr const char* kUsage = "usage: brezal-setup [--data DIR | --file SETUP_FILE]\n"
+                               "       brezal-setup --help | --version\n"
+                               "\n"
+                               "Opens the settings dialog of Brezal and stores the settings in the\n"
+                               "setup.dat that the game reads for the data folder DIR (chosen as the\n"
+                               "game chooses it when not given), or in SETUP_FILE.\n";
 
 struct SetupOptions {
     bool help = false;
@@ -47,8 +46,7 @@ SetupOptions ParseSetupOptions(const std::vector<std::string>& args)
         else if (a == "--file" && more && !args[i + 1].empty())
             o.file = args[++i];
         else {
-            o.error = a == "--data" || a == "--file" ? "option " + a + " needs a value"
-                                                     : "unknown option '" + a + "'";
+            o.error = a == "--data" || a == "--file" ? "option " + a + " needs a value" : "unknown option '" + a + "'";
             break;
         }
     }

@@ -5,8 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,15 +72,9 @@ QSlider* MakeTrackBar(QWidget* parent, const char* name, int maximum, int x, int
     return bar;
 }
 
-void SetChecked(QCheckBox* box, uint8_t field)
-{
-    box->setChecked(field != 0);
-}
+void SetChecked(QCheckBox* box, uint8_t field) { box->setChecked(field != 0); }
 
-uint8_t Flag(const QCheckBox* box)
-{
-    return box->isChecked() ? 1 : 0;
-}
+uint8_t Flag(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
 
 void SetIndex(QComboBox* list, std::optional<int> index)
 {
@@ -94,10 +88,7 @@ void SetPosition(QSlider* bar, std::optional<int> position)
         bar->setValue(*position);
 }
 
-QStringList OffLowHigh()
-{
-    return {QStringLiteral("Off"), QStringLiteral("Low"), QStringLiteral("High")};
-}
+QStringList OffLowHigh() { return {QStringLiteral("Off"), QStringLiteral("Low"), QStringLiteral("High")}; }
 
 // The primary screen's size in device pixels (what a full-screen frame covers).
 DisplaySize PrimaryScreenSize()
@@ -146,8 +137,11 @@ void SetupDialog::BuildPresetColumn()
     RadioGroup1 = Make<QGroupBox>(this, "RadioGroup1", 8, 72, 145, 206);
     RadioGroup1->setTitle(QStringLiteral("Detaily"));
     const std::pair<QRadioButton**, const char*> buttons[] = {
-        {&RadioButton1, "Luxusní"}, {&RadioButton2, "Vysoké"}, {&RadioButton3, "Střední"},
-        {&RadioButton4, "Nízké"}, {&RadioButton5, "Ruční nastavení >>"},
+        {&RadioButton1, "Luxusní"},
+        {&RadioButton2, "Vysoké"},
+        {&RadioButton3, "Střední"},
+        {&RadioButton4, "Nízké"},
+        {&RadioButton5, "Ruční nastavení >>"},
     };
     int y = 24;
     int n = 1;
@@ -178,8 +172,9 @@ void SetupDialog::BuildManualSettings()
     ComboBox1->setCurrentIndex(
         ResolutionIndexFor(resolutions_, defaults.screenWidth, defaults.screenHeight).value_or(ComboBox1->count() - 1));
     Label3 = MakeLabel(g, "Label3", QStringLiteral("Antialiasing scény:"), 150, 20, 130);
-    ComboBox2 = MakeList(g, "ComboBox2",
-        {QStringLiteral("Vypnutý"), QStringLiteral("2 Samples"), QStringLiteral("4 Samples")}, 150, 37, 130);
+    ComboBox2 =
+        MakeList(g, "ComboBox2", {QStringLiteral("Vypnutý"), QStringLiteral("2 Samples"), QStringLiteral("4 Samples")},
+                 150, 37, 130);
     ComboBox2->setCurrentIndex(0);
 
     Label2 = MakeLabel(g, "Label2", QStringLiteral("Detaily textur: vysoké"), 10, 70, 130);
@@ -252,9 +247,9 @@ void SetupDialog::ConnectHandlers()
             RadioButton5Click();
     });
 
-    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, cbHardVertex, cbPVSCulling,
-             cbFrustrumCulling, cbBackFaceCulling, cbSkyBox, cbFlares, cbHideBodies, cbWindowed, cbLighting,
-             cbMipMapping, cbFastLock})
+    for (QCheckBox* box :
+         {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, cbHardVertex, cbPVSCulling, cbFrustrumCulling,
+          cbBackFaceCulling, cbSkyBox, cbFlares, cbHideBodies, cbWindowed, cbLighting, cbMipMapping, cbFastLock})
         connect(box, &QCheckBox::toggled, this, &SetupDialog::DetailChanged);
     connect(cbUseDynamicVB, &QCheckBox::toggled, this, &SetupDialog::cbUseDynamicVBClick);
     connect(cbUseDynamicIB, &QCheckBox::toggled, this, &SetupDialog::cbUseDynamicIBClick);
@@ -380,9 +375,9 @@ void SetupDialog::Button1Click()
 void SetupDialog::ShowWriteError()
 {
     auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(),
-        QStringLiteral("Nastavení nelze uložit do souboru setup.dat.\n"
-                       "Zkontrolujte, zda lze do složky hry zapisovat."),
-        QMessageBox::Ok, this);
+                                QStringLiteral("Nastavení nelze uložit do souboru setup.dat.\n"
+                                               "Zkontrolujte, zda lze do složky hry zapisovat."),
+                                QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("writeErrorBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

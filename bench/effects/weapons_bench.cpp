@@ -48,7 +48,8 @@ void BM_FireShot(benchmark::State& state)
         benchmark::DoNotOptimize(s.e.progress.score);
     }
     state.counters["objects"] = s.e.objects.objectCount;
-    state.counters["shots/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["shots/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FireShot)->Arg(376)->Arg(400)->ArgName("eyeX");
 

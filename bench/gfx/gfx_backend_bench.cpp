@@ -65,16 +65,20 @@ struct DeviceScene {
 
     bool Init()
     {
-        if (!window.Create("bench device", int(kFrame), int(kFrame))) return false;
+        if (!window.Create("bench device", int(kFrame), int(kFrame)))
+            return false;
         system = CreateGlGraphicsSystem(&window, nullptr);
-        if (!system) return false;
+        if (!system)
+            return false;
         context = SDL_GL_GetCurrentContext();
         PresentParameters p;
         p.backBufferWidth = p.backBufferHeight = kFrame;
         p.presentationInterval = PresentIntervalImmediate;
-        if (system->CreateDevice(0, DeviceType::Hal, 0, p, &device) != Result::Ok) return false;
+        if (system->CreateDevice(0, DeviceType::Hal, 0, p, &device) != Result::Ok)
+            return false;
         const std::vector<Vertex> v = QuadVertices();
-        device->CreateVertexBuffer(uint32_t(v.size() * sizeof(Vertex)), UsageWriteOnly, kFvfSprite, Pool::Managed, &quads);
+        device->CreateVertexBuffer(uint32_t(v.size() * sizeof(Vertex)), UsageWriteOnly, kFvfSprite, Pool::Managed,
+                                   &quads);
         void* data = nullptr;
         quads->Lock(0, 0, &data, 0);
         std::memcpy(data, v.data(), v.size() * sizeof(Vertex));
@@ -145,12 +149,14 @@ struct PlainScene {
 
     bool Init()
     {
-        if (!window.Create("bench plain", int(kFrame), int(kFrame))) return false;
+        if (!window.Create("bench plain", int(kFrame), int(kFrame)))
+            return false;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         context = SDL_GL_CreateContext(window.native());
-        if (!context) return false;
+        if (!context)
+            return false;
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glGenRenderbuffers(1, &color);
@@ -170,11 +176,13 @@ struct PlainScene {
         glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(12));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(16));
-        programs[0] = Program("#version 330 core\nin vec4 vColor; in vec2 vUv; uniform sampler2D uTex; uniform vec4 uFactor;"
-                              " out vec4 o; void main() { vec4 t = texture(uTex, vUv);"
-                              " o = vec4(clamp(t.rgb * uFactor.rgb, 0.0, 1.0), t.a); }\n");
-        programs[1] = Program("#version 330 core\nin vec4 vColor; in vec2 vUv; uniform sampler2D uTex; uniform vec4 uFactor;"
-                              " out vec4 o; void main() { vec4 t = texture(uTex, vUv); o = t; }\n");
+        programs[0] =
+            Program("#version 330 core\nin vec4 vColor; in vec2 vUv; uniform sampler2D uTex; uniform vec4 uFactor;"
+                    " out vec4 o; void main() { vec4 t = texture(uTex, vUv);"
+                    " o = vec4(clamp(t.rgb * uFactor.rgb, 0.0, 1.0), t.a); }\n");
+        programs[1] =
+            Program("#version 330 core\nin vec4 vColor; in vec2 vUv; uniform sampler2D uTex; uniform vec4 uFactor;"
+                    " out vec4 o; void main() { vec4 t = texture(uTex, vUv); o = t; }\n");
         const Matrix ortho = MatrixOrthoLH(kFrame, kFrame, 0, 1);
         for (int i = 0; i < 2; ++i) {
             glUseProgram(programs[i]);
@@ -230,8 +238,9 @@ PlainScene* plainScene = nullptr;
 void BM_DeviceFrame(benchmark::State& state)
 {
     SDL_GL_MakeCurrent(deviceScene->window.native(), deviceScene->context);
-    deviceScene->Frame();  // programs compiled before timing
-    for (auto _ : state) deviceScene->Frame();
+    deviceScene->Frame(); // programs compiled before timing
+    for (auto _ : state)
+        deviceScene->Frame();
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
 
@@ -239,7 +248,8 @@ void BM_PlainGlFrame(benchmark::State& state)
 {
     SDL_GL_MakeCurrent(plainScene->window.native(), plainScene->context);
     plainScene->Frame();
-    for (auto _ : state) plainScene->Frame();
+    for (auto _ : state)
+        plainScene->Frame();
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
 
@@ -265,7 +275,8 @@ int main(int argc, char** argv)
     // Contexts and windows go before SDL video shuts down.
     SDL_GL_MakeCurrent(device.window.native(), device.context);
     device.quads.reset();
-    for (auto& t : device.textures) t.reset();
+    for (auto& t : device.textures)
+        t.reset();
     device.device.reset();
     device.system.reset();
     SDL_GL_DeleteContext(plain.context);

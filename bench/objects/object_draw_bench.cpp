@@ -50,7 +50,8 @@ void BM_DrawObjectList(benchmark::State& state)
     const double vertices = double(s.list.size()) * s.e.objects.models[kSoldierModel].vertexCount;
     state.counters["objects"] = double(s.list.size());
     state.counters["vertices"] = vertices;
-    state.counters["vertices/s"] = benchmark::Counter(vertices * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["vertices/s"] =
+        benchmark::Counter(vertices * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DrawObjectList)->Arg(1)->Arg(0)->ArgName("meshFastLock");
 

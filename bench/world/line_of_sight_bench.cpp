@@ -3,8 +3,8 @@
 // (uniform over the sphere). One benchmark per part; the repetitions report their median and
 // their minimum.
 
-#include "common/regular_file.h"
 #include "common/random.h"
+#include "common/regular_file.h"
 #include "game/world/bsp_tree.h"
 #include "tools/level/level_compiler.h"
 #include "tools/level/level_game_tree.h"

@@ -73,8 +73,8 @@ LevelFixture RoomsLevel()
     f.pvs = std::vector<uint8_t>(leaves * leaves, 0);
     for (std::size_t a = 0; a < leaves; ++a)
         for (std::size_t b = 0; b < leaves; ++b)
-            (*f.pvs)[a * leaves + b] = std::abs(int(a / kCells) - int(b / kCells)) <= 4 &&
-                                       std::abs(int(a % kCells) - int(b % kCells)) <= 4;
+            (*f.pvs)[a * leaves + b] =
+                std::abs(int(a / kCells) - int(b / kCells)) <= 4 && std::abs(int(a % kCells) - int(b % kCells)) <= 4;
     for (int i = 0; i < kCells; ++i) {
         for (int j = 0; j < kCells; ++j) {
             const uint16_t leaf = uint16_t(i * kCells + j);
@@ -93,9 +93,11 @@ LevelFixture RoomsLevel()
                 for (int b = 0; b < 2; ++b) {
                     const float y = b * band, along = a * tile;
                     f.AddFace({0, x0, y, y + band, z0 + along, z0 + along + tile, +1}, wallTexture, lightmap, leaf);
-                    f.AddFace({0, x0 + kCell, y, y + band, z0 + along, z0 + along + tile, -1}, wallTexture, lightmap, leaf);
+                    f.AddFace({0, x0 + kCell, y, y + band, z0 + along, z0 + along + tile, -1}, wallTexture, lightmap,
+                              leaf);
                     f.AddFace({2, z0, x0 + along, x0 + along + tile, y, y + band, +1}, wallTexture, lightmap, leaf);
-                    f.AddFace({2, z0 + kCell, x0 + along, x0 + along + tile, y, y + band, -1}, wallTexture, lightmap, leaf);
+                    f.AddFace({2, z0 + kCell, x0 + along, x0 + along + tile, y, y + band, -1}, wallTexture, lightmap,
+                              leaf);
                 }
         }
     }
@@ -111,8 +113,12 @@ LevelFixture RoomsLevel()
 // A 90 x 67.5 degree view along +x from (x, y, z), 3,000 units deep; inside is a . p + d <= 0.
 std::array<Plane, 6> ViewAlongX(float x, float y, float z)
 {
-    return {Plane{-1, 0, 1, x - z},     Plane{-1, 0, -1, x + z},         Plane{-0.75f, 1, 0, 0.75f * x - y},
-            Plane{-0.75f, -1, 0, 0.75f * x + y}, Plane{-1, 0, 0, x + 1}, Plane{1, 0, 0, -x - 3000}};
+    return {Plane{-1, 0, 1, x - z},
+            Plane{-1, 0, -1, x + z},
+            Plane{-0.75f, 1, 0, 0.75f * x - y},
+            Plane{-0.75f, -1, 0, 0.75f * x + y},
+            Plane{-1, 0, 0, x + 1},
+            Plane{1, 0, 0, -x - 3000}};
 }
 
 enum class SceneKind { WorstCase, Rooms };
@@ -161,12 +167,10 @@ struct Scene {
 uint64_t GatheredBytes(const Map& map)
 {
     switch (map.layout()) {
-    case MapLayout::GatheredVertices:
-        return uint64_t(map.gatheredIndexCount) * kLevelVertexBytes;
+    case MapLayout::GatheredVertices: return uint64_t(map.gatheredIndexCount) * kLevelVertexBytes;
     case MapLayout::GatheredIndexed:
         return uint64_t(map.gatheredVertexCount) * kLevelVertexBytes + uint64_t(map.gatheredIndexCount) * 2;
-    default:
-        return uint64_t(map.gatheredIndexCount) * 2;
+    default: return uint64_t(map.gatheredIndexCount) * 2;
     }
 }
 
@@ -247,11 +251,13 @@ void PlainCopyIntoBuffers(benchmark::State& state, SceneKind kind)
     Map& map = *scene.map;
     scene.Gather();
     RingCopy ring;
-    const bool dynamicVertices = map.layout() == MapLayout::GatheredVertices || map.layout() == MapLayout::GatheredIndexed;
+    const bool dynamicVertices =
+        map.layout() == MapLayout::GatheredVertices || map.layout() == MapLayout::GatheredIndexed;
     if (dynamicVertices) {
         ring.vertices = map.vertexBuffer.get();
-        ring.vertexBytes = (map.layout() == MapLayout::GatheredVertices ? map.gatheredIndexCount : map.gatheredVertexCount) *
-                           kLevelVertexBytes;
+        ring.vertexBytes =
+            (map.layout() == MapLayout::GatheredVertices ? map.gatheredIndexCount : map.gatheredVertexCount) *
+            kLevelVertexBytes;
     }
     if (map.layout() != MapLayout::GatheredVertices) {
         ring.indices = map.indexBuffer.get();

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     constexpr std::string_view kSplit = "\n=====\n";
     const std::size_t split = text.find(kSplit);
     const std::string_view particles = text.substr(0, split);
-    const std::string_view effects = split == std::string_view::npos ? std::string_view{} : text.substr(split + kSplit.size());
+    const std::string_view effects =
+        split == std::string_view::npos ? std::string_view{} : text.substr(split + kSplit.size());
     fuzz::WriteGameFile("Objects\\particles.txt", particles);
     fuzz::WriteGameFile("Objects\\effects.txt", effects);
 

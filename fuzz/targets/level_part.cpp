@@ -28,10 +28,7 @@ namespace {
 constexpr int32_t kLevel = 1;
 constexpr int32_t kPart = 1;
 
-std::string PartFileName(const char* kind)
-{
-    return "maps\\" + std::to_string(kLevel) + std::to_string(kPart) + kind;
-}
+std::string PartFileName(const char* kind) { return "maps\\" + std::to_string(kLevel) + std::to_string(kPart) + kind; }
 
 // The two-room part in memory, and its textures; the input's file replaces one of them.
 void WriteBaseLevel()

@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         ModelSlot slot;
         std::string error;
         if (ReadModelFile(fuzz::Bytes(data, size), slot, error)) {
-            if (slot.phaseCount == 0 || slot.phaseCount > kMaxModelPhases ||
-                slot.indices.size() != slot.indexCount)
+            if (slot.phaseCount == 0 || slot.phaseCount > kMaxModelPhases || slot.indices.size() != slot.indexCount)
                 std::abort();
             for (uint16_t index : slot.indices)
                 if (index >= slot.vertexCount)

@@ -17,8 +17,7 @@ bool Same(const PlayerConfig& a, const PlayerConfig& b)
     const InputSettings& y = b.input;
     return x.bindings.keyboard == y.bindings.keyboard && x.bindings.pad == y.bindings.pad &&
            x.mouseSensitivity == y.mouseSensitivity && x.mouseInvertY == y.mouseInvertY &&
-           x.padSensitivity == y.padSensitivity && x.padInvertY == y.padInvertY &&
-           a.viewWeapon == b.viewWeapon;
+           x.padSensitivity == y.padSensitivity && x.padInvertY == y.padInvertY && a.viewWeapon == b.viewWeapon;
 }
 
 void CheckRanges(const PlayerConfig& c)

@@ -7,12 +7,6 @@ int SoundBufferVolume(uint8_t soundVolume, uint8_t volume)
     return v * 100 - 10000;
 }
 
-int SoundBufferPan(uint8_t pan)
-{
-    return pan * 200 - 10000;
-}
+int SoundBufferPan(uint8_t pan) { return pan * 200 - 10000; }
 
-int MusicPlayerVolume(uint8_t value)
-{
-    return (value - 100) * 50;
-}
+int MusicPlayerVolume(uint8_t value) { return (value - 100) * 50; }

@@ -11,10 +11,7 @@
 
 namespace {
 
-bool MusicDisabled()
-{
-    return Setup().musicVolume == kAudioDisabled;
-}
+bool MusicDisabled() { return Setup().musicVolume == kAudioDisabled; }
 
 // The full path of "Sounds\<fileName>" in the working directory.
 std::string MusicPath(std::string_view fileName)
@@ -88,27 +85,12 @@ bool Music::IsMusicPlaying() const
     return player_->PositionSec() < player_->DurationSec();
 }
 
-bool Music::hasTrack() const
-{
-    return player_ && player_->loaded();
-}
+bool Music::hasTrack() const { return player_ && player_->loaded(); }
 
-int Music::playerVolume() const
-{
-    return player_ ? player_->volume() : 0;
-}
+int Music::playerVolume() const { return player_ ? player_->volume() : 0; }
 
-double Music::positionSec() const
-{
-    return player_ ? player_->PositionSec() : 0.0;
-}
+double Music::positionSec() const { return player_ ? player_->PositionSec() : 0.0; }
 
-double Music::durationSec() const
-{
-    return player_ ? player_->DurationSec() : 0.0;
-}
+double Music::durationSec() const { return player_ ? player_->DurationSec() : 0.0; }
 
-bool Music::playerCaughtUp() const
-{
-    return !player_ || player_->caughtUp();
-}
+bool Music::playerCaughtUp() const { return !player_ || player_->caughtUp(); }

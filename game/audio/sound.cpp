@@ -29,7 +29,6 @@ bool ReadSoundBytes(const std::string& name, std::size_t size, std::vector<uint8
     return false;
 }
 
-
 } // namespace
 
 Sound::Sound() = default;
@@ -127,12 +126,6 @@ bool Sound::IsSoundPlaying() const
     return buffer_ && buffer_->IsPlaying();
 }
 
-int Sound::bufferVolume() const
-{
-    return buffer_ ? buffer_->volume() : 0;
-}
+int Sound::bufferVolume() const { return buffer_ ? buffer_->volume() : 0; }
 
-int Sound::bufferPan() const
-{
-    return buffer_ ? buffer_->pan() : 0;
-}
+int Sound::bufferPan() const { return buffer_ ? buffer_->pan() : 0; }

@@ -41,7 +41,4 @@ void SoundSystem::ReleaseSound()
     device_.Close();
 }
 
-platform::AudioDevice* SoundSystem::device()
-{
-    return device_.ready() ? &device_ : nullptr;
-}
+platform::AudioDevice* SoundSystem::device() { return device_.ready() ? &device_ : nullptr; }

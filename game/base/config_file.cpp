@@ -133,8 +133,7 @@ std::string ConfigDocument::Text() const
     return text;
 }
 
-ConfigRead ReadConfigFile(const std::string& path, ConfigDocument& doc,
-                          std::vector<int>* unreadable)
+ConfigRead ReadConfigFile(const std::string& path, ConfigDocument& doc, std::vector<int>* unreadable)
 {
     doc = ConfigDocument{};
     std::FILE* f = std::fopen(path.c_str(), "rb");

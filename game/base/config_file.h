@@ -42,7 +42,6 @@ inline constexpr std::size_t kMaxConfigFileBytes = 1 << 20;
 
 enum class ConfigRead { Missing, Read, TooLarge, Unreadable };
 // Reads `path` into `doc` (an empty document unless it was read).
-ConfigRead ReadConfigFile(const std::string& path, ConfigDocument& doc,
-                          std::vector<int>* unreadable);
+ConfigRead ReadConfigFile(const std::string& path, ConfigDocument& doc, std::vector<int>* unreadable);
 // Replaces `path` atomically with the document's text. False (the old file intact) on failure.
 bool WriteConfigFile(const std::string& path, const ConfigDocument& doc);

@@ -155,12 +155,12 @@ void LogBegin(const std::string& file)
     logReady = true;
 }
 
-#define BREZAL_LOG_ROW(minimum, look)       \
-    if (!LevelAllows(minimum))              \
-        return;                             \
-    va_list args;                           \
-    va_start(args, format);                 \
-    WriteRow(look, format, args);           \
+#define BREZAL_LOG_ROW(minimum, look)                                                                                  \
+    if (!LevelAllows(minimum))                                                                                         \
+        return;                                                                                                        \
+    va_list args;                                                                                                      \
+    va_start(args, format);                                                                                            \
+    WriteRow(look, format, args);                                                                                      \
     va_end(args)
 
 void LogError(const char* format, ...)

@@ -1,8 +1,8 @@
 #include "game/base/settings.h"
 
 #include "common/atomic_file.h"
-#include "common/game_folders.h"
 #include "common/file_lock.h"
+#include "common/game_folders.h"
 #include "game/base/file_rows.h"
 #include "game/base/log.h"
 #include "platform/files.h"

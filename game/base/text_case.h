@@ -3,10 +3,7 @@
 
 #include <string_view>
 
-inline char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline bool SameIgnoringCase(std::string_view a, std::string_view b)
 {

@@ -73,10 +73,9 @@ namespace {
 // RestoreDevice releases and recreates the level's buffers around a reset.
 void RegisterMapBuffers(Engine& engine)
 {
-    engine.gfx.resources.Register(DeviceResourceSlot::Map,
-                                  {[&engine] { return engine.map != nullptr; },
-                                   [&engine] { engine.map->ReleaseMapBuffers(); },
-                                   [&engine] { engine.map->RestoreMapBuffers(); }});
+    engine.gfx.resources.Register(DeviceResourceSlot::Map, {[&engine] { return engine.map != nullptr; },
+                                                            [&engine] { engine.map->ReleaseMapBuffers(); },
+                                                            [&engine] { engine.map->RestoreMapBuffers(); }});
 }
 
 } // namespace

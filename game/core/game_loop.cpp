@@ -1,15 +1,15 @@
 #include "game/core/game_loop.h"
 
-#include "game/core/engine.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 #include "game/core/game_start.h"
-#include "game/gameplay/level_music.h"
-#include "game/gameplay/player_update.h"
 #include "game/dialogue/dialogue_mode.h"
-#include "game/objects/level_objects.h"
 #include "game/frame/display_mode.h"
 #include "game/frame/frame.h"
 #include "game/frame/hud.h"
+#include "game/gameplay/level_music.h"
+#include "game/gameplay/player_update.h"
+#include "game/objects/level_objects.h"
 #include "game/render/screenshot.h"
 #include "game/ui/console.h"
 #include "game/ui/menu.h"
@@ -191,7 +191,8 @@ void AdvancePlayTimers(Engine& engine)
         engine.hud.hurtTimeMs += ms;
     if (engine.hud.hitTimeMs > 0 && engine.hud.hitTimeMs < kFlashLimitMs)
         engine.hud.hitTimeMs += ms;
-    engine.progress.levelTimeBeforeFrameMs = engine.progress.levelTimeMs < kHourMs ? engine.progress.levelTimeMs : kWrappedTimeMs;
+    engine.progress.levelTimeBeforeFrameMs =
+        engine.progress.levelTimeMs < kHourMs ? engine.progress.levelTimeMs : kWrappedTimeMs;
     AdvanceHourTimer(engine.progress.levelTimeMs, engine.clock.frameMs);
     AdvanceHourTimer(engine.hud.messageTimeMs, engine.clock.frameMs);
     engine.playerMotion.walkTimeMs += ms;

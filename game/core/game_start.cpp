@@ -1,13 +1,13 @@
 #include "game/core/game_start.h"
 
-#include "game/core/engine.h"
-#include "game/core/level_resources.h"
 #include "game/base/file_rows.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
+#include "game/core/level_resources.h"
+#include "game/frame/camera.h"
 #include "game/gameplay/level_music.h"
 #include "game/gameplay/player_sounds.h"
 #include "game/objects/level_objects.h"
-#include "game/frame/camera.h"
 #include "game/ui/panel_engine.h"
 #include "game/world/map.h"
 #include "platform/files.h"
@@ -59,8 +59,8 @@ void LoadFirstPart(Engine& e)
     }
     e.map = LoadMap(e.gfx.device.get(), e.progress.levelNumber, e.progress.levelPart);
     e.progress.spawn = {static_cast<float>(e.map->startPosition[0]),
-               static_cast<float>(e.map->startPosition[1]) + PlayerState::kEyeHeight,
-               static_cast<float>(e.map->startPosition[2]), 0.0f, 0.0f};
+                        static_cast<float>(e.map->startPosition[1]) + PlayerState::kEyeHeight,
+                        static_cast<float>(e.map->startPosition[2]), 0.0f, 0.0f};
     e.progress.scoreAtPartStart = 0;
     e.progress.levelTimeAtPartStart = 0;
 }

@@ -1,30 +1,30 @@
+#include "game/base/log.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
 #include "game/core/level_resources.h"
-#include "game/base/log.h"
-#include "game/gameplay/weapons.h"
-#include "game/objects/level_objects.h"
 #include "game/frame/display_mode.h"
 #include "game/frame/frame.h"
+#include "game/gameplay/weapons.h"
+#include "game/objects/level_objects.h"
+#include "game/save/save_game.h"
+#include "game/save/saved_game.h"
 #include "game/ui/menu.h"
 #include "game/ui/menu_saves.h"
 #include "game/ui/menu_score.h"
 #include "game/ui/menu_settings.h"
-#include "game/save/save_game.h"
-#include "game/save/saved_game.h"
 
 namespace {
-
 
 // The final score of a finished level: the bonuses the score screen showed are added.
 void CountFinalScore(Engine& engine)
 {
-    engine.progress.score = ComputeScoreBonuses(engine.progress.score, engine.progress.levelNumber, engine.progress.levelTimeMs, engine.progress.parTimeSec,
-                                       engine.progress.startHealth, engine.player.health)
-                       .finalScore;
-    if (!SaveBestScore(engine.bestScores, engine.progress.levelNumber, engine.progress.score, engine.services.paths.scoresFile,
-                       engine.scoresWritable))
+    engine.progress.score =
+        ComputeScoreBonuses(engine.progress.score, engine.progress.levelNumber, engine.progress.levelTimeMs,
+                            engine.progress.parTimeSec, engine.progress.startHealth, engine.player.health)
+            .finalScore;
+    if (!SaveBestScore(engine.bestScores, engine.progress.levelNumber, engine.progress.score,
+                       engine.services.paths.scoresFile, engine.scoresWritable))
         LogError("Nepodarilo se zapsat scores.dat");
 }
 

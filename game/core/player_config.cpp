@@ -38,8 +38,8 @@ bool ParseSensitivity(std::string_view text, float& out)
 {
     float v = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(v) ||
-        v < kMinSensitivity || v > kMaxSensitivity)
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(v) || v < kMinSensitivity ||
+        v > kMaxSensitivity)
         return false;
     out = v;
     return true;
@@ -92,8 +92,7 @@ std::string ControlsText(const ActionControls& controls)
 
 std::string BindingKey(BindingDevice device, Action action)
 {
-    return std::string(device == BindingDevice::Keyboard ? kKeyPrefix : kPadPrefix) +
-           ActionConfigName(action);
+    return std::string(device == BindingDevice::Keyboard ? kKeyPrefix : kPadPrefix) + ActionConfigName(action);
 }
 
 // A binding line's action and device from its key; false for another key.
@@ -101,8 +100,7 @@ bool BindingOfKey(std::string_view key, BindingDevice& device, Action& action)
 {
     for (BindingDevice d : {BindingDevice::Keyboard, BindingDevice::Pad}) {
         for (int a = 0; a < kActionCount; ++a) {
-            if (Bindable(static_cast<Action>(a), d) &&
-                key == BindingKey(d, static_cast<Action>(a))) {
+            if (Bindable(static_cast<Action>(a), d) && key == BindingKey(d, static_cast<Action>(a))) {
                 device = d;
                 action = static_cast<Action>(a);
                 return true;
@@ -194,27 +192,21 @@ void LoadPlayerConfig(PlayerConfig& config, ConfigDocument& doc, const std::stri
     config = PlayerConfig{};
     switch (ReadConfigFile(path, doc, nullptr)) {
     case ConfigRead::Missing: return;
-    case ConfigRead::TooLarge:
-        LogWarning("%s je prilis velky, plati vychozi nastaveni.", Html(path).c_str());
-        return;
-    case ConfigRead::Unreadable:
-        LogWarning("%s nelze precist, plati vychozi nastaveni.", Html(path).c_str());
-        return;
+    case ConfigRead::TooLarge: LogWarning("%s je prilis velky, plati vychozi nastaveni.", Html(path).c_str()); return;
+    case ConfigRead::Unreadable: LogWarning("%s nelze precist, plati vychozi nastaveni.", Html(path).c_str()); return;
     case ConfigRead::Read: break;
     }
     for (const ConfigProblem& p : TakePlayerConfig(doc, config)) {
         switch (p.kind) {
         case ConfigProblem::Unreadable:
-            LogWarning("%s, radek %d: nelze precist (%s).", Html(path).c_str(), p.line,
-                       Html(p.text).c_str());
+            LogWarning("%s, radek %d: nelze precist (%s).", Html(path).c_str(), p.line, Html(p.text).c_str());
             break;
         case ConfigProblem::UnknownKey:
-            LogWarning("%s, radek %d: neznamy klic %s.", Html(path).c_str(), p.line,
-                       Html(p.key).c_str());
+            LogWarning("%s, radek %d: neznamy klic %s.", Html(path).c_str(), p.line, Html(p.key).c_str());
             break;
         case ConfigProblem::BadValue:
-            LogWarning("%s, radek %d: %s = %s nelze pouzit, plati vychozi hodnota.",
-                       Html(path).c_str(), p.line, Html(p.key).c_str(), Html(p.text).c_str());
+            LogWarning("%s, radek %d: %s = %s nelze pouzit, plati vychozi hodnota.", Html(path).c_str(), p.line,
+                       Html(p.key).c_str(), Html(p.text).c_str());
             break;
         }
     }

@@ -17,8 +17,7 @@ inline bool ViewWeaponShown(const PlayerConfig& config) { return config.viewWeap
 // Reads brezal.cfg into `config` and keeps its text in `doc` for rewriting. A missing file leaves
 // the defaults; each line that cannot be read or whose value cannot be used is a warning row and
 // leaves its setting at the default.
-void LoadPlayerConfig(PlayerConfig& config, ConfigDocument& doc,
-                      const std::string& path = PlayerPaths{}.configFile);
+void LoadPlayerConfig(PlayerConfig& config, ConfigDocument& doc, const std::string& path = PlayerPaths{}.configFile);
 // Puts every setting of `config` into `doc` and writes brezal.cfg atomically. False when the file
 // cannot be written (logged; the old file stays).
 bool SavePlayerConfig(const PlayerConfig& config, ConfigDocument& doc,

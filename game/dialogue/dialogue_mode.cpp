@@ -1,9 +1,9 @@
 #include "game/dialogue/dialogue_mode.h"
 
-#include "game/core/engine.h"
 #include "game/base/log.h"
-#include "game/ui/panel_engine.h"
+#include "game/core/engine.h"
 #include "game/input/menu_controls.h"
+#include "game/ui/panel_engine.h"
 #include "platform/key_codes.h"
 
 #include <cstdio>

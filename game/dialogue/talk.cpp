@@ -1,10 +1,10 @@
 #include "game/dialogue/talk.h"
 
 #include "game/core/engine.h"
-#include "game/objects/behaviour.h"
 #include "game/dialogue/dialogue_aim.h"
 #include "game/dialogue/dialogue_loader.h"
 #include "game/frame/hud.h"
+#include "game/objects/behaviour.h"
 #include "game/world/map.h"
 
 void StartDialogue(Engine& e)

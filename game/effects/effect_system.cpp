@@ -85,9 +85,8 @@ void EffectSystem::LoadParticleTexture()
 {
     texture_.reset();
     std::string error;
-    if (device_ == nullptr ||
-        !platform::image::CreateTextureFromFile(*device_, platform::GamePath("particles.tga"), {}, &texture_, nullptr,
-                                                &error)) {
+    if (device_ == nullptr || !platform::image::CreateTextureFromFile(*device_, platform::GamePath("particles.tga"), {},
+                                                                      &texture_, nullptr, &error)) {
         texture_.reset();
         LogError("Texture nicht loaded.");
     }
@@ -180,8 +179,8 @@ bool EffectSystem::AddEmitter(float x, float y, float z, uint8_t definition)
     for (uint8_t k = 0; k < emitterCount; ++k) {
         const ParticleDefinition* d = DefinitionOf(k);
         // Emission over and all its particles dead (a slot of a vanished definition is free too).
-        const bool finished = d == nullptr || (!IsEndless(*d) && emitters[k].ageMs >
-                                                                   static_cast<uint32_t>(d->durationMs) + d->lifeMs);
+        const bool finished =
+            d == nullptr || (!IsEndless(*d) && emitters[k].ageMs > static_cast<uint32_t>(d->durationMs) + d->lifeMs);
         if (finished) {
             slot = k;
             ClearParticlesOf(k);

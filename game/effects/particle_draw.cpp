@@ -171,8 +171,11 @@ bool EffectSystem::CreateEffectBuffers()
     uint16_t indices[kMaxParticleQuads * 6];
     for (uint16_t q = 0; q < kMaxParticleQuads; ++q) {
         const uint16_t v = static_cast<uint16_t>(4 * q);
-        const uint16_t quad[6] = {v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2),
-                                  static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 3),
+        const uint16_t quad[6] = {v,
+                                  static_cast<uint16_t>(v + 1),
+                                  static_cast<uint16_t>(v + 2),
+                                  static_cast<uint16_t>(v + 1),
+                                  static_cast<uint16_t>(v + 3),
                                   static_cast<uint16_t>(v + 2)};
         std::memcpy(indices + 6 * q, quad, sizeof quad);
     }
@@ -196,7 +199,7 @@ void EffectSystem::RestoreEffectBuffers()
 
 void RegisterEffectBuffers(DeviceResources& resources, EffectSystem& effects)
 {
-    resources.Register(DeviceResourceSlot::Effects, {[&effects] { return effects.HasBuffers(); },
-                                                     [&effects] { effects.ReleaseEffectBuffers(); },
-                                                     [&effects] { effects.RestoreEffectBuffers(); }});
+    resources.Register(DeviceResourceSlot::Effects,
+                       {[&effects] { return effects.HasBuffers(); }, [&effects] { effects.ReleaseEffectBuffers(); },
+                        [&effects] { effects.RestoreEffectBuffers(); }});
 }

@@ -68,9 +68,8 @@ ScreenPoint ProjectToScreen(const Engine& e, float x, float y, float z)
     toPixels.m[1][1] = -halfH;
     toPixels.m[3][0] = halfW;
     toPixels.m[3][1] = halfH;
-    gfx::Matrix m = gfx::MatrixMultiply(gfx::MatrixMultiply(gfx::MatrixMultiply(e.worldMatrix, e.viewMatrix),
-                                                            e.projMatrix),
-                                        toPixels);
+    gfx::Matrix m = gfx::MatrixMultiply(
+        gfx::MatrixMultiply(gfx::MatrixMultiply(e.worldMatrix, e.viewMatrix), e.projMatrix), toPixels);
     gfx::Vec4 p = gfx::Vec3Transform({x, y, z}, m);
     return {p.x / p.w, p.y / p.w};
 }

@@ -11,7 +11,6 @@ bool ApplyDisplaySettings(Engine& engine)
     return RestoreDevice(engine.gfx) && built;
 }
 
-
 void DiscardManagedResources(Engine& engine)
 {
     if (engine.gfx.device)

@@ -1,7 +1,7 @@
 #include "game/frame/frame.h"
 
-#include "game/core/engine.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 #include "game/dialogue/dialogue_mode.h"
 #include "game/frame/camera.h"
 #include "game/frame/hud.h"

@@ -1,7 +1,7 @@
 #include "game/frame/hud.h"
 
-#include "game/core/engine.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 #include "game/ui/panel_engine.h"
 #include "game/world/map.h"
 
@@ -56,10 +56,10 @@ void DrawStatusLines(Engine& e)
     std::snprintf(line, sizeof line, "%d FPS  %d + %d Polygons", static_cast<int>(e.clock.stats.lastFps),
                   static_cast<int>(e.clock.stats.mapPolygons), static_cast<int>(e.clock.stats.framePolygonsOfObjects));
     p.PrintText(line, e.panelIds.font, 5, 10, 255, 255, 255, 0.5f, 0.6665f, false);
-    int leaf = e.map && e.map->bspTree ? e.map->bspTree->FindLeaf(static_cast<float>(e.player.x),
-                                                                 static_cast<float>(e.player.y),
-                                                                 static_cast<float>(e.player.z))
-                                       : -1;
+    int leaf = e.map && e.map->bspTree
+                   ? e.map->bspTree->FindLeaf(static_cast<float>(e.player.x), static_cast<float>(e.player.y),
+                                              static_cast<float>(e.player.z))
+                   : -1;
     std::snprintf(line, sizeof line, "[%d, %d, %d] l%d", static_cast<int>(e.player.x), static_cast<int>(e.player.y),
                   static_cast<int>(e.player.z), leaf);
     p.PrintText(line, e.panelIds.font, 5, 30, 255, 100, 100, 0.5f, 0.6665f, false);
@@ -147,7 +147,8 @@ void DrawHud(Engine& e)
     p.BeginText(e.panelIds.font, false, false);
     if (e.hud.messageTimeMs < 3000) {
         int g = MessageGrey(e.hud.messageTimeMs);
-        p.PrintText(e.hud.message, e.panelIds.font, Setup().screenWidth / 2, 10, g, g, g, kTextScaleX, kTextScaleY, true);
+        p.PrintText(e.hud.message, e.panelIds.font, Setup().screenWidth / 2, 10, g, g, g, kTextScaleX, kTextScaleY,
+                    true);
     }
     if (e.console.open)
         DrawConsole(e);

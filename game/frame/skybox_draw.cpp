@@ -1,7 +1,7 @@
 #include "game/frame/skybox.h"
 
-#include "game/core/engine.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 #include "game/objects/object_draw.h"
 
 namespace gfx = platform::gfx;
@@ -47,8 +47,8 @@ void WriteCube(SkyVertex* out, uint16_t* indices, float x, float y, float z)
             out[4 * f + c] = {x + k.sx * kHalf, k.top ? top : bottom, z + k.sz * kHalf, kU[c], kV[c]};
         }
         const auto v = static_cast<uint16_t>(4 * f);
-        const uint16_t face[6] = {uint16_t(v + 2), uint16_t(v + 3), uint16_t(v + 1), v, uint16_t(v + 2),
-                                  uint16_t(v + 1)};
+        const uint16_t face[6] = {uint16_t(v + 2), uint16_t(v + 3), uint16_t(v + 1), v,
+                                  uint16_t(v + 2), uint16_t(v + 1)};
         for (int i = 0; i < 6; ++i)
             indices[6 * f + i] = face[i];
     }

@@ -1,7 +1,7 @@
 #include "game/frame/skybox.h"
 
-#include "game/core/engine.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 #include "game/models/model_texture_size.h"
 #include "platform/files.h"
 #include "platform/image/image.h"
@@ -68,9 +68,9 @@ bool LoadSkybox(Engine& e)
         load.mipLevels = 1;
         load.format = gfx::Format::R5G6B5;
         load.pool = gfx::Pool::Managed;
-        bool created = e.gfx.device && platform::image::CreateTextureFromFile(
-                                           *e.gfx.device, path, load, &e.objects.skyboxFaces[std::size_t(face)],
-                                           nullptr, nullptr);
+        bool created = e.gfx.device && platform::image::CreateTextureFromFile(*e.gfx.device, path, load,
+                                                                              &e.objects.skyboxFaces[std::size_t(face)],
+                                                                              nullptr, nullptr);
         if (!created) {
             if (face == kSkyboxFaces - 1)
                 LogInfo("Skybox texture %d nicht loaded.", face);

@@ -99,9 +99,9 @@ bool LoadModel(gfx::Device& device, int weapon, ViewWeaponModel& model)
     }
     const std::vector<WeaponVertex> vertices = Vertices(mesh);
     std::vector<uint16_t> indices(mesh.indices.begin(), mesh.indices.end());
-    indices.insert(indices.end(), {uint16_t(vertices.size() - 4), uint16_t(vertices.size() - 3),
-                                   uint16_t(vertices.size() - 2), uint16_t(vertices.size() - 2),
-                                   uint16_t(vertices.size() - 3), uint16_t(vertices.size() - 1)});
+    indices.insert(indices.end(),
+                   {uint16_t(vertices.size() - 4), uint16_t(vertices.size() - 3), uint16_t(vertices.size() - 2),
+                    uint16_t(vertices.size() - 2), uint16_t(vertices.size() - 3), uint16_t(vertices.size() - 1)});
     const std::size_t vertexBytes = vertices.size() * sizeof(WeaponVertex);
     const std::size_t indexBytes = indices.size() * sizeof(uint16_t);
     if (device.CreateVertexBuffer(static_cast<uint32_t>(vertexBytes), gfx::UsageWriteOnly, gfx::kFvfMesh,
@@ -176,7 +176,8 @@ void ReleaseViewWeapons(ViewWeapons& weapons)
 gfx::Matrix ViewWeaponPlacement(uint32_t shotTimeMs)
 {
     const float kick = shotTimeMs > 0 && shotTimeMs < kRecoilMs ? float(kRecoilMs - shotTimeMs) / kRecoilMs : 0.0f;
-    const gfx::Matrix turn = gfx::MatrixMultiply(gfx::MatrixRotationX(-kRecoilLift * kick), gfx::MatrixRotationY(kInwardTurn));
+    const gfx::Matrix turn =
+        gfx::MatrixMultiply(gfx::MatrixRotationX(-kRecoilLift * kick), gfx::MatrixRotationY(kInwardTurn));
     return gfx::MatrixMultiply(turn, gfx::MatrixTranslation(kRestX, kRestY, kRestZ - kRecoilBack * kick));
 }
 

@@ -9,8 +9,8 @@
 namespace {
 
 constexpr const char* kPlayerSoundFiles[] = {
-    "sounds\\jump.wav",   "sounds\\fall.wav",   "sounds\\smrt.wav",   "sounds\\zasah1.wav", "sounds\\zasah2.wav",
-    "sounds\\zasah3.wav", "sounds\\step1.wav",  "sounds\\step2.wav",  "sounds\\step3.wav",
+    "sounds\\jump.wav",   "sounds\\fall.wav",  "sounds\\smrt.wav",  "sounds\\zasah1.wav", "sounds\\zasah2.wav",
+    "sounds\\zasah3.wav", "sounds\\step1.wav", "sounds\\step2.wav", "sounds\\step3.wav",
 };
 constexpr int kMaxEffectSounds = 5;
 
@@ -22,7 +22,6 @@ std::unique_ptr<Sound> LoadOne(Engine& e, const char* name)
 }
 
 } // namespace
-
 
 bool PlayerSoundsLoaded(const Engine& engine) { return engine.playerSoundsLoaded; }
 

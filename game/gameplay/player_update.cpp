@@ -2,19 +2,19 @@
 
 #include "common/random.h"
 #include "game/base/file_rows.h"
-#include "game/core/engine.h"
-#include "game/save/save_thumbnail.h"
-#include "game/core/game_loop.h"
 #include "game/base/log.h"
-#include "game/gameplay/player_sounds.h"
-#include "game/gameplay/weapons.h"
+#include "game/core/engine.h"
+#include "game/core/game_loop.h"
 #include "game/core/level_resources.h"
-#include "platform/files.h"
 #include "game/dialogue/talk.h"
 #include "game/frame/frame.h"
 #include "game/frame/hud.h"
+#include "game/gameplay/player_sounds.h"
+#include "game/gameplay/weapons.h"
+#include "game/save/save_thumbnail.h"
 #include "game/world/collision.h"
 #include "game/world/map.h"
+#include "platform/files.h"
 #include "platform/key_codes.h"
 
 #include <cmath>
@@ -44,7 +44,6 @@ constexpr ProbeOffset kCollisionProbes[14] = {
     {-1, -1, -1}, {-1, -1, +1}, {-1, +1, -1}, {-1, +1, +1}, {+1, -1, -1}, {+1, -1, +1}, {+1, +1, -1},
     {+1, +1, +1}, {-1, 0, 0},   {+1, 0, 0},   {0, -1, 0},   {0, +1, 0},   {0, 0, -1},   {0, 0, +1},
 };
-
 
 struct PlayerFrame {
     Engine& e;
@@ -76,7 +75,8 @@ struct PlayerFrame {
     {
         double position[3] = {e.player.x, e.player.y, e.player.z};
         const double offset[3] = {ox, oy, oz};
-        bool freeMove = ResolvePlayerCollision(scene, position, e.playerMotion.previousPosition, offset, fullPush, e.playerMotion.walkTimeMs);
+        bool freeMove = ResolvePlayerCollision(scene, position, e.playerMotion.previousPosition, offset, fullPush,
+                                               e.playerMotion.walkTimeMs);
         e.player.x = position[0];
         e.player.y = position[1];
         e.player.z = position[2];
@@ -93,13 +93,15 @@ struct PlayerFrame {
 PlayerFrame PlayerFrameOf(Engine& e)
 {
     BspTree& tree = *e.map->bspTree;
-    return PlayerFrame{e, tree, CollisionScene{tree, e.ObjectBoxes(), e.progress.levelPart}, PlayerState::kRadius, PlayerState::kEyeHeight};
+    return PlayerFrame{e, tree, CollisionScene{tree, e.ObjectBoxes(), e.progress.levelPart}, PlayerState::kRadius,
+                       PlayerState::kEyeHeight};
 }
 
 void Fall(PlayerFrame& f)
 {
     Engine& e = f.e;
-    bool airborne = (!Setup().flying && f.AllFeetFree(e.player.y - f.h - kGroundProbeDepth)) || e.player.verticalSpeed > 0.001;
+    bool airborne =
+        (!Setup().flying && f.AllFeetFree(e.player.y - f.h - kGroundProbeDepth)) || e.player.verticalSpeed > 0.001;
     if (!airborne) {
         e.player.verticalSpeed = 0;
         return;
@@ -220,7 +222,7 @@ void EnterNextPart(Engine& e)
     LoadLevelPart(e);
     e.player.forwardSpeed = e.player.verticalSpeed = e.player.strafeSpeed = 0;
     e.progress.spawn = {static_cast<float>(e.player.x), static_cast<float>(e.player.y), static_cast<float>(e.player.z),
-               static_cast<float>(e.player.yaw), static_cast<float>(e.player.pitch)};
+                        static_cast<float>(e.player.yaw), static_cast<float>(e.player.pitch)};
     e.progress.scoreAtPartStart = e.progress.score;
     e.progress.levelTimeAtPartStart = e.progress.levelTimeMs;
     e.input->PollInput();
@@ -320,7 +322,8 @@ bool Stuck(PlayerFrame& f)
 void Walls(PlayerFrame& f)
 {
     Engine& e = f.e;
-    if (Setup().flying || !f.Free(e.playerMotion.previousPosition[0], e.playerMotion.previousPosition[1], e.playerMotion.previousPosition[2]))
+    if (Setup().flying || !f.Free(e.playerMotion.previousPosition[0], e.playerMotion.previousPosition[1],
+                                  e.playerMotion.previousPosition[2]))
         return;
     f.Resolve(0, 0, 0, false);
     f.ResolveAllProbes(false);

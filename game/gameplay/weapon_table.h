@@ -37,13 +37,13 @@ enum BonusEntry : int {
 struct WeaponDef {
     // "Sounds\zbran%d.wav" with the weapon's number counted from 1; null while sound is off.
     std::unique_ptr<Sound> sound;
-    int32_t cadenceMs = 200;  // "kadence": milliseconds between two shots
-    int32_t damage = 100;     // "damage": damage scale of a hit in percent
-    int32_t tolerance = 0;    // "tolerance": read and kept
-    int32_t range = 5000;     // "dosah": world units within which a shot hurts or marks a wall
-    uint8_t continuous = 0;   // "plynula": fires while the button is held, the sound loops
-    int16_t playerEffect = -1; // "efekthrac": 0 or more shows the muzzle effect on every shot
-    int16_t impactEffect = -1; // "efektstopa": the effect started where a shot hits a wall
+    int32_t cadenceMs = 200;                       // "kadence": milliseconds between two shots
+    int32_t damage = 100;                          // "damage": damage scale of a hit in percent
+    int32_t tolerance = 0;                         // "tolerance": read and kept
+    int32_t range = 5000;                          // "dosah": world units within which a shot hurts or marks a wall
+    uint8_t continuous = 0;                        // "plynula": fires while the button is held, the sound loops
+    int16_t playerEffect = -1;                     // "efekthrac": 0 or more shows the muzzle effect on every shot
+    int16_t impactEffect = -1;                     // "efektstopa": the effect started where a shot hits a wall
     char name[kWeaponNameBytes] = "Beze jm\xE9na"; // windows-1250, zero-terminated
 };
 

@@ -44,7 +44,8 @@ void Shoot(Engine& e, WeaponDef& w, bool playSound)
         float y = static_cast<float>(e.player.y - 0.25 * PlayerState::kEyeHeight);
         float z = static_cast<float>(e.player.z);
         e.effects->SpawnEffect(x, y, z, kMuzzleEffect);
-        e.effects->RetargetEmitters(kMuzzleParticle, e.playerMotion.lookDir[0] * 3, e.playerMotion.lookDir[1] * 3, e.playerMotion.lookDir[2] * 3, x, y, z);
+        e.effects->RetargetEmitters(kMuzzleParticle, e.playerMotion.lookDir[0] * 3, e.playerMotion.lookDir[1] * 3,
+                                    e.playerMotion.lookDir[2] * 3, x, y, z);
     }
     FireShot(e);
     e.hud.shotTimeMs = 1;
@@ -232,7 +233,8 @@ void AreaDamage(Engine& e, float x, float y, float z, uint16_t amount, uint16_t 
         if (q < f)
             DamageObject(e, i, static_cast<uint32_t>((f - q) * amount / f));
     }
-    double g = (e.player.x - x) * (e.player.x - x) + (e.player.y - y) * (e.player.y - y) + (e.player.z - z) * (e.player.z - z);
+    double g =
+        (e.player.x - x) * (e.player.x - x) + (e.player.y - y) * (e.player.y - y) + (e.player.z - z) * (e.player.z - z);
     if (g >= f || Setup().godMode)
         return;
     int damage = static_cast<int>(amount * (f - g) * 0.1 / f);

@@ -14,14 +14,22 @@ struct ActionInfo {
 };
 
 constexpr ActionInfo kActions[kActionCount] = {
-    {"Vp\xF8" "ed", "move_forward"},
+    {"Vp\xF8"
+     "ed",
+     "move_forward"},
     {"Vzad", "move_back"},
     {"\xDAkrok vlevo", "strafe_left"},
     {"\xDAkrok vpravo", "strafe_right"},
-    {"Oto\xE8" "en\xED vlevo", "turn_left"},
-    {"Oto\xE8" "en\xED vpravo", "turn_right"},
+    {"Oto\xE8"
+     "en\xED vlevo",
+     "turn_left"},
+    {"Oto\xE8"
+     "en\xED vpravo",
+     "turn_right"},
     {"Skok", "jump"},
-    {"St\xF8" "elba", "fire"},
+    {"St\xF8"
+     "elba",
+     "fire"},
     {"Mluvit", "talk"},
     {"Zbra\xF2 1", "weapon1"},
     {"Zbra\xF2 2", "weapon2"},
@@ -29,7 +37,9 @@ constexpr ActionInfo kActions[kActionCount] = {
     {"Zbra\xF2 4", "weapon4"},
     {"Zbra\xF2 5", "weapon5"},
     {"Dal\x9A\xED zbra\xF2", "weapon_next"},
-    {"P\xF8" "edchoz\xED zbra\xF2", "weapon_previous"},
+    {"P\xF8"
+     "edchoz\xED zbra\xF2",
+     "weapon_previous"},
     {"Jin\xE1 hudba", "music"},
     {"Konzole", "console"},
     {"Sn\xEDmek obrazovky", "screenshot"},
@@ -45,83 +55,160 @@ struct KeyName {
 
 // Every key the keyboard reports, by the name brezal.cfg and the screen use.
 constexpr KeyName kKeyNames[] = {
-    {dik::kEscape, "Escape"},   {dik::k1, "1"},
-    {dik::k2, "2"},             {dik::k3, "3"},
-    {dik::k4, "4"},             {dik::k5, "5"},
-    {dik::k6, "6"},             {dik::k7, "7"},
-    {dik::k8, "8"},             {dik::k9, "9"},
-    {dik::k0, "0"},             {dik::kMinus, "Minus"},
-    {dik::kEquals, "Equals"},   {dik::kBack, "Backspace"},
-    {dik::kTab, "Tab"},         {dik::kQ, "Q"},
-    {dik::kW, "W"},             {dik::kE, "E"},
-    {dik::kR, "R"},             {dik::kT, "T"},
-    {dik::kY, "Y"},             {dik::kU, "U"},
-    {dik::kI, "I"},             {dik::kO, "O"},
-    {dik::kP, "P"},             {dik::kLBracket, "LeftBracket"},
-    {dik::kRBracket, "RightBracket"}, {dik::kReturn, "Return"},
-    {dik::kLControl, "Ctrl"},   {dik::kA, "A"},
-    {dik::kS, "S"},             {dik::kD, "D"},
-    {dik::kF, "F"},             {dik::kG, "G"},
-    {dik::kH, "H"},             {dik::kJ, "J"},
-    {dik::kK, "K"},             {dik::kL, "L"},
-    {dik::kSemicolon, "Semicolon"}, {dik::kApostrophe, "Apostrophe"},
-    {dik::kGrave, "Grave"},     {dik::kLShift, "Shift"},
-    {dik::kBackslash, "Backslash"}, {dik::kZ, "Z"},
-    {dik::kX, "X"},             {dik::kC, "C"},
-    {dik::kV, "V"},             {dik::kB, "B"},
-    {dik::kN, "N"},             {dik::kM, "M"},
-    {dik::kComma, "Comma"},     {dik::kPeriod, "Period"},
-    {dik::kSlash, "Slash"},     {dik::kMultiply, "NumMultiply"},
-    {dik::kLMenu, "Alt"},       {dik::kSpace, "Space"},
-    {dik::kCapital, "CapsLock"}, {dik::kF1, "F1"},
-    {dik::kF2, "F2"},           {dik::kF3, "F3"},
-    {dik::kF4, "F4"},           {dik::kF5, "F5"},
-    {dik::kF6, "F6"},           {dik::kF7, "F7"},
-    {dik::kF8, "F8"},           {dik::kF9, "F9"},
-    {dik::kF10, "F10"},         {dik::kNumLock, "NumLock"},
-    {dik::kScroll, "ScrollLock"}, {dik::kNumpad7, "Num7"},
-    {dik::kNumpad8, "Num8"},    {dik::kNumpad9, "Num9"},
-    {dik::kSubtract, "NumMinus"}, {dik::kNumpad4, "Num4"},
-    {dik::kNumpad5, "Num5"},    {dik::kNumpad6, "Num6"},
-    {dik::kAdd, "NumPlus"},     {dik::kNumpad1, "Num1"},
-    {dik::kNumpad2, "Num2"},    {dik::kNumpad3, "Num3"},
-    {dik::kNumpad0, "Num0"},    {dik::kDecimal, "NumPeriod"},
-    {dik::kF11, "F11"},         {dik::kF12, "F12"},
-    {dik::kNumpadEnter, "NumEnter"}, {dik::kDivide, "NumDivide"},
-    {dik::kHome, "Home"},       {dik::kUp, "Up"},
-    {dik::kPrior, "PageUp"},    {dik::kLeft, "Left"},
-    {dik::kRight, "Right"},     {dik::kEnd, "End"},
-    {dik::kDown, "Down"},       {dik::kNext, "PageDown"},
-    {dik::kInsert, "Insert"},   {dik::kDelete, "Delete"},
+    {dik::kEscape, "Escape"},
+    {dik::k1, "1"},
+    {dik::k2, "2"},
+    {dik::k3, "3"},
+    {dik::k4, "4"},
+    {dik::k5, "5"},
+    {dik::k6, "6"},
+    {dik::k7, "7"},
+    {dik::k8, "8"},
+    {dik::k9, "9"},
+    {dik::k0, "0"},
+    {dik::kMinus, "Minus"},
+    {dik::kEquals, "Equals"},
+    {dik::kBack, "Backspace"},
+    {dik::kTab, "Tab"},
+    {dik::kQ, "Q"},
+    {dik::kW, "W"},
+    {dik::kE, "E"},
+    {dik::kR, "R"},
+    {dik::kT, "T"},
+    {dik::kY, "Y"},
+    {dik::kU, "U"},
+    {dik::kI, "I"},
+    {dik::kO, "O"},
+    {dik::kP, "P"},
+    {dik::kLBracket, "LeftBracket"},
+    {dik::kRBracket, "RightBracket"},
+    {dik::kReturn, "Return"},
+    {dik::kLControl, "Ctrl"},
+    {dik::kA, "A"},
+    {dik::kS, "S"},
+    {dik::kD, "D"},
+    {dik::kF, "F"},
+    {dik::kG, "G"},
+    {dik::kH, "H"},
+    {dik::kJ, "J"},
+    {dik::kK, "K"},
+    {dik::kL, "L"},
+    {dik::kSemicolon, "Semicolon"},
+    {dik::kApostrophe, "Apostrophe"},
+    {dik::kGrave, "Grave"},
+    {dik::kLShift, "Shift"},
+    {dik::kBackslash, "Backslash"},
+    {dik::kZ, "Z"},
+    {dik::kX, "X"},
+    {dik::kC, "C"},
+    {dik::kV, "V"},
+    {dik::kB, "B"},
+    {dik::kN, "N"},
+    {dik::kM, "M"},
+    {dik::kComma, "Comma"},
+    {dik::kPeriod, "Period"},
+    {dik::kSlash, "Slash"},
+    {dik::kMultiply, "NumMultiply"},
+    {dik::kLMenu, "Alt"},
+    {dik::kSpace, "Space"},
+    {dik::kCapital, "CapsLock"},
+    {dik::kF1, "F1"},
+    {dik::kF2, "F2"},
+    {dik::kF3, "F3"},
+    {dik::kF4, "F4"},
+    {dik::kF5, "F5"},
+    {dik::kF6, "F6"},
+    {dik::kF7, "F7"},
+    {dik::kF8, "F8"},
+    {dik::kF9, "F9"},
+    {dik::kF10, "F10"},
+    {dik::kNumLock, "NumLock"},
+    {dik::kScroll, "ScrollLock"},
+    {dik::kNumpad7, "Num7"},
+    {dik::kNumpad8, "Num8"},
+    {dik::kNumpad9, "Num9"},
+    {dik::kSubtract, "NumMinus"},
+    {dik::kNumpad4, "Num4"},
+    {dik::kNumpad5, "Num5"},
+    {dik::kNumpad6, "Num6"},
+    {dik::kAdd, "NumPlus"},
+    {dik::kNumpad1, "Num1"},
+    {dik::kNumpad2, "Num2"},
+    {dik::kNumpad3, "Num3"},
+    {dik::kNumpad0, "Num0"},
+    {dik::kDecimal, "NumPeriod"},
+    {dik::kF11, "F11"},
+    {dik::kF12, "F12"},
+    {dik::kNumpadEnter, "NumEnter"},
+    {dik::kDivide, "NumDivide"},
+    {dik::kHome, "Home"},
+    {dik::kUp, "Up"},
+    {dik::kPrior, "PageUp"},
+    {dik::kLeft, "Left"},
+    {dik::kRight, "Right"},
+    {dik::kEnd, "End"},
+    {dik::kDown, "Down"},
+    {dik::kNext, "PageDown"},
+    {dik::kInsert, "Insert"},
+    {dik::kDelete, "Delete"},
 };
 
 // Gamepad codes in brezal.cfg (the names of the controller-mapping standard) and on the screen.
 constexpr const char* kPadConfigNames[kPadControlCount] = {
-    "a",          "b",          "x",            "y",             "back",   "guide",
-    "start",      "leftstick",  "rightstick",   "leftshoulder",  "rightshoulder",
-    "dpup",       "dpdown",     "dpleft",       "dpright",       "lefttrigger", "righttrigger",
+    "a",
+    "b",
+    "x",
+    "y",
+    "back",
+    "guide",
+    "start",
+    "leftstick",
+    "rightstick",
+    "leftshoulder",
+    "rightshoulder",
+    "dpup",
+    "dpdown",
+    "dpleft",
+    "dpright",
+    "lefttrigger",
+    "righttrigger",
 };
 constexpr const char* kPadCaptions[kPadControlCount] = {
-    "A", "B", "X", "Y", "Back", "Guide", "Start", "L3", "R3", "LB", "RB",
-    "K\xF8\xED\x9E nahoru", "K\xF8\xED\x9E dol\xF9", "K\xF8\xED\x9E vlevo", "K\xF8\xED\x9E vpravo",
-    "LT", "RT",
+    "A",
+    "B",
+    "X",
+    "Y",
+    "Back",
+    "Guide",
+    "Start",
+    "L3",
+    "R3",
+    "LB",
+    "RB",
+    "K\xF8\xED\x9E nahoru",
+    "K\xF8\xED\x9E dol\xF9",
+    "K\xF8\xED\x9E vlevo",
+    "K\xF8\xED\x9E vpravo",
+    "LT",
+    "RT",
 };
 
 constexpr const char* kMouseConfigNames[4] = {"Mouse1", "Mouse2", "Mouse3", "Mouse4"};
 constexpr const char* kMouseCaptions[4] = {
     "Lev\xE9 tla\xE8\xEDtko",
     "Prav\xE9 tla\xE8\xEDtko",
-    "Prost\xF8" "edn\xED tla\xE8\xEDtko",
-    "Bo\xE8" "n\xED tla\xE8\xEDtko",
+    "Prost\xF8"
+    "edn\xED tla\xE8\xEDtko",
+    "Bo\xE8"
+    "n\xED tla\xE8\xEDtko",
 };
 constexpr const char* kWheelConfigNames[2] = {"WheelUp", "WheelDown"};
 constexpr const char* kWheelCaptions[2] = {"Kole\xE8ko nahoru", "Kole\xE8ko dol\xF9"};
 
 // Keys the screen names in Czech; the others it names as brezal.cfg does.
 constexpr KeyName kKeyCaptions[] = {
-    {dik::kUp, "\x8Aipka nahoru"},    {dik::kDown, "\x8Aipka dol\xF9"},
-    {dik::kLeft, "\x8Aipka vlevo"},   {dik::kRight, "\x8Aipka vpravo"},
-    {dik::kSpace, "Mezern\xEDk"},     {dik::kReturn, "Enter"},
+    {dik::kUp, "\x8Aipka nahoru"},    {dik::kDown, "\x8Aipka dol\xF9"}, {dik::kLeft, "\x8Aipka vlevo"},
+    {dik::kRight, "\x8Aipka vpravo"}, {dik::kSpace, "Mezern\xEDk"},     {dik::kReturn, "Enter"},
 };
 
 const char* KeyCaption(uint8_t code)
@@ -243,8 +330,7 @@ bool ControlOfDevice(const Control& control, BindingDevice device)
     return false;
 }
 
-BindingPlace FindControl(const ActionBindings& bindings, BindingDevice device,
-                         const Control& control)
+BindingPlace FindControl(const ActionBindings& bindings, BindingDevice device, const Control& control)
 {
     if (!control.bound())
         return {};
@@ -257,12 +343,10 @@ BindingPlace FindControl(const ActionBindings& bindings, BindingDevice device,
     return {};
 }
 
-BindOutcome BindControl(ActionBindings& bindings, BindingDevice device, Action action, int slot,
-                        const Control& control)
+BindOutcome BindControl(ActionBindings& bindings, BindingDevice device, Action action, int slot, const Control& control)
 {
     BindOutcome outcome;
-    if (!Bindable(action, device) || slot < 0 || slot >= kBindingSlots ||
-        !ControlOfDevice(control, device))
+    if (!Bindable(action, device) || slot < 0 || slot >= kBindingSlots || !ControlOfDevice(control, device))
         return outcome;
     Control& place = bindings.Of(device, action)[static_cast<std::size_t>(slot)];
     const BindingPlace other = FindControl(bindings, device, control);
@@ -298,8 +382,7 @@ std::string ControlConfigName(const Control& c)
     }
     case ControlKind::MouseButton: return c.code < 4 ? kMouseConfigNames[c.code] : "none";
     case ControlKind::Wheel: return c.code < 2 ? kWheelConfigNames[c.code] : "none";
-    case ControlKind::PadButton:
-        return c.code < kPadControlCount ? kPadConfigNames[c.code] : "none";
+    case ControlKind::PadButton: return c.code < kPadControlCount ? kPadConfigNames[c.code] : "none";
     }
     return "none";
 }
@@ -326,9 +409,7 @@ ControlText ControlCaption(const Control& c)
     }
     case ControlKind::MouseButton: put(nullptr, c.code < 4 ? kMouseCaptions[c.code] : "-"); break;
     case ControlKind::Wheel: put(nullptr, c.code < 2 ? kWheelCaptions[c.code] : "-"); break;
-    case ControlKind::PadButton:
-        put(nullptr, c.code < kPadControlCount ? kPadCaptions[c.code] : "-");
-        break;
+    case ControlKind::PadButton: put(nullptr, c.code < kPadControlCount ? kPadCaptions[c.code] : "-"); break;
     }
     return out;
 }

@@ -58,10 +58,7 @@ struct Control {
     bool operator==(const Control&) const = default;
 };
 
-inline Control KeyControl(uint8_t code, uint8_t modifier = 0)
-{
-    return {ControlKind::Key, code, modifier};
-}
+inline Control KeyControl(uint8_t code, uint8_t modifier = 0) { return {ControlKind::Key, code, modifier}; }
 inline Control MouseControl(uint8_t button) { return {ControlKind::MouseButton, button, 0}; }
 inline Control WheelControl(uint8_t direction) { return {ControlKind::Wheel, direction, 0}; }
 inline Control PadControl(uint8_t code) { return {ControlKind::PadButton, code, 0}; }
@@ -80,13 +77,11 @@ struct ActionBindings {
 
     ActionControls& Of(BindingDevice device, Action action)
     {
-        return (device == BindingDevice::Keyboard ? keyboard
-                                                  : pad)[static_cast<std::size_t>(action)];
+        return (device == BindingDevice::Keyboard ? keyboard : pad)[static_cast<std::size_t>(action)];
     }
     const ActionControls& Of(BindingDevice device, Action action) const
     {
-        return (device == BindingDevice::Keyboard ? keyboard
-                                                  : pad)[static_cast<std::size_t>(action)];
+        return (device == BindingDevice::Keyboard ? keyboard : pad)[static_cast<std::size_t>(action)];
     }
 };
 
@@ -108,8 +103,7 @@ struct BindingPlace {
     int slot = 0;
     bool found() const { return action != Action::Count; }
 };
-BindingPlace FindControl(const ActionBindings& bindings, BindingDevice device,
-                         const Control& control);
+BindingPlace FindControl(const ActionBindings& bindings, BindingDevice device, const Control& control);
 
 // What binding a control changed besides its own place.
 struct BindOutcome {

@@ -15,8 +15,8 @@ constexpr int16_t kTriggerPressed = 32767 / 3;
 bool TypingKey(uint8_t key)
 {
     return (key >= dik::k1 && key <= dik::k0) || (key >= dik::kQ && key <= dik::kP) ||
-           (key >= dik::kA && key <= dik::kL) || (key >= dik::kZ && key <= dik::kM) ||
-           key == dik::kSpace || key == dik::kBack || key == dik::kReturn;
+           (key >= dik::kA && key <= dik::kL) || (key >= dik::kZ && key <= dik::kM) || key == dik::kSpace ||
+           key == dik::kBack || key == dik::kReturn;
 }
 
 // The other key of a pair that a bound modifier stands for, or 0.
@@ -184,10 +184,8 @@ bool InputDevices::ControlDownIn(const Control& c, bool previous, bool muted) co
     switch (c.kind) {
     case ControlKind::None: return false;
     case ControlKind::Key:
-        return KeyDownIn(c.code, previous, muted) &&
-               (c.modifier == 0 || KeyDownIn(c.modifier, previous, muted));
-    case ControlKind::MouseButton:
-        return (previous ? previousMouse_ : mouse_).buttons[c.code & 3] != 0;
+        return KeyDownIn(c.code, previous, muted) && (c.modifier == 0 || KeyDownIn(c.modifier, previous, muted));
+    case ControlKind::MouseButton: return (previous ? previousMouse_ : mouse_).buttons[c.code & 3] != 0;
     case ControlKind::Wheel: {
         const int32_t dz = previous ? previousMouseDZ_ : mouseDZ;
         return c.code == kWheelUp ? dz > 0 : dz < 0;
@@ -213,16 +211,12 @@ bool InputDevices::ControlPressedIn(const Control& c, bool muted) const
     return ControlDownIn(c, false, muted) && !ControlDownIn(c, true, muted);
 }
 
-bool InputDevices::ControlPressed(const Control& control) const
-{
-    return ControlPressedIn(control, false);
-}
+bool InputDevices::ControlPressed(const Control& control) const { return ControlPressedIn(control, false); }
 
 // The console's own key still closes it while it is typed into.
 bool InputDevices::Muted(Action action) const { return typing_ && action != Action::Console; }
 
-bool InputDevices::AnyControl(Action action,
-                              bool (InputDevices::*test)(const Control&, bool) const) const
+bool InputDevices::AnyControl(Action action, bool (InputDevices::*test)(const Control&, bool) const) const
 {
     if (action >= Action::Count)
         return false;
@@ -235,15 +229,9 @@ bool InputDevices::AnyControl(Action action,
     return false;
 }
 
-bool InputDevices::ActionDown(Action action) const
-{
-    return AnyControl(action, &InputDevices::ControlDownNow);
-}
+bool InputDevices::ActionDown(Action action) const { return AnyControl(action, &InputDevices::ControlDownNow); }
 
-bool InputDevices::ActionPressed(Action action) const
-{
-    return AnyControl(action, &InputDevices::ControlPressedIn);
-}
+bool InputDevices::ActionPressed(Action action) const { return AnyControl(action, &InputDevices::ControlPressedIn); }
 
 // Released when no control holds it any more but one did at the previous poll.
 bool InputDevices::ActionReleased(Action action) const
@@ -267,12 +255,12 @@ float InputDevices::ActionAmount(Action action) const
 
 StickVector InputDevices::LeftStick() const
 {
-    return RadialDeadZone(pad_.Axis(platform::GamepadAxis::LeftX),
-                          pad_.Axis(platform::GamepadAxis::LeftY), kLeftStickDeadZone);
+    return RadialDeadZone(pad_.Axis(platform::GamepadAxis::LeftX), pad_.Axis(platform::GamepadAxis::LeftY),
+                          kLeftStickDeadZone);
 }
 
 StickVector InputDevices::RightStick() const
 {
-    return RadialDeadZone(pad_.Axis(platform::GamepadAxis::RightX),
-                          pad_.Axis(platform::GamepadAxis::RightY), kRightStickDeadZone);
+    return RadialDeadZone(pad_.Axis(platform::GamepadAxis::RightX), pad_.Axis(platform::GamepadAxis::RightY),
+                          kRightStickDeadZone);
 }

@@ -52,10 +52,7 @@ public:
     {
         return pad_.Down(button) && !previousPad_.Down(button);
     }
-    bool PadPluggedIn() const
-    {
-        return pad_.connected && pad_.connection != previousPad_.connection;
-    }
+    bool PadPluggedIn() const { return pad_.connected && pad_.connection != previousPad_.connection; }
     bool PadUnplugged() const { return previousPad_.connected && !pad_.connected; }
 
     bool KeyDown(uint8_t key) const { return (keys_[key] & 0x80) != 0; }
@@ -105,4 +102,3 @@ private:
     platform::MouseSnapshot mouse_{};
     platform::MouseSnapshot previousMouse_{};
 };
-

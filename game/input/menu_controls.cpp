@@ -6,21 +6,14 @@
 
 using platform::GamepadButton;
 
-bool MenuClick(const InputDevices& in)
-{
-    return in.ButtonPressed(0) || in.PadButtonPressed(GamepadButton::A);
-}
+bool MenuClick(const InputDevices& in) { return in.ButtonPressed(0) || in.PadButtonPressed(GamepadButton::A); }
 
 bool MenuBack(const InputDevices& in)
 {
-    return in.KeyPressed(dik::kEscape) || in.ActionPressed(Action::Back) ||
-           in.ActionPressed(Action::Menu);
+    return in.KeyPressed(dik::kEscape) || in.ActionPressed(Action::Back) || in.ActionPressed(Action::Menu);
 }
 
-bool MenuUp(const InputDevices& in)
-{
-    return in.KeyPressed(dik::kUp) || in.PadButtonPressed(GamepadButton::DPadUp);
-}
+bool MenuUp(const InputDevices& in) { return in.KeyPressed(dik::kUp) || in.PadButtonPressed(GamepadButton::DPadUp); }
 
 bool MenuDown(const InputDevices& in)
 {
@@ -37,8 +30,7 @@ bool MenuRight(const InputDevices& in)
     return in.KeyPressed(dik::kRight) || in.PadButtonPressed(GamepadButton::DPadRight);
 }
 
-CursorStep StickCursorStep(const InputDevices& in, int32_t frameMs, int32_t screenHeight,
-                           float (&remainder)[2])
+CursorStep StickCursorStep(const InputDevices& in, int32_t frameMs, int32_t screenHeight, float (&remainder)[2])
 {
     const StickVector s = in.LeftStick();
     if (s.x == 0 && s.y == 0) {

@@ -23,5 +23,4 @@ struct CursorStep {
     int32_t dx = 0;
     int32_t dy = 0;
 };
-CursorStep StickCursorStep(const InputDevices& in, int32_t frameMs, int32_t screenHeight,
-                           float (&remainder)[2]);
+CursorStep StickCursorStep(const InputDevices& in, int32_t frameMs, int32_t screenHeight, float (&remainder)[2]);

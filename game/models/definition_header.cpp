@@ -9,8 +9,8 @@ void ScanDefinitionHeader(DefinitionScanner& s, DefinitionHeader& h)
         const char* literal;
         int32_t* value;
     };
-    const Item items[] = {{"Vyska", &h.height}, {"Rotace", &h.turn}, {"Osy", &h.axesSwitch},
-                          {"Zivot", &h.life}, {"Zmizet", &h.vanish}};
+    const Item items[] = {
+        {"Vyska", &h.height}, {"Rotace", &h.turn}, {"Osy", &h.axesSwitch}, {"Zivot", &h.life}, {"Zmizet", &h.vanish}};
     bool first = true;
     for (const Item& item : items) {
         // The format's spaces before each later literal skip white space; the first literal

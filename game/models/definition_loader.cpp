@@ -12,8 +12,8 @@
 namespace {
 
 constexpr const char* kEventNames[kEventCount] = {
-    "nicnapraci", "vidihrace", "prestalvidethrace", "zasazenhracem", "umira",
-    "ostrazitost", "rozhovor", "blizkohrace", "dalekohrace", "sebral",
+    "nicnapraci",  "vidihrace", "prestalvidethrace", "zasazenhracem", "umira",
+    "ostrazitost", "rozhovor",  "blizkohrace",       "dalekohrace",   "sebral",
 };
 
 void ResetDefinitions(ModelSlot& slot)
@@ -146,7 +146,8 @@ bool ScanAction(DefinitionScanner& s, std::string& word, EventScript& script, in
     }
     if (word == "efekt") {
         if (s.Int(value))
-            target.effect[a] = static_cast<uint8_t>(static_cast<uint32_t>(value) + 1u); // no signed overflow at the 32-bit limit
+            target.effect[a] =
+                static_cast<uint8_t>(static_cast<uint32_t>(value) + 1u); // no signed overflow at the 32-bit limit
         next();
     }
     if (word == "rychlost") {
@@ -250,8 +251,8 @@ void ValidateModelDefinitions(int modelNumber, ModelSlot& slot)
                 continue;
             bool usable = m < slot.movementCount && slot.movements[m].stepCount > 0 && slot.movements[m].total > 0;
             if (!usable) {
-                LogWarning("Model %d: event %s akce %d chce pohyb %d, ktery nelze pouzit.", modelNumber,
-                           kEventNames[e], a, m);
+                LogWarning("Model %d: event %s akce %d chce pohyb %d, ktery nelze pouzit.", modelNumber, kEventNames[e],
+                           a, m);
                 m = kMovementKeep;
             }
         }

@@ -13,27 +13,27 @@ inline constexpr int kMaxActions = 20;
 
 // Event codes, the index of a model's scripts.
 enum ModelEvent : uint8_t {
-    kEventIdle = 0,         // "nicnapraci"
-    kEventSeesPlayer = 1,   // "vidihrace"
-    kEventLostPlayer = 2,   // "prestalvidethrace"
-    kEventHit = 3,          // "zasazenhracem"
-    kEventDies = 4,         // "umira"
-    kEventAlert = 5,        // "ostrazitost"
-    kEventTalk = 6,         // "rozhovor"
-    kEventPlayerNear = 7,   // "blizkohrace"
-    kEventPlayerFar = 8,    // "dalekohrace"
-    kEventPickedUp = 9,     // "sebral"; also every unknown event name
+    kEventIdle = 0,       // "nicnapraci"
+    kEventSeesPlayer = 1, // "vidihrace"
+    kEventLostPlayer = 2, // "prestalvidethrace"
+    kEventHit = 3,        // "zasazenhracem"
+    kEventDies = 4,       // "umira"
+    kEventAlert = 5,      // "ostrazitost"
+    kEventTalk = 6,       // "rozhovor"
+    kEventPlayerNear = 7, // "blizkohrace"
+    kEventPlayerFar = 8,  // "dalekohrace"
+    kEventPickedUp = 9,   // "sebral"; also every unknown event name
 };
 
 // Special values of EventScript::movement, ::key and ::turn.
 inline constexpr uint8_t kMovementKeep = 100;
 inline constexpr uint8_t kKeyNone = 100;
 inline constexpr uint8_t kKeyNext = 101;
-inline constexpr uint8_t kKeyTurnBack = 102; // "otoc"
-inline constexpr uint8_t kKeyPlayer = 103;   // "hrac"
-inline constexpr int32_t kTurnPlayer = 1000;      // "hrac"
-inline constexpr int32_t kTurnKeyPlayer = 1001;   // "keyhrac"
-inline constexpr int32_t kTurnNext = 1002;        // "next"
+inline constexpr uint8_t kKeyTurnBack = 102;        // "otoc"
+inline constexpr uint8_t kKeyPlayer = 103;          // "hrac"
+inline constexpr int32_t kTurnPlayer = 1000;        // "hrac"
+inline constexpr int32_t kTurnKeyPlayer = 1001;     // "keyhrac"
+inline constexpr int32_t kTurnNext = 1002;          // "next"
 inline constexpr int32_t kTurnAntiKeyPlayer = 1004; // "antikeyhrac"
 
 // One animation; times in milliseconds, step durations in percent of total.

@@ -21,10 +21,7 @@ namespace {
 // Model files hold at most 65535 indices and ten phases of 65535 vertices.
 constexpr std::size_t kMaxModelFileBytes = 4 + 2 * 65535 + std::size_t(kMaxModelPhases + 1) * 65535 * 20;
 
-std::string Numbered(const char* prefix, int n, const char* suffix)
-{
-    return prefix + std::to_string(n) + suffix;
-}
+std::string Numbered(const char* prefix, int n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
 
 // Creates a texture from a picture at the size the texture detail gives, full mip chain, R5G6B5,
 // managed. False when its information cannot be read (`infoMissing`) or creation fails.
@@ -124,8 +121,8 @@ void ComputeModelExtents(ModelSlot& slot)
         float horizontal = 0, height = 0;
         if (p < slot.phaseCount)
             for (const ModelVertex& v : slot.phases[static_cast<std::size_t>(p)]) {
-                horizontal = std::max({horizontal, std::fabs(v.radius * std::sin(v.angle)),
-                                       std::fabs(v.radius * std::cos(v.angle))});
+                horizontal = std::max(
+                    {horizontal, std::fabs(v.radius * std::sin(v.angle)), std::fabs(v.radius * std::cos(v.angle))});
                 height = std::max(height, std::fabs(v.height));
             }
         slot.maxHorizontal[static_cast<std::size_t>(p)] = horizontal;

@@ -24,10 +24,10 @@ static_assert(sizeof(ModelVertex) == 20);
 
 // Object kinds ("Zmizet").
 enum ModelVanish : uint8_t {
-    kVanishNever = 0,  // always updated, drawn and solid
+    kVanishNever = 0,   // always updated, drawn and solid
     kVanishOnDeath = 1, // gone once its life is 0
-    kVanishBody = 2,   // the body stays after death, not solid
-    kVanishPickUp = 3, // gone once its life is 0, never solid; picking it up sets life 0
+    kVanishBody = 2,    // the body stays after death, not solid
+    kVanishPickUp = 3,  // gone once its life is 0, never solid; picking it up sets life 0
 };
 
 struct ModelSlot {

@@ -3,8 +3,8 @@
 #include "game/objects/behaviour.h"
 
 #include "common/random.h"
-#include "game/core/engine.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 #include "game/gameplay/player_sounds.h"
 #include "game/objects/behaviour_math.h"
 #include "game/world/map.h"

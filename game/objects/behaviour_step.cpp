@@ -2,8 +2,8 @@
 
 #include "game/objects/behaviour.h"
 
-#include "game/core/engine.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 #include "game/objects/behaviour_math.h"
 
 #include <cmath>
@@ -45,8 +45,7 @@ void ChooseKey(const Engine& e, LevelObject& o, uint8_t code, uint8_t k)
 {
     uint8_t n = o.keyCount;
     switch (code) {
-    case kKeyNone:
-        break;
+    case kKeyNone: break;
     case kKeyNext:
         if (o.targetIsKey)
             o.keyIndex = k + 1 < n ? uint8_t(k + 1) : uint8_t(0);
@@ -55,19 +54,12 @@ void ChooseKey(const Engine& e, LevelObject& o, uint8_t code, uint8_t k)
         if (o.turnKey != kNoTurnKey)
             o.keyIndex = o.turnKey;
         break;
-    case kKeyPlayer:
-        o.keyIndex = PickByPlayer(e, o, Candidates(o, k), true);
-        break;
-    default:
-        o.keyIndex = code;
-        break;
+    case kKeyPlayer: o.keyIndex = PickByPlayer(e, o, Candidates(o, k), true); break;
+    default: o.keyIndex = code; break;
     }
 }
 
-float AngleFromTo(const LevelObject& o, uint8_t key)
-{
-    return AngleTo(o.toX, o.toZ, o.keyX[key], o.keyZ[key]);
-}
+float AngleFromTo(const LevelObject& o, uint8_t key) { return AngleTo(o.toX, o.toZ, o.keyX[key], o.keyZ[key]); }
 
 void ChooseTurn(const Engine& e, LevelObject& o, int32_t code, uint8_t k)
 {

@@ -3,8 +3,8 @@
 
 #include "game/objects/behaviour.h"
 
-#include "game/core/engine.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 #include "game/objects/behaviour_math.h"
 #include "game/world/map.h"
 

@@ -1,13 +1,13 @@
 #include "game/objects/level_objects.h"
 
 #include "common/byte_reader.h"
-#include "game/core/engine.h"
 #include "game/base/file_rows.h"
 #include "game/base/log.h"
-#include "game/objects/behaviour.h"
-#include "game/models/definition_scanner.h"
-#include "game/objects/object_buffers.h"
+#include "game/core/engine.h"
 #include "game/frame/skybox.h"
+#include "game/models/definition_scanner.h"
+#include "game/objects/behaviour.h"
+#include "game/objects/object_buffers.h"
 #include "platform/files.h"
 
 #include <algorithm>

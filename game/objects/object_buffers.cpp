@@ -1,7 +1,7 @@
 #include "game/objects/object_buffers.h"
 
-#include "game/core/engine.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 
 namespace gfx = platform::gfx;
 

@@ -1,7 +1,7 @@
 #include "game/objects/object_draw.h"
 
-#include "game/core/engine.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 #include "game/objects/behaviour_math.h"
 #include "game/objects/object_visibility.h"
 
@@ -76,11 +76,13 @@ void WriteObject(const Engine& e, LevelObject& o, const ModelSlot& m, OutputVert
     if (Setup().meshFastLock) {
         const AngleTable& sine = e.sinTable;
         const AngleTable& cosine = e.cosTable;
-        PlaceVertices(pq, pc, p0, m.vertexCount, p, out, [&sine](float a) { return TableLookup(sine, a); },
-                      [&cosine](float a) { return TableLookup(cosine, a); });
+        PlaceVertices(
+            pq, pc, p0, m.vertexCount, p, out, [&sine](float a) { return TableLookup(sine, a); },
+            [&cosine](float a) { return TableLookup(cosine, a); });
     } else {
-        PlaceVertices(pq, pc, p0, m.vertexCount, p, out, [](float a) { return std::sin(a); },
-                      [](float a) { return std::cos(a); });
+        PlaceVertices(
+            pq, pc, p0, m.vertexCount, p, out, [](float a) { return std::sin(a); },
+            [](float a) { return std::cos(a); });
     }
     // In locals too: the 16-bit stores could alias the model's count, or its indices (the locked
     // buffer never holds them).

@@ -29,12 +29,22 @@ bool AnySightLineClear(BspTree& tree, const Vec3f& eye, float x, float y, float 
 {
     const float s = h / 2;
     const Vec3f points[17] = {
-        {x - h, y + height, z - h}, {x - h, y + height, z + h}, {x - h, y, z - h}, {x - h, y, z + h},
-        {x + h, y + height, z - h}, {x + h, y + height, z + h}, {x + h, y, z - h}, {x + h, y, z + h},
-        {x - s, y + 0.25f * height, z - s}, {x - s, y + 0.25f * height, z + s},
-        {x - s, y + 0.75f * height, z - s}, {x - s, y + 0.75f * height, z + s},
-        {x + s, y + 0.25f * height, z - s}, {x + s, y + 0.25f * height, z + s},
-        {x + s, y + 0.75f * height, z - s}, {x + s, y + 0.75f * height, z + s},
+        {x - h, y + height, z - h},
+        {x - h, y + height, z + h},
+        {x - h, y, z - h},
+        {x - h, y, z + h},
+        {x + h, y + height, z - h},
+        {x + h, y + height, z + h},
+        {x + h, y, z - h},
+        {x + h, y, z + h},
+        {x - s, y + 0.25f * height, z - s},
+        {x - s, y + 0.25f * height, z + s},
+        {x - s, y + 0.75f * height, z - s},
+        {x - s, y + 0.75f * height, z + s},
+        {x + s, y + 0.25f * height, z - s},
+        {x + s, y + 0.25f * height, z + s},
+        {x + s, y + 0.75f * height, z - s},
+        {x + s, y + 0.75f * height, z + s},
         {x, y + 0.5f * height, z},
     };
     for (const Vec3f& p : points)

@@ -2,8 +2,8 @@
 // Which objects the frame draws (the blink of a vanishing body, the frustum box, the 17 sight
 // lines) and the animation phase an object shows.
 
-#include "game/objects/level_object.h"
 #include "game/models/model_slot.h"
+#include "game/objects/level_object.h"
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@ struct PhaseBlend {
     bool moving = false; // false: movement kMovementKeep (or none usable), the phase stays
     uint8_t previous = 0;
     uint8_t current = 0;
-    float blend = 0;     // 0 ... 100
+    float blend = 0; // 0 ... 100
 };
 
 PhaseBlend CurrentPhaseBlend(const LevelObject& object, const ModelSlot& model);

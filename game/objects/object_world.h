@@ -3,8 +3,8 @@
 // shared buffers, the skybox and the dialogues.
 
 #include "game/dialogue/dialogue_records.h"
-#include "game/objects/level_object.h"
 #include "game/models/model_load.h"
+#include "game/objects/level_object.h"
 #include "game/world/collision.h"
 #include "platform/gfx/render_device.h"
 

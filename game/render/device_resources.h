@@ -9,10 +9,10 @@
 #include <functional>
 
 enum class DeviceResourceSlot : std::size_t {
-    Map,      // the level's vertex and index buffers
-    Panels,   // the panel engine's two vertex buffers
-    Objects,  // the level objects' buffers
-    Effects,  // the particle buffers
+    Map,     // the level's vertex and index buffers
+    Panels,  // the panel engine's two vertex buffers
+    Objects, // the level objects' buffers
+    Effects, // the particle buffers
     Count
 };
 

@@ -52,8 +52,8 @@ void FitScreenSizeToDevice(const GameDevice& gd)
         width = defaults.screenWidth;
         height = defaults.screenHeight;
     }
-    LogWarning("Rozliseni %d x %d je pro graficky adapter prilis velke, pouzijeme %d x %d.",
-               s.screenWidth, s.screenHeight, width, height);
+    LogWarning("Rozliseni %d x %d je pro graficky adapter prilis velke, pouzijeme %d x %d.", s.screenWidth,
+               s.screenHeight, width, height);
     s.screenWidth = width;
     s.screenHeight = height;
 }

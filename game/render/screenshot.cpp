@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kLastShot = 1000;
 
-// The first shot%d.bmp of `folder` that does not exist; the last number when all do. The folder is looked up as the game looks up its names (any letter case).
+// The first shot%d.bmp of `folder` that does not exist; the last number when all do. The folder is looked up as the
+// game looks up its names (any letter case).
 std::string ScreenshotName(const std::string& folder)
 {
     std::string name;

@@ -1,8 +1,8 @@
 #include "game/save/save_slots.h"
 
-#include "common/regular_file.h"
 #include "common/atomic_file.h"
 #include "common/byte_reader.h"
+#include "common/regular_file.h"
 #include "game/base/log.h"
 #include "game/core/engine.h"
 #include "game/save/level_fingerprint.h"

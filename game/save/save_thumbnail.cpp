@@ -51,7 +51,8 @@ gfx::TexturePtr CreateThumbnailTexture(gfx::Device& device, const SaveThumbnail&
 {
     gfx::TexturePtr texture;
     if (device.CreateTexture(SaveThumbnail::kWidth, SaveThumbnail::kHeight, 1, 0, gfx::Format::X8R8G8B8,
-                             gfx::Pool::Managed, &texture) != gfx::Result::Ok || !texture)
+                             gfx::Pool::Managed, &texture) != gfx::Result::Ok ||
+        !texture)
         return nullptr;
     gfx::LockedRect locked;
     if (texture->LockRect(0, &locked, 0) != gfx::Result::Ok || !locked.bits)

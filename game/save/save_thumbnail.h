@@ -9,8 +9,7 @@ class Engine;
 
 // The scene band (`band`, in the frame's pixels) of `frame` made small. A frame smaller than the
 // thumbnail, or an empty band, gives a black picture.
-void ShrinkFrame(const platform::gfx::ImageSurface& frame, const platform::gfx::Viewport& band,
-                 SaveThumbnail& out);
+void ShrinkFrame(const platform::gfx::ImageSurface& frame, const platform::gfx::Viewport& band, SaveThumbnail& out);
 // Reads the last presented frame (the moment play is left for the menu) into the engine's pause
 // thumbnail; black when the device cannot give it.
 void CapturePauseThumbnail(Engine& engine);

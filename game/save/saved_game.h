@@ -3,12 +3,12 @@
 // date and a small picture of the moment), the fingerprint of the level files it was made on, and
 // the state of the player, the run, the level objects, the effects and the conversation.
 
+#include "game/save/save_summary.h"
 #include "game/save/saved_dialogue.h"
 #include "game/save/saved_effects.h"
 #include "game/save/saved_objects.h"
 #include "game/save/saved_player.h"
 #include "game/save/saved_progress.h"
-#include "game/save/save_summary.h"
 
 struct SavedGame {
     SaveSummary summary;

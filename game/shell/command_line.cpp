@@ -37,8 +37,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::optional<std::string> attached;
-        if (std::size_t eq = option.find('=');
-            option.rfind("--", 0) == 0 && eq != std::string::npos) {
+        if (std::size_t eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
             attached = option.substr(eq + 1);
             option.resize(eq);
         }

@@ -87,8 +87,8 @@ int PlayTimedemo(const CommandLine& line, const PlayerPaths& paths, const std::s
 int PlayGame(const CommandLine& line, const DataFolderChoice& choice, const PlayerPaths& paths)
 {
     const std::string setupProgram = ProgramFolder() + "/brezal-setup";
-    if (line.setup && platform::RunProgramAndWait(setupProgram, {"--file", paths.setupFile}) ==
-                          platform::kProgramNotStarted)
+    if (line.setup &&
+        platform::RunProgramAndWait(setupProgram, {"--file", paths.setupFile}) == platform::kProgramNotStarted)
         std::fprintf(stderr, "brezal: cannot start the settings dialog %s\n", setupProgram.c_str());
 
     platform::Window window;
@@ -184,8 +184,8 @@ int RunGameProgram(const std::vector<std::string>& args)
     if (!line.timedemoTrack.empty()) {
         trackFile = FindTimedemoTrack(line.timedemoTrack, env.workingDirectory, choice.folder);
         if (trackFile.empty()) {
-            std::fprintf(stderr, "brezal: no timedemo track '%s' here or in %s/timedemo\n",
-                         line.timedemoTrack.c_str(), choice.folder.c_str());
+            std::fprintf(stderr, "brezal: no timedemo track '%s' here or in %s/timedemo\n", line.timedemoTrack.c_str(),
+                         choice.folder.c_str());
             return 1;
         }
     }

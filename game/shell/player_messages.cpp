@@ -7,11 +7,10 @@
 
 void AnnounceFolders(const DataFolderChoice& choice, const PlayerPaths& paths)
 {
-    std::printf("brezal: data folder %s (from %s)\n", choice.folder.c_str(),
-                DataFolderSourceName(choice.source));
+    std::printf("brezal: data folder %s (from %s)\n", choice.folder.c_str(), DataFolderSourceName(choice.source));
     if (!paths.portable)
-        std::printf("brezal: settings %s, scores %s, log %s\n", paths.setupFile.c_str(),
-                    paths.scoresFile.c_str(), paths.logFile.c_str());
+        std::printf("brezal: settings %s, scores %s, log %s\n", paths.setupFile.c_str(), paths.scoresFile.c_str(),
+                    paths.logFile.c_str());
     std::fflush(stdout);
 }
 
@@ -19,16 +18,16 @@ void LogFolders(const DataFolderChoice& choice, const PlayerPaths& paths)
 {
     LogInfo("Data: %s (%s)", Html(choice.folder).c_str(), DataFolderSourceName(choice.source));
     if (!paths.portable)
-        LogInfo("Nastaveni: %s, skore: %s, snimky: %s", Html(paths.setupFile).c_str(),
-                Html(paths.scoresFile).c_str(), Html(paths.screenshotsFolder).c_str());
+        LogInfo("Nastaveni: %s, skore: %s, snimky: %s", Html(paths.setupFile).c_str(), Html(paths.scoresFile).c_str(),
+                Html(paths.screenshotsFolder).c_str());
 }
 
 std::string NoDataFolderText(const DataFolderChoice& choice)
 {
     std::string text;
     if (choice.source == DataFolderSource::Option || choice.source == DataFolderSource::Variable)
-        text = "the data folder " + choice.folder + " (from " +
-               DataFolderSourceName(choice.source) + ") holds no game: maps/ is missing.\n";
+        text = "the data folder " + choice.folder + " (from " + DataFolderSourceName(choice.source) +
+               ") holds no game: maps/ is missing.\n";
     else {
         text = "no game data found. Searched:\n";
         for (const std::string& folder : choice.searched)

@@ -1,10 +1,10 @@
 #include "game/shell/timedemo_run.h"
 
-#include "game/render/recording_graphics.h"
+#include "game/base/log.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
-#include "game/base/log.h"
+#include "game/render/recording_graphics.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
 #include "platform/gfx/recording_device.h"
@@ -256,8 +256,8 @@ void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track,
     TimedemoFigures frame = SummariseMs(result.frameMs);
     std::printf("%s (level %d, %dx%d, step %u ms)\n", trackName.c_str(), track.level, result.width, result.height,
                 track.stepMs);
-    std::printf("  %d frames, %.1f s of game time, %.1f fps\n", result.frames,
-                result.frames * track.stepMs / 1000.0, frame.total > 0 ? result.frames * 1000.0 / frame.total : 0.0);
+    std::printf("  %d frames, %.1f s of game time, %.1f fps\n", result.frames, result.frames * track.stepMs / 1000.0,
+                frame.total > 0 ? result.frames * 1000.0 / frame.total : 0.0);
     std::printf("  frame time: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n", frame.median, frame.p99,
                 frame.max);
 }

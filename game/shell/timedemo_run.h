@@ -24,14 +24,14 @@ public:
 };
 
 struct TimedemoOptions {
-    std::string dataDir;   // the demo episode (brezal-tool demo -o DIR); empty: the working directory
+    std::string dataDir; // the demo episode (brezal-tool demo -o DIR); empty: the working directory
     int width = 640;
     int height = 480;
     bool nullRenderer = false;
     // The run's settings; the size and window mode above are put into them. Sound and music are
     // off: the run measures the frame, not the mixer.
     SetupRecord settings = QuietTimedemoSettings();
-    PlayerPaths paths;     // where the log goes (default: the data folder)
+    PlayerPaths paths; // where the log goes (default: the data folder)
     // Counting classifies each allocation by its call stack, which is slow: a frame that compiles
     // a shader then takes seconds. Timed runs leave it unset.
     AllocationMeter* meter = nullptr;

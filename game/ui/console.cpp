@@ -12,9 +12,8 @@ namespace {
 
 // Letters by key position on the keyboard (DirectInput codes), 'a' ... 'z'.
 constexpr uint8_t kLetterKeys[26] = {
-    dik::kA, dik::kB, dik::kC, dik::kD, dik::kE, dik::kF, dik::kG, dik::kH, dik::kI,
-    dik::kJ, dik::kK, dik::kL, dik::kM, dik::kN, dik::kO, dik::kP, dik::kQ, dik::kR,
-    dik::kS, dik::kT, dik::kU, dik::kV, dik::kW, dik::kX, dik::kY, dik::kZ,
+    dik::kA, dik::kB, dik::kC, dik::kD, dik::kE, dik::kF, dik::kG, dik::kH, dik::kI, dik::kJ, dik::kK, dik::kL, dik::kM,
+    dik::kN, dik::kO, dik::kP, dik::kQ, dik::kR, dik::kS, dik::kT, dik::kU, dik::kV, dik::kW, dik::kX, dik::kY, dik::kZ,
 };
 // Digits '0' ... '9'.
 constexpr uint8_t kDigitKeys[10] = {dik::k0, dik::k1, dik::k2, dik::k3, dik::k4,

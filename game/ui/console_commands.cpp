@@ -5,9 +5,9 @@
 
 #include "game/base/play_options.h"
 #include "game/core/engine.h"
-#include "game/objects/level_objects.h"
-#include "game/models/model_load.h"
 #include "game/frame/display_mode.h"
+#include "game/models/model_load.h"
+#include "game/objects/level_objects.h"
 #include "game/ui/console.h"
 #include "game/ui/console_level_edit.h"
 #include "game/ui/console_words.h"
@@ -74,7 +74,7 @@ void RunSwitch(Engine& e, const Words& w, const SwitchCommand& c)
     Reply(e, c.field() ? c.onText : c.offText);
 }
 
-#define SETUP_FIELD(name) [] () -> uint8_t& { return Setup().name; }
+#define SETUP_FIELD(name) []() -> uint8_t& { return Setup().name; }
 
 const SwitchCommand kLights{SETUP_FIELD(lighting), "Svetla jsou zapnuta.", "Svetla jsou vypnuta.",
                             [](Engine& e, bool) { ReloadLightmaps(e); }};
@@ -97,24 +97,22 @@ const SwitchCommand kMesh{SETUP_FIELD(meshes), "Meshe jsou zapnute.", "Meshe jso
                               if (on)
                                   LoadLevelObjects(e);
                           }};
-const SwitchCommand kWireframe{SETUP_FIELD(wireframe), "Wireframe je zapnuty.", "WireFrame je vypnuty.",
-                               [](Engine& e, bool on) {
-                                   if (e.gfx.device)
-                                       e.gfx.device->SetRenderState(gfx::RenderState::FillMode,
-                                                                    on ? gfx::FillWireframe : gfx::FillSolid);
-                               }};
+const SwitchCommand kWireframe{
+    SETUP_FIELD(wireframe), "Wireframe je zapnuty.", "WireFrame je vypnuty.", [](Engine& e, bool on) {
+        if (e.gfx.device)
+            e.gfx.device->SetRenderState(gfx::RenderState::FillMode, on ? gfx::FillWireframe : gfx::FillSolid);
+    }};
 const SwitchCommand kBird{SETUP_FIELD(birdView), "Ptaci pohled je zapnuty.", "Ptaci pohled je vypnuty."};
 const SwitchCommand kAddSigned2x{[]() -> uint8_t& { return Capabilities().addsigned2x; }, "Karta ma addsigned2x.",
                                  "Karta nema addsigned2x.", nullptr, ReloadLightmaps};
 const SwitchCommand kMultitexture{[]() -> uint8_t& { return Capabilities().multitexture; },
                                   "Karta ma kartamultitexture.", "Karta nema kartamultitexture."};
-const SwitchCommand kMip{SETUP_FIELD(mipMapping), "Mipmapping je zapnuty.", "Mipmapping je vypnuty.",
-                         [](Engine& e, bool on) {
-                             // Point, not linear, between the mip levels.
-                             if (e.gfx.device)
-                                 e.gfx.device->SetTextureStageState(0, gfx::StageState::MipFilter,
-                                                                    on ? gfx::TexfPoint : gfx::TexfNone);
-                         }};
+const SwitchCommand kMip{
+    SETUP_FIELD(mipMapping), "Mipmapping je zapnuty.", "Mipmapping je vypnuty.", [](Engine& e, bool on) {
+        // Point, not linear, between the mip levels.
+        if (e.gfx.device)
+            e.gfx.device->SetTextureStageState(0, gfx::StageState::MipFilter, on ? gfx::TexfPoint : gfx::TexfNone);
+    }};
 const SwitchCommand kFlares{SETUP_FIELD(flares), "Korony jsou zapnute.", "Korony jsou vypnute."};
 const SwitchCommand kViewWeapon{[]() -> uint8_t& { return Options().viewWeapon; }, "Zbran v ruce je zobrazena.",
                                 "Zbran v ruce je skryta."};
@@ -460,10 +458,12 @@ const Command kCommands[] = {
     {"pocketfulsand", [](Engine& e, const Words&) { e.progress.score += 5000; }},
     {"frustrum", [](Engine& e, const Words& w) { RunSwitch(e, w, kFrustum); }, "frustrum on|off: frustum culling"},
     {"backface", [](Engine& e, const Words& w) { RunSwitch(e, w, kBackface); }, "backface on|off: backface culling"},
-    {"updatevb", [](Engine& e, const Words& w) { RunSwitch(e, w, kUpdateVb); }, "updatevb on|off: update vertex bufferu"},
+    {"updatevb", [](Engine& e, const Words& w) { RunSwitch(e, w, kUpdateVb); },
+     "updatevb on|off: update vertex bufferu"},
     {"fps", [](Engine& e, const Words& w) { RunSwitch(e, w, kFps); }, "fps on|off: zobrazeni FPS"},
     {"fastlock", [](Engine& e, const Words& w) { RunSwitch(e, w, kFastLock); }, "fastlock on|off: rychle lockovani"},
-    {"meshfastlock", [](Engine& e, const Words& w) { RunSwitch(e, w, kMeshFastLock); }, "meshfastlock on|off: lockovani meshu"},
+    {"meshfastlock", [](Engine& e, const Words& w) { RunSwitch(e, w, kMeshFastLock); },
+     "meshfastlock on|off: lockovani meshu"},
     {"fly", [](Engine& e, const Words& w) { RunSwitch(e, w, kFly); }, "fly on|off: letani"},
     {"skybox", [](Engine& e, const Words& w) { RunSwitch(e, w, kSkybox); }, "skybox on|off: obloha"},
     {"music", Music, "music 0-100|off: hlasitost hudby"},
@@ -474,8 +474,10 @@ const Command kCommands[] = {
     {"clear", Clear, "clear off|low|high: mazani obrazovky"},
     {"effects", Effects, "effects off|low|high: efekty"},
     {"models", Models, "models low|high: detaily modelu"},
-    {"addsigned2x", [](Engine& e, const Words& w) { RunSwitch(e, w, kAddSigned2x); }, "addsigned2x on|off: michani lightmap"},
-    {"multitexture", [](Engine& e, const Words& w) { RunSwitch(e, w, kMultitexture); }, "multitexture on|off: multitextura"},
+    {"addsigned2x", [](Engine& e, const Words& w) { RunSwitch(e, w, kAddSigned2x); },
+     "addsigned2x on|off: michani lightmap"},
+    {"multitexture", [](Engine& e, const Words& w) { RunSwitch(e, w, kMultitexture); },
+     "multitexture on|off: multitextura"},
     {"mip", [](Engine& e, const Words& w) { RunSwitch(e, w, kMip); }, "mip on|off: mipmapping"},
     {"flares", [](Engine& e, const Words& w) { RunSwitch(e, w, kFlares); }, "flares on|off: korony svetel"},
     {"resolution", Resolution, "resolution 320|640|800|1024: rozliseni"},

@@ -1,8 +1,8 @@
 #include "game/ui/console_level_edit.h"
 
 #include "game/base/file_rows.h"
-#include "game/core/engine.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 #include "platform/files.h"
 
 #include <cmath>

@@ -26,9 +26,9 @@ struct FontMetrics {
 
 enum class FontFileError {
     None,
-    WrongSize,   // not exactly kFontFileSize bytes
-    BadHeight,   // cell height outside 1 ... 256
-    BadGlyph,    // a rectangle reversed or outside the atlas
+    WrongSize, // not exactly kFontFileSize bytes
+    BadHeight, // cell height outside 1 ... 256
+    BadGlyph,  // a rectangle reversed or outside the atlas
 };
 
 // Reads a font file image. On any error `out` is left all zero and the reason is returned; a

@@ -1,8 +1,8 @@
 #include "game/ui/menu.h"
 
-#include "game/core/engine.h"
 #include "game/base/file_rows.h"
 #include "game/base/log.h"
+#include "game/core/engine.h"
 #include "game/gameplay/player_sounds.h"
 #include "game/ui/menu_layout.h"
 #include "game/ui/panel_engine.h"
@@ -34,7 +34,8 @@ void CreateScreenPanels(Engine& e)
     PanelEngine& p = *e.panels;
     PanelIds& ids = e.panelIds;
     const int32_t w = Setup().screenWidth, h = Setup().screenHeight;
-    ids.crosshair = CreateTexturedPanel(p, w / 2 - 8, 10 - h / 2, 16, 21, kWhite, "terc.bmp", 0xFF000000, nullptr, true);
+    ids.crosshair =
+        CreateTexturedPanel(p, w / 2 - 8, 10 - h / 2, 16, 21, kWhite, "terc.bmp", 0xFF000000, nullptr, true);
     ids.font = CreateTexturedPanel(p, 0, 0, 256, 256, 0xFF9B9B9B, "font.bmp", 0xFF000000, "font.fnt", false);
     ids.bigFont = CreateTexturedPanel(p, 0, 0, 256, 256, kWhite, "bigfont.bmp", 0xFF000000, "bigfont.fnt", true);
     ids.screen = p.CreatePanel(0, 0, w, h, kWhite);

@@ -42,7 +42,10 @@ BindingRows BindingList(const Engine& e, BindingDevice device)
         rows.actions[rows.actionRows++] = action;
     }
     rows.resetRow = rows.list.count;
-    rows.list.Add("V\xFD" "choz\xED ovl\xE1" "d\xE1n\xED", 0);
+    rows.list.Add("V\xFD"
+                  "choz\xED ovl\xE1"
+                  "d\xE1n\xED",
+                  0);
     rows.backRow = rows.list.count;
     rows.list.Add("Zp\xECt", 0);
     return rows;
@@ -59,13 +62,14 @@ void StartCapture(Engine& e, BindingDevice device, Action action, int slot)
     if (device == BindingDevice::Keyboard)
         ShowSettingsMessage(e,
                             "Stiskn\xECte kl\xE1vesu nebo tla\xE8\xEDtko my\x9Ai pro: %s (Esc "
-                            "zru\x9A\xED, Backspace sma\x9E" "e)",
+                            "zru\x9A\xED, Backspace sma\x9E"
+                            "e)",
                             ActionCaption(action));
     else
-        ShowSettingsMessage(
-            e,
-            "Stiskn\xECte tla\xE8\xEDtko gamepadu pro: %s (Esc zru\x9A\xED, Backspace sma\x9E" "e)",
-            ActionCaption(action));
+        ShowSettingsMessage(e,
+                            "Stiskn\xECte tla\xE8\xEDtko gamepadu pro: %s (Esc zru\x9A\xED, Backspace sma\x9E"
+                            "e)",
+                            ActionCaption(action));
 }
 
 void EndCapture(Engine& e)
@@ -78,13 +82,12 @@ void Bind(Engine& e, const Control& control)
 {
     const BindingCapture c = e.settingsScreen.capture;
     EndCapture(e);
-    const BindOutcome outcome =
-        BindControl(e.config.input.bindings, c.device, c.action, c.slot, control);
+    const BindOutcome outcome = BindControl(e.config.input.bindings, c.device, c.action, c.slot, control);
     if (outcome.displaced.found())
         ShowSettingsMessage(e,
-                            "Ovl\xE1" "d\xE1n\xED %s bylo u akce %s, ta m\xE1 nyn\xED %s.",
-                            ControlCaption(control).text,
-                            ActionCaption(outcome.displaced.action),
+                            "Ovl\xE1"
+                            "d\xE1n\xED %s bylo u akce %s, ta m\xE1 nyn\xED %s.",
+                            ControlCaption(control).text, ActionCaption(outcome.displaced.action),
                             outcome.given.bound() ? ControlCaption(outcome.given).text : "nic");
     StoreSettings(e);
 }
@@ -94,8 +97,7 @@ uint8_t PressedKey(const InputDevices& in)
 {
     for (int k = 1; k < 256; ++k) {
         const auto key = static_cast<uint8_t>(k);
-        if (key != dik::kEscape && key != dik::kBack && in.KeyPressed(key) &&
-            (NamedKey(key) || ModifierOf(key)))
+        if (key != dik::kEscape && key != dik::kBack && in.KeyPressed(key) && (NamedKey(key) || ModifierOf(key)))
             return key;
     }
     return 0;
@@ -173,9 +175,10 @@ void ResetDevice(Engine& e, BindingDevice device)
 {
     const ActionBindings defaults = DefaultBindings();
     for (int a = 0; a < kActionCount; ++a)
-        e.config.input.bindings.Of(device, static_cast<Action>(a)) =
-            defaults.Of(device, static_cast<Action>(a));
-    ShowSettingsMessage(e, "V\xFD" "choz\xED ovl\xE1" "d\xE1n\xED je zp\xECt.");
+        e.config.input.bindings.Of(device, static_cast<Action>(a)) = defaults.Of(device, static_cast<Action>(a));
+    ShowSettingsMessage(e, "V\xFD"
+                           "choz\xED ovl\xE1"
+                           "d\xE1n\xED je zp\xECt.");
     StoreSettings(e);
 }
 
@@ -212,8 +215,7 @@ void FollowBindingsScreen(Engine& e, BindingDevice device)
 {
     if (e.settingsScreen.capture.active)
         return; // every key goes to the binding
-    FollowOptionList(e, BindingList(e, device).list,
-                     e.settingsScreen.lists[std::size_t(ListIndex(device))]);
+    FollowOptionList(e, BindingList(e, device).list, e.settingsScreen.lists[std::size_t(ListIndex(device))]);
 }
 
 void BindingsScreenActions(Engine& e, BindingDevice device, bool click, bool escape)
@@ -227,8 +229,8 @@ void BindingsScreenActions(Engine& e, BindingDevice device, bool click, bool esc
         return;
     }
     const BindingRows rows = BindingList(e, device);
-    const OptionEvent event = OptionListEvent(
-        e, rows.list, e.settingsScreen.lists[std::size_t(ListIndex(device))], click);
+    const OptionEvent event =
+        OptionListEvent(e, rows.list, e.settingsScreen.lists[std::size_t(ListIndex(device))], click);
     if (event.kind != OptionEvent::Use)
         return;
     if (event.row < rows.actionRows)
@@ -239,8 +241,7 @@ void BindingsScreenActions(Engine& e, BindingDevice device, bool click, bool esc
         RequestModeChange(e, kModeSettings);
 }
 
-void DrawBindingsScreen(Engine& e, BindingDevice device, const char* message, uint32_t t,
-                        uint8_t phase)
+void DrawBindingsScreen(Engine& e, BindingDevice device, const char* message, uint32_t t, uint8_t phase)
 {
     char padLine[kSettingsMessageBytes];
     const bool keyboard = device == BindingDevice::Keyboard;

@@ -18,5 +18,4 @@ int BindingResetRow(BindingDevice device);
 
 void FollowBindingsScreen(Engine& engine, BindingDevice device);
 void BindingsScreenActions(Engine& engine, BindingDevice device, bool click, bool escape);
-void DrawBindingsScreen(Engine& engine, BindingDevice device, const char* message,
-                        uint32_t modeTimeMs, uint8_t phase);
+void DrawBindingsScreen(Engine& engine, BindingDevice device, const char* message, uint32_t modeTimeMs, uint8_t phase);

@@ -33,22 +33,17 @@ int LineCount(std::string_view text)
 {
     if (text.empty())
         return 0;
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n')) +
-           (text.back() == '\n' ? 0 : 1);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + (text.back() == '\n' ? 0 : 1);
 }
 
 CreditsLayout LayoutOf(const Engine& e)
 {
     const OptionListLayout rows = OptionLayout(Setup().screenWidth, Setup().screenHeight, 1);
-    return {rows.top - 10, Setup().screenHeight, rows.rowHeight * 4 / 5,
-            LineCount(e.settingsScreen.credits)};
+    return {rows.top - 10, Setup().screenHeight, rows.rowHeight * 4 / 5, LineCount(e.settingsScreen.credits)};
 }
 
 // How far the text has to rise before its last line has left the top.
-float ScrollLength(const CreditsLayout& l)
-{
-    return static_cast<float>(l.bottom - l.top + l.lineCount * l.lineHeight);
-}
+float ScrollLength(const CreditsLayout& l) { return static_cast<float>(l.bottom - l.top + l.lineCount * l.lineHeight); }
 
 void Scroll(Engine& e, float pixels)
 {
@@ -87,10 +82,7 @@ uint32_t EdgeGrey(int32_t y, int32_t height, const CreditsLayout& l, uint32_t gr
 
 } // namespace
 
-std::string CreditsText()
-{
-    return Utf8ToWindows1250(std::string_view(kCreditsUtf8, kCreditsUtf8Size));
-}
+std::string CreditsText() { return Utf8ToWindows1250(std::string_view(kCreditsUtf8, kCreditsUtf8Size)); }
 
 void OpenCreditsScreen(Engine& e)
 {
@@ -102,8 +94,7 @@ void FollowCreditsScreen(Engine& e)
 {
     const InputDevices& in = *e.input;
     const CreditsLayout l = LayoutOf(e);
-    float step = static_cast<float>(e.clock.frameMs) * static_cast<float>(Setup().screenHeight) *
-                 kRiseOfHeightPerMs;
+    float step = static_cast<float>(e.clock.frameMs) * static_cast<float>(Setup().screenHeight) * kRiseOfHeightPerMs;
     if (in.KeyDown(dik::kDown) || in.pad().Down(platform::GamepadButton::DPadDown))
         step *= kHeldArrowFactor;
     if (in.KeyDown(dik::kUp) || in.pad().Down(platform::GamepadButton::DPadUp))

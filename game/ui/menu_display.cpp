@@ -33,8 +33,7 @@ OptionList DisplayList(const Engine& e)
                   "en\xED",
                   "%d x %d", d.width, d.height);
     // A window is always drawn in step with the display; the switch is for full screen.
-    OptionRow& vsync =
-        list.AddValue("Vertik\xE1ln\xED synchronizace", "%s", d.vsync ? "ano" : "ne");
+    OptionRow& vsync = list.AddValue("Vertik\xE1ln\xED synchronizace", "%s", d.vsync ? "ano" : "ne");
     vsync.dimmed = d.windowed != 0;
     list.AddValue("Ukazatel FPS", "%s", Setup().showFps ? "ano" : "ne");
     list.Add("Pou\x9E\xEDt", 0).dimmed = d == CurrentChoice();
@@ -59,8 +58,7 @@ void StepSize(Engine& e, int direction)
         return;
     int at = 0;
     for (int i = 0; i < s.sizeCount; ++i)
-        if (s.sizes[std::size_t(i)].width == s.display.width &&
-            s.sizes[std::size_t(i)].height == s.display.height)
+        if (s.sizes[std::size_t(i)].width == s.display.width && s.sizes[std::size_t(i)].height == s.display.height)
             at = i;
     at = (at + direction + s.sizeCount) % s.sizeCount;
     s.display.width = s.sizes[std::size_t(at)].width;
@@ -112,8 +110,7 @@ bool ApplyDisplayChoice(Engine& e)
     s.screenHeight = d.height;
     s.windowed = d.windowed;
     s.vsync = d.vsync;
-    LogInfo("Nove zobrazeni: %d x %d, %s.", d.width, d.height,
-            d.windowed ? "okno" : "cela obrazovka");
+    LogInfo("Nove zobrazeni: %d x %d, %s.", d.width, d.height, d.windowed ? "okno" : "cela obrazovka");
     if (!ApplyDisplaySettings(e)) {
         // Back to what the device had; the restore with it puts the frame back as it was.
         s.screenWidth = before.width;
@@ -153,8 +150,7 @@ void DisplayScreenActions(Engine& e, bool click, bool escape)
     const OptionEvent event = OptionListEvent(e, list, e.settingsScreen.lists[kDisplayList], click);
     if (event.kind == OptionEvent::Lower || event.kind == OptionEvent::Raise)
         ChangeDisplayRow(e, event.row, event.kind == OptionEvent::Raise ? 1 : -1);
-    else if (event.kind == OptionEvent::Use && event.row == kDisplayRowApply &&
-             !list.rows[kDisplayRowApply].dimmed)
+    else if (event.kind == OptionEvent::Use && event.row == kDisplayRowApply && !list.rows[kDisplayRowApply].dimmed)
         ApplyDisplayChoice(e);
     else if (event.kind == OptionEvent::Use && event.row == kDisplayRowBack)
         RequestModeChange(e, kModeSettings);
@@ -162,6 +158,5 @@ void DisplayScreenActions(Engine& e, bool click, bool escape)
 
 void DrawDisplayScreen(Engine& e, const char* message, uint32_t t, uint8_t phase)
 {
-    DrawOptionList(e, "Obraz", DisplayList(e), e.settingsScreen.lists[kDisplayList], message, t,
-                   phase);
+    DrawOptionList(e, "Obraz", DisplayList(e), e.settingsScreen.lists[kDisplayList], message, t, phase);
 }

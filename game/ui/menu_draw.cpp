@@ -23,9 +23,9 @@ namespace {
 constexpr float kTextScaleY = 1.33333f;
 
 struct MenuFrame {
-    uint32_t t;       // modeTimeMs
-    uint8_t phase;    // gameMode / 20
-    uint8_t screen;   // gameMode % 20
+    uint32_t t;     // modeTimeMs
+    uint8_t phase;  // gameMode / 20
+    uint8_t screen; // gameMode % 20
     int32_t w, h;
 };
 
@@ -131,7 +131,8 @@ void DrawScoreScreen(Engine& e, const MenuFrame& f)
     const uint8_t font = e.panelIds.font;
     const int g = ScoreFade(f);
     const int32_t numbersX = f.w - 200;
-    ScoreBonuses b = ComputeScoreBonuses(e.progress.score, e.progress.levelNumber, e.progress.levelTimeMs, e.progress.parTimeSec, e.progress.startHealth, e.player.health);
+    ScoreBonuses b = ComputeScoreBonuses(e.progress.score, e.progress.levelNumber, e.progress.levelTimeMs,
+                                         e.progress.parTimeSec, e.progress.startHealth, e.player.health);
     auto label = [&](const char* text, int32_t x, int32_t y) {
         p.PrintText(text, font, x, y, g, g, g, 1.0f, kTextScaleY, false);
     };

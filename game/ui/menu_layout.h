@@ -11,10 +11,7 @@ struct MenuRect {
     int32_t height = 0;
 
     // Strictly inside: a point on the border is not under the cursor.
-    bool Contains(int32_t x, int32_t y) const
-    {
-        return left < x && x < left + width && top < y && y < top + height;
-    }
+    bool Contains(int32_t x, int32_t y) const { return left < x && x < left + width && top < y && y < top + height; }
 };
 
 // Level picture i (0 ... 9): four to a row, rows W/7 apart from 130 pixels down.

@@ -25,14 +25,12 @@ struct TextScale {
 TextScale RowTextScale(Engine& e, const OptionListLayout& l)
 {
     const int32_t glyph = e.panels ? e.panels->GlyphHeight(e.panelIds.font) : 0;
-    const float y =
-        glyph > 0 ? static_cast<float>(l.rowHeight) * kTextOfRow / static_cast<float>(glyph) : 1.0f;
+    const float y = glyph > 0 ? static_cast<float>(l.rowHeight) * kTextOfRow / static_cast<float>(glyph) : 1.0f;
     return {y * kGlyphAspect, y};
 }
 
 // The list row under the cursor, or -1.
-int RowUnderCursor(const Engine& e, const OptionList& list, const OptionListState& s,
-                   const OptionListLayout& l)
+int RowUnderCursor(const Engine& e, const OptionList& list, const OptionListState& s, const OptionListLayout& l)
 {
     for (int i = 0; i < l.visibleRows && s.firstRow + i < list.count; ++i)
         if (OptionRowRect(l, i).Contains(e.cursorX, e.cursorY))
@@ -75,8 +73,7 @@ void Navigate(Engine& e, const OptionList& list, OptionListState& s, const Optio
     // The wheel scrolls the rows under a resting cursor.
     if (in.mouseDZ != 0) {
         const int maxFirst = std::max(0, list.count - l.visibleRows);
-        s.firstRow =
-            static_cast<int8_t>(std::clamp(s.firstRow + (in.mouseDZ > 0 ? -1 : 1), 0, maxFirst));
+        s.firstRow = static_cast<int8_t>(std::clamp(s.firstRow + (in.mouseDZ > 0 ? -1 : 1), 0, maxFirst));
     }
 }
 
@@ -95,8 +92,7 @@ void FollowCursor(Engine& e, const OptionList& list, OptionListState& s, const O
         s.column = static_cast<int8_t>(column);
 }
 
-OptionEvent Click(Engine& e, const OptionList& list, const OptionListState& s,
-                  const OptionListLayout& l)
+OptionEvent Click(Engine& e, const OptionList& list, const OptionListState& s, const OptionListLayout& l)
 {
     const int row = RowUnderCursor(e, list, s, l);
     if (row < 0)
@@ -131,8 +127,7 @@ OptionEvent Keys(Engine& e, const OptionList& list, OptionListState& s)
             return {OptionEvent::Raise, s.selected, 0};
     }
     if (in.KeyPressed(dik::kReturn) || in.KeyPressed(dik::kNumpadEnter))
-        return {r.columns == 1 ? OptionEvent::Raise : OptionEvent::Use, s.selected,
-                r.columns == 2 ? s.column : 0};
+        return {r.columns == 1 ? OptionEvent::Raise : OptionEvent::Use, s.selected, r.columns == 2 ? s.column : 0};
     return {};
 }
 
@@ -142,8 +137,8 @@ void PrintRowText(Engine& e, const char* text, int32_t x, int32_t y, uint32_t gr
     e.panels->PrintText(text, e.panelIds.font, x, y, g, g, g, scale.x, scale.y, false);
 }
 
-void DrawScrollBar(Engine& e, const OptionList& list, const OptionListState& s,
-                   const OptionListLayout& l, uint32_t grey)
+void DrawScrollBar(Engine& e, const OptionList& list, const OptionListState& s, const OptionListLayout& l,
+                   uint32_t grey)
 {
     if (list.count <= l.visibleRows)
         return;
@@ -153,8 +148,7 @@ void DrawScrollBar(Engine& e, const OptionList& list, const OptionListState& s,
     const uint32_t bright = 0xFF000000u | (grey * 3 / 4) * 0x010101u;
     e.panels->DrawPanelInto(e.panelIds.screen, nullptr, x, l.top, 6, height, dark);
     const int32_t thumb = std::max<int32_t>(6, height * l.visibleRows / list.count);
-    const int32_t at =
-        l.top + (height - thumb) * s.firstRow / std::max(1, list.count - l.visibleRows);
+    const int32_t at = l.top + (height - thumb) * s.firstRow / std::max(1, list.count - l.visibleRows);
     e.panels->DrawPanelInto(e.panelIds.screen, nullptr, x, at, 6, thumb, bright);
 }
 
@@ -204,26 +198,24 @@ OptionEvent OptionListEvent(Engine& e, const OptionList& list, OptionListState& 
     return Keys(e, list, s);
 }
 
-void DrawOptionList(Engine& e, const char* title, const OptionList& list, const OptionListState& s,
-                    const char* message, uint32_t t, uint8_t phase)
+void DrawOptionList(Engine& e, const char* title, const OptionList& list, const OptionListState& s, const char* message,
+                    uint32_t t, uint8_t phase)
 {
     PanelEngine& p = *e.panels;
     const OptionListLayout l = LayoutOf(list);
     const uint32_t grey = MenuFadeGrey(t, phase);
     const TextScale scale = RowTextScale(e, l);
-    const auto textDrop =
-        static_cast<int32_t>(static_cast<float>(l.rowHeight) * (1.0f - kTextOfRow) / 2);
+    const auto textDrop = static_cast<int32_t>(static_cast<float>(l.rowHeight) * (1.0f - kTextOfRow) / 2);
     // The chosen row on a light band, drawn before the texts.
     const int shown = s.selected - s.firstRow;
     if (shown >= 0 && shown < l.visibleRows && s.selected < list.count) {
         const MenuRect band = OptionRowRect(l, shown);
         // A dark band, so that the chosen row's white stands out on any background.
-        p.DrawPanelInto(e.panelIds.screen, nullptr, band.left, band.top, band.width, band.height,
-                        0xA0000000u);
+        p.DrawPanelInto(e.panelIds.screen, nullptr, band.left, band.top, band.width, band.height, 0xA0000000u);
         if (list.rows[s.selected].columns == 2) {
             const MenuRect cell = OptionValueRect(l, shown, s.column);
-            p.DrawPanelInto(e.panelIds.screen, nullptr, cell.left, cell.top, cell.width,
-                            cell.height, 0x40000000u | (grey / 2) * 0x010101u);
+            p.DrawPanelInto(e.panelIds.screen, nullptr, cell.left, cell.top, cell.width, cell.height,
+                            0x40000000u | (grey / 2) * 0x010101u);
         }
     }
     DrawScrollBar(e, list, s, l, grey);

@@ -31,8 +31,7 @@ struct OptionList {
 
     OptionRow& Add(const char* label, uint8_t rowColumns);
     // A row of one value, written by the printf `format`.
-    OptionRow& AddValue(const char* label, const char* format, ...)
-        __attribute__((format(printf, 3, 4)));
+    OptionRow& AddValue(const char* label, const char* format, ...) __attribute__((format(printf, 3, 4)));
 };
 
 struct OptionEvent {
@@ -49,6 +48,5 @@ void FollowOptionList(Engine& e, const OptionList& list, OptionListState& state)
 // What a click (`click`), Return, Left or Right asks of the chosen row.
 OptionEvent OptionListEvent(Engine& e, const OptionList& list, OptionListState& state, bool click);
 // The title, the rows and the message line (`message` may be empty), inside the menu's 2D pass.
-void DrawOptionList(Engine& e, const char* title, const OptionList& list,
-                    const OptionListState& state, const char* message, uint32_t modeTimeMs,
-                    uint8_t phase);
+void DrawOptionList(Engine& e, const char* title, const OptionList& list, const OptionListState& state,
+                    const char* message, uint32_t modeTimeMs, uint8_t phase);

@@ -31,13 +31,19 @@ const char* RefusalOnScreen(SaveRefusal refusal)
     switch (refusal) {
     case SaveRefusal::None: return "";
     case SaveRefusal::Missing: return "pozice je pr\xE1zdn\xE1.";
-    case SaveRefusal::Truncated: return "soubor je zkr\xE1" "cen\xFD.";
-    case SaveRefusal::NotASave: return "soubor nen\xED ulo\x9E" "en\xE1 hra.";
+    case SaveRefusal::Truncated:
+        return "soubor je zkr\xE1"
+               "cen\xFD.";
+    case SaveRefusal::NotASave:
+        return "soubor nen\xED ulo\x9E"
+               "en\xE1 hra.";
     case SaveRefusal::OtherVersion: return "soubor je z jin\xE9 verze hry.";
     case SaveRefusal::Damaged: return "soubor je po\x9Akozen\xFD.";
     case SaveRefusal::Corrupt: return "obsah souboru je po\x9Akozen\xFD.";
     case SaveRefusal::NoSuchLevel: return "jeho level nen\xED v datech hry.";
-    case SaveRefusal::LevelChanged: return "jeho level se od ulo\x9E" "en\xED zm\xECnil.";
+    case SaveRefusal::LevelChanged:
+        return "jeho level se od ulo\x9E"
+               "en\xED zm\xECnil.";
     }
     return "";
 }
@@ -72,7 +78,10 @@ void SaveIntoSlot(Engine& e, int slot)
     }
     auto scratch = std::make_unique<SavedGame>();
     ReadSlot(e, slot, *scratch);
-    ShowSlotMessage(e, "Hra ulo\x9E" "ena do pozice %d.", slot + 1);
+    ShowSlotMessage(e,
+                    "Hra ulo\x9E"
+                    "ena do pozice %d.",
+                    slot + 1);
 }
 
 void LoadFromSlot(Engine& e, int slot)
@@ -82,8 +91,8 @@ void LoadFromSlot(Engine& e, int slot)
     if (!check.ok()) {
         // An empty slot is the player's choice, not a fault of a file.
         auto log = check.refusal == SaveRefusal::Missing ? LogWarning : LogError;
-        log("Ulozenou hru %s nelze nahrat: %s (%s)", Html(SaveSlotPath(e.services.paths, slot)).c_str(), RefusalText(check.refusal),
-            Html(check.detail).c_str());
+        log("Ulozenou hru %s nelze nahrat: %s (%s)", Html(SaveSlotPath(e.services.paths, slot)).c_str(),
+            RefusalText(check.refusal), Html(check.detail).c_str());
         ShowSlotMessage(e, "Pozici %d nelze nahr\xE1t: %s", slot + 1, RefusalOnScreen(check.refusal));
         return;
     }
@@ -126,7 +135,10 @@ void MoveSelection(Engine& e)
 void FormatTime(char (&out)[32], uint32_t ms)
 {
     const uint32_t sec = ms / 1000;
-    std::snprintf(out, sizeof out, "\xC8" "as %u:%02u", sec / 60, sec % 60);
+    std::snprintf(out, sizeof out,
+                  "\xC8"
+                  "as %u:%02u",
+                  sec / 60, sec % 60);
 }
 
 void FormatDate(char (&out)[32], int64_t savedAt)
@@ -169,7 +181,6 @@ void DrawSlotTexts(Engine& e, int slot, int grey)
     FormatDate(date, s.savedAt);
     PrintLine(e, date, r.left, y + 2 * kLineHeight, grey);
 }
-
 
 } // namespace
 
@@ -250,6 +261,6 @@ void DrawSlotScreen(Engine& e, uint32_t t, uint8_t phase)
     for (int i = 0; i < kSaveSlotCount; ++i)
         DrawSlotTexts(e, i, int(i == e.saves.selected ? grey : grey * 3 / 4));
     if (e.saves.messageTimeMs < kSaveMessageMs && e.saves.message[0] != '\0')
-        p.PrintText(e.saves.message, e.panelIds.font, 50, h - 60, 255, 255, 255, kLineScaleX * 1.2f,
-                    kLineScaleY * 1.2f, false);
+        p.PrintText(e.saves.message, e.panelIds.font, 50, h - 60, 255, 255, 255, kLineScaleX * 1.2f, kLineScaleY * 1.2f,
+                    false);
 }

@@ -20,8 +20,7 @@ constexpr int kVolumeStep = 10;
 constexpr const char* kYes = "ano";
 constexpr const char* kNo = "ne";
 
-void VolumeText(char (&out)[kOptionValueBytes], uint8_t volume, const char* off,
-                const char* disabled)
+void VolumeText(char (&out)[kOptionValueBytes], uint8_t volume, const char* off, const char* disabled)
 {
     if (volume == kAudioDisabled)
         std::snprintf(out, sizeof out, "%s", disabled);
@@ -42,11 +41,19 @@ OptionList SettingsList(const Engine& e)
     VolumeText(sound.value[0], Setup().soundVolume, "vypnuty", "zak\xE1z\xE1ny");
     sound.dimmed = Setup().soundVolume == kAudioDisabled;
     list.AddValue("Citlivost my\x9Ai", "%.1f", double(in.mouseSensitivity));
-    list.AddValue("Obr\xE1" "cen\xE1 osa Y my\x9Ai", "%s", in.mouseInvertY ? kYes : kNo);
+    list.AddValue("Obr\xE1"
+                  "cen\xE1 osa Y my\x9Ai",
+                  "%s", in.mouseInvertY ? kYes : kNo);
     list.AddValue("Citlivost gamepadu", "%.1f", double(in.padSensitivity));
-    list.AddValue("Obr\xE1" "cen\xE1 osa Y gamepadu", "%s", in.padInvertY ? kYes : kNo);
-    list.Add("Ovl\xE1" "d\xE1n\xED kl\xE1vesnic\xED a my\x9A\xED", 0);
-    list.Add("Ovl\xE1" "d\xE1n\xED gamepadem", 0);
+    list.AddValue("Obr\xE1"
+                  "cen\xE1 osa Y gamepadu",
+                  "%s", in.padInvertY ? kYes : kNo);
+    list.Add("Ovl\xE1"
+             "d\xE1n\xED kl\xE1vesnic\xED a my\x9A\xED",
+             0);
+    list.Add("Ovl\xE1"
+             "d\xE1n\xED gamepadem",
+             0);
     list.Add("Obraz", 0);
     list.Add("Zp\xECt", 0);
     return list;
@@ -114,13 +121,9 @@ void ChangeSetting(Engine& e, int row, int direction)
     switch (row) {
     case kSettingsRowMusic: ChangeMusicVolume(e, direction); return;
     case kSettingsRowSound: ChangeSoundVolume(e, direction); return;
-    case kSettingsRowMouseSensitivity:
-        in.mouseSensitivity = StepSensitivity(in.mouseSensitivity, direction);
-        break;
+    case kSettingsRowMouseSensitivity: in.mouseSensitivity = StepSensitivity(in.mouseSensitivity, direction); break;
     case kSettingsRowMouseInvert: in.mouseInvertY = !in.mouseInvertY; break;
-    case kSettingsRowPadSensitivity:
-        in.padSensitivity = StepSensitivity(in.padSensitivity, direction);
-        break;
+    case kSettingsRowPadSensitivity: in.padSensitivity = StepSensitivity(in.padSensitivity, direction); break;
     case kSettingsRowPadInvert: in.padInvertY = !in.padInvertY; break;
     default: return;
     }
@@ -161,7 +164,9 @@ const char* CurrentMessage(const Engine& e)
     switch (ModeOf(e.gameMode)) {
     case kModeSettings:
     case kModeDisplay: return "\x8Aipky vlevo a vpravo m\xECn\xED hodnotu, Esc vede zp\xECt.";
-    case kModeKeyBindings: return "Enter nebo klik: nov\xE9 ovl\xE1" "d\xE1n\xED, Esc vede zp\xECt.";
+    case kModeKeyBindings:
+        return "Enter nebo klik: nov\xE9 ovl\xE1"
+               "d\xE1n\xED, Esc vede zp\xECt.";
     default: return "";
     }
 }
@@ -188,8 +193,7 @@ void OpenSettingsScreen(Engine& e, uint8_t mode)
 void HoverSettingsScreen(Engine& e)
 {
     SettingsScreenState& s = e.settingsScreen;
-    s.messageTimeMs = std::min<uint32_t>(s.messageTimeMs + static_cast<uint32_t>(e.clock.frameMs),
-                                         kSettingsMessageMs);
+    s.messageTimeMs = std::min<uint32_t>(s.messageTimeMs + static_cast<uint32_t>(e.clock.frameMs), kSettingsMessageMs);
     if (PhaseOf(e.gameMode) == kPhaseFadingOut)
         return;
     switch (ModeOf(e.gameMode)) {
@@ -218,15 +222,10 @@ void DrawSettingsScreen(Engine& e, uint32_t t, uint8_t phase)
 {
     switch (ModeOf(e.gameMode)) {
     case kModeSettings:
-        DrawOptionList(e, "Nastaven\xED", SettingsList(e), e.settingsScreen.lists[0],
-                       CurrentMessage(e), t, phase);
+        DrawOptionList(e, "Nastaven\xED", SettingsList(e), e.settingsScreen.lists[0], CurrentMessage(e), t, phase);
         break;
-    case kModeKeyBindings:
-        DrawBindingsScreen(e, BindingDevice::Keyboard, CurrentMessage(e), t, phase);
-        break;
-    case kModePadBindings:
-        DrawBindingsScreen(e, BindingDevice::Pad, CurrentMessage(e), t, phase);
-        break;
+    case kModeKeyBindings: DrawBindingsScreen(e, BindingDevice::Keyboard, CurrentMessage(e), t, phase); break;
+    case kModePadBindings: DrawBindingsScreen(e, BindingDevice::Pad, CurrentMessage(e), t, phase); break;
     case kModeDisplay: DrawDisplayScreen(e, CurrentMessage(e), t, phase); break;
     case kModeCredits: DrawCreditsScreen(e, t, phase); break;
     default: break;
@@ -236,8 +235,7 @@ void DrawSettingsScreen(Engine& e, uint32_t t, uint8_t phase)
 bool BindingCaptureActive(const Engine& e)
 {
     const uint8_t mode = ModeOf(e.gameMode);
-    return e.settingsScreen.capture.active &&
-           (mode == kModeKeyBindings || mode == kModePadBindings);
+    return e.settingsScreen.capture.active && (mode == kModeKeyBindings || mode == kModePadBindings);
 }
 
 void ShowSettingsMessage(Engine& e, const char* format, ...)

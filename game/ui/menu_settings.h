@@ -38,8 +38,7 @@ void DrawSettingsScreen(Engine& engine, uint32_t modeTimeMs, uint8_t phase);
 bool BindingCaptureActive(const Engine& engine);
 
 // Shows a windows-1250 line under the list for a few seconds.
-void ShowSettingsMessage(Engine& engine, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void ShowSettingsMessage(Engine& engine, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Writes brezal.cfg, and the `setupFields` (SetupField bits, 0 for none) into setup.dat.
 // Failures are logged and shown on the screen.
 void StoreSettings(Engine& engine, uint32_t setupFields = 0);

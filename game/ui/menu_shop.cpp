@@ -21,7 +21,8 @@ void FlipShopEntry(WeaponTable& weapons, MenuState& menu, int j)
     if (j == kShopStartEntry)
         menu.startEntryBought = menu.startEntryBought ? 0 : 1;
     else if (j >= 0 && j < kBonusCount)
-        weapons.bonuses[static_cast<std::size_t>(j)].bought = weapons.bonuses[static_cast<std::size_t>(j)].bought ? 0 : 1;
+        weapons.bonuses[static_cast<std::size_t>(j)].bought =
+            weapons.bonuses[static_cast<std::size_t>(j)].bought ? 0 : 1;
 }
 
 void ClearShopPurchases(WeaponTable& weapons, MenuState& menu)

@@ -3,12 +3,12 @@
 
 #include "game/ui/menu.h"
 
+#include "game/base/log.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
-#include "game/base/log.h"
 #include "game/frame/frame.h"
-#include "game/ui/menu_layout.h"
 #include "game/input/menu_controls.h"
+#include "game/ui/menu_layout.h"
 #include "game/ui/menu_saves.h"
 #include "game/ui/menu_settings.h"
 #include "game/ui/menu_shop.h"
@@ -85,8 +85,7 @@ void Hover(Engine& e)
 // Two pixels per mouse unit, and the gamepad's left stick.
 void MoveCursor(Engine& e)
 {
-    const CursorStep stick =
-        StickCursorStep(*e.input, e.clock.frameMs, Setup().screenHeight, e.menu.cursorRemainder);
+    const CursorStep stick = StickCursorStep(*e.input, e.clock.frameMs, Setup().screenHeight, e.menu.cursorRemainder);
     const int32_t x = e.cursorX + 2 * e.input->mouseDX + stick.dx;
     const int32_t y = e.cursorY + 2 * e.input->mouseDY + stick.dy;
     e.cursorX = std::clamp<int32_t>(x, 0, Setup().screenWidth);

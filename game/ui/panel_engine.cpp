@@ -342,8 +342,8 @@ void PanelEngine::FlatStages(gfx::Color factor)
     }
 }
 
-void PanelEngine::DrawPanelInto(uint8_t id, gfx::Texture* texture, int32_t x, int32_t y, int32_t width,
-                                int32_t height, gfx::Color factor)
+void PanelEngine::DrawPanelInto(uint8_t id, gfx::Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                                gfx::Color factor)
 {
     if (!device_ || !Known(id) || panels_[id].width <= 0 || panels_[id].height <= 0)
         return;
@@ -361,7 +361,8 @@ void PanelEngine::DrawPanelInto(uint8_t id, gfx::Texture* texture, int32_t x, in
     const float centreX = float(x) + float(width) / 2 - halfW;
     const float centreY = halfH - float(y) - float(height) / 2;
     gfx::Matrix m = gfx::MatrixTranslation(-panelCentreX, -panelCentreY, 0.0f);
-    m = gfx::MatrixMultiply(m, gfx::MatrixScaling(float(width) / float(p.width), float(height) / float(p.height), 1.0f));
+    m = gfx::MatrixMultiply(m,
+                            gfx::MatrixScaling(float(width) / float(p.width), float(height) / float(p.height), 1.0f));
     m = gfx::MatrixMultiply(m, gfx::MatrixTranslation(centreX, centreY, 0.0f));
     device_->SetTransform(gfx::TransformState::World, m);
     DrawStrip(id, "Chyba pri renderovani obrazku panelu %d");
@@ -437,8 +438,8 @@ void PanelEngine::PrintText(std::string_view text, uint8_t font, int32_t x, int3
         LogError("Vertexbuffer nicht locked");
         return;
     }
-    const gfx::Color colour = gfx::MakeColor(0xFF, static_cast<uint32_t>(red), static_cast<uint32_t>(green),
-                                             static_cast<uint32_t>(blue));
+    const gfx::Color colour =
+        gfx::MakeColor(0xFF, static_cast<uint32_t>(red), static_cast<uint32_t>(green), static_cast<uint32_t>(blue));
     const int64_t halfW = Setup().screenWidth / 2;
     const int64_t halfH = Setup().screenHeight / 2;
     const float top = Float(halfH - y);
@@ -535,8 +536,8 @@ void PanelEngine::RestorePanelBuffers()
         r = device_->CreateVertexBuffer(kPanelBufferBytes, gfx::UsageWriteOnly, gfx::kFvfSprite, gfx::Pool::Default,
                                         &panelBuffer_);
         if (gfx::Succeeded(r))
-            r = device_->CreateVertexBuffer(kTextBufferBytes, gfx::UsageWriteOnly | gfx::UsageDynamic,
-                                            gfx::kFvfSprite, gfx::Pool::Default, &textBuffer_);
+            r = device_->CreateVertexBuffer(kTextBufferBytes, gfx::UsageWriteOnly | gfx::UsageDynamic, gfx::kFvfSprite,
+                                            gfx::Pool::Default, &textBuffer_);
     }
     if (!gfx::Succeeded(r))
         LogError("Nepodarilo se obnovit vertex buffer panelu.");
@@ -545,6 +546,6 @@ void PanelEngine::RestorePanelBuffers()
 
 void RegisterPanelBuffers(DeviceResources& resources, PanelEngine& panels)
 {
-    resources.Register(DeviceResourceSlot::Panels,
-                       {nullptr, [&panels] { panels.ReleasePanelBuffers(); }, [&panels] { panels.RestorePanelBuffers(); }});
+    resources.Register(DeviceResourceSlot::Panels, {nullptr, [&panels] { panels.ReleasePanelBuffers(); },
+                                                    [&panels] { panels.RestorePanelBuffers(); }});
 }

@@ -28,7 +28,7 @@ inline constexpr int kMaxTextGlyphs = 200;
 inline constexpr int32_t kKeepSize = -1;
 inline constexpr uint32_t kKeepColour = 9999;
 
-inline constexpr uint32_t kPanelBufferBytes = kMaxPanels * 4 * sizeof(SpriteVertex);   // 3840
+inline constexpr uint32_t kPanelBufferBytes = kMaxPanels * 4 * sizeof(SpriteVertex);    // 3840
 inline constexpr uint32_t kTextBufferBytes = kMaxTextGlyphs * 6 * sizeof(SpriteVertex); // 28800
 
 struct Panel {
@@ -76,8 +76,8 @@ public:
     // Draws panel `id`'s quad stretched onto the screen rectangle (x, y, width, height), y counted
     // down from the top, with `texture` in place of the panel's own (a picture made in memory;
     // null: flat in the panel's colour), modulated by `factor` (0: not), filtered linearly.
-    void DrawPanelInto(uint8_t id, platform::gfx::Texture* texture, int32_t x, int32_t y, int32_t width,
-                       int32_t height, platform::gfx::Color factor);
+    void DrawPanelInto(uint8_t id, platform::gfx::Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                       platform::gfx::Color factor);
     void PrepareMovedPanel(uint8_t id, bool additive);
     // Draws the panel shifted right by dx and up by dy.
     void DrawMovedPanel(uint8_t id, int32_t dx, int32_t dy);

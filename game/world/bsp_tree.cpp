@@ -190,8 +190,12 @@ void BspTree::ExtractFrustumPlanes(const float view[16], const float projection[
             m[r * 4 + c] = sum;
         }
     auto column = [&](int j) { return Plane{m[0 * 4 + j], m[1 * 4 + j], m[2 * 4 + j], m[3 * 4 + j]}; };
-    auto negSum = [](const Plane& p, const Plane& q) { return Plane{-(p.a + q.a), -(p.b + q.b), -(p.c + q.c), -(p.d + q.d)}; };
-    auto negDiff = [](const Plane& p, const Plane& q) { return Plane{-(p.a - q.a), -(p.b - q.b), -(p.c - q.c), -(p.d - q.d)}; };
+    auto negSum = [](const Plane& p, const Plane& q) {
+        return Plane{-(p.a + q.a), -(p.b + q.b), -(p.c + q.c), -(p.d + q.d)};
+    };
+    auto negDiff = [](const Plane& p, const Plane& q) {
+        return Plane{-(p.a - q.a), -(p.b - q.b), -(p.c - q.c), -(p.d - q.d)};
+    };
     const Plane c1 = column(0), c2 = column(1), c3 = column(2), c4 = column(3);
     frustumPlanes[0] = negSum(c1, c4);
     frustumPlanes[1] = negDiff(c4, c1);

@@ -22,8 +22,8 @@ inline constexpr uint32_t kMaxLeaves = 8192;
 inline constexpr int kMaxTreeDepth = 2048;
 // The largest tree file read: the header, a node for each index the level buffers can hold (a
 // splitting plane per polygon is far fewer) and every leaf box.
-inline constexpr std::size_t kMaxBspTreeFileBytes = 8 + std::size_t(65535) * kBspNodeBytes +
-                                                    std::size_t(kMaxLeaves) * kLeafBoxBytes;
+inline constexpr std::size_t kMaxBspTreeFileBytes =
+    8 + std::size_t(65535) * kBspNodeBytes + std::size_t(kMaxLeaves) * kLeafBoxBytes;
 
 class BspTree : public EngineObject {
 public:

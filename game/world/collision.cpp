@@ -68,12 +68,9 @@ bool SegmentClear(CollisionScene& scene, const Vec3f& from, const Vec3f& to, int
         if (x1 < lo.x || x0 > hi.x || y1 < lo.y || y0 > hi.y || z1 < lo.z || z0 > hi.z)
             continue;
         const BoxFace faces[6] = {
-            {0, x0, y0, y1, z0, z1, {-1, 0, 0, o.x - w}},
-            {0, x1, y0, y1, z0, z1, {1, 0, 0, -o.x - w}},
-            {2, z0, y0, y1, x0, x1, {0, 0, -1, o.z - w}},
-            {2, z1, y0, y1, x0, x1, {0, 0, 1, -o.z - w}},
-            {1, y0, x0, x1, z0, z1, {0, -1, 0, o.y}},
-            {1, y1, x0, x1, z0, z1, {0, 1, 0, -o.y - o.height}},
+            {0, x0, y0, y1, z0, z1, {-1, 0, 0, o.x - w}}, {0, x1, y0, y1, z0, z1, {1, 0, 0, -o.x - w}},
+            {2, z0, y0, y1, x0, x1, {0, 0, -1, o.z - w}}, {2, z1, y0, y1, x0, x1, {0, 0, 1, -o.z - w}},
+            {1, y0, x0, x1, z0, z1, {0, -1, 0, o.y}},     {1, y1, x0, x1, z0, z1, {0, 1, 0, -o.y - o.height}},
         };
         for (const BoxFace& face : faces) {
             float distance = 0.0f;

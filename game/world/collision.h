@@ -17,7 +17,7 @@ struct ObjectBox {
     float height = 0;          // the first phase's height
     int32_t part = 0;          // level part the object belongs to
     int32_t life = 0;
-    uint8_t vanish = 0;        // the model's vanish kind: 3 never blocks, 1 and 2 only while alive
+    uint8_t vanish = 0; // the model's vanish kind: 3 never blocks, 1 and 2 only while alive
 };
 
 // True when the object blocks the segment tests: vanish kind 3 never, kinds 1 and 2 while alive.

@@ -63,8 +63,8 @@ bool BspTree::Sight(int32_t node, const Vec3f& origin, const Vec3f& s, const Vec
         if constexpr (Debug) {
             if (node == 0)
                 LogDetail("test start");
-            LogDetail("Testuju %0.2f, %0.2f, %0.2f  --->  %0.2f, %0.2f, %0.2f", double(s.x), double(s.y),
-                      double(s.z), double(e.x), double(e.y), double(e.z));
+            LogDetail("Testuju %0.2f, %0.2f, %0.2f  --->  %0.2f, %0.2f, %0.2f", double(s.x), double(s.y), double(s.z),
+                      double(e.x), double(e.y), double(e.z));
         }
         const SightNode& n = sight_.node(node);
         float ds, de;
@@ -121,8 +121,8 @@ bool BspTree::Sight(int32_t node, const Vec3f& origin, const Vec3f& s, const Vec
                       original.front, int(original.frontIsLeaf));
         }
         const Plane& p = n.plane;
-        const float t = -(p.a * s.x + p.b * s.y + p.c * s.z + p.d) /
-                        (p.a * (e.x - s.x) + p.b * (e.y - s.y) + p.c * (e.z - s.z));
+        const float t =
+            -(p.a * s.x + p.b * s.y + p.c * s.z + p.d) / (p.a * (e.x - s.x) + p.b * (e.y - s.y) + p.c * (e.z - s.z));
         const Vec3f hit = Lerp(s, e, t);
         const bool startsInFront = ds > kSideTolerance && de < kSideTolerance;
         // [s, hit] goes to the front child only when s is clearly in front and e clearly behind.

@@ -152,9 +152,9 @@ private:
     // texture << 16 | lightmap, and the end of the stretch of following polygons sharing it.
     std::vector<uint32_t> runKey_;
     std::vector<uint32_t> runKeyEnd_;
-    std::vector<LevelVertex> gatherVertices_;  // every polygon's vertices (+ copy slack)
+    std::vector<LevelVertex> gatherVertices_;   // every polygon's vertices (+ copy slack)
     std::vector<LevelVertex> expandedVertices_; // one vertex per index, for the non-indexed layout
-    std::vector<uint16_t> gatherIndices_;      // every index + its polygon's first vertex (+ slack)
+    std::vector<uint16_t> gatherIndices_;       // every index + its polygon's first vertex (+ slack)
     // This frame's runs of consecutive accepted polygons: start, end, start, end ...
     std::vector<uint32_t> spanEdges_;
     // Stretches of consecutive polygons in one leaf as first, end pairs, grouped by leaf: those of
@@ -174,8 +174,7 @@ private:
 // draw with the lightmap as second stage (when lighting is on); without it the base pass and, with
 // lighting, the additive lightmap pass (stage 0 mip filter off meanwhile). Returns the triangle
 // count of the last pass (the frame's mapPolygons).
-int32_t DrawLevelPasses(Map& map, double cameraX, double cameraY, double cameraZ,
-                        const std::array<Plane, 6>& frustum);
+int32_t DrawLevelPasses(Map& map, double cameraX, double cameraY, double cameraZ, const std::array<Plane, 6>& frustum);
 
 // LoadMap / FreeMap as the rest of the engine calls them.
 std::unique_ptr<Map> LoadMap(gfx::Device* device, int32_t levelNumber, int32_t levelPart);

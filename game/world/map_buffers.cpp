@@ -27,8 +27,10 @@ bool Map::CreateMapVertexBuffer()
     const bool dynamic = HasDynamicVertices(layout_);
     const uint32_t usage = gfx::UsageWriteOnly | (dynamic ? gfx::UsageDynamic : 0u);
     vertexBuffer.reset();
-    if (!device || device->CreateVertexBuffer(kLevelVertexBufferBytes, usage, gfx::kFvfLevel, gfx::Pool::Default,
-                                              &vertexBuffer) != gfx::Result::Ok || !vertexBuffer) {
+    if (!device ||
+        device->CreateVertexBuffer(kLevelVertexBufferBytes, usage, gfx::kFvfLevel, gfx::Pool::Default, &vertexBuffer) !=
+            gfx::Result::Ok ||
+        !vertexBuffer) {
         vertexBuffer.reset();
         LogError("Nepodarilo se vytvorit vertex buffer.");
         return false;
@@ -37,7 +39,8 @@ bool Map::CreateMapVertexBuffer()
     if (dynamic)
         return true;
     void* data = nullptr;
-    if (vertexCount > 0 && (vertexBuffer->Lock(0, vertexCount * uint32_t(kLevelVertexBytes), &data, 0) != gfx::Result::Ok || !data)) {
+    if (vertexCount > 0 &&
+        (vertexBuffer->Lock(0, vertexCount * uint32_t(kLevelVertexBytes), &data, 0) != gfx::Result::Ok || !data)) {
         LogError("Vertexbuffer nicht locked");
         return false;
     }
@@ -62,8 +65,9 @@ bool Map::CreateMapIndexBuffer()
     indexBuffer.reset();
     if (!HasIndexBuffer(layout_))
         return true;
-    if (!device || device->CreateIndexBuffer(kLevelIndexBufferBytes, gfx::UsageDynamic | gfx::UsageWriteOnly,
-                                             gfx::Format::Index16, gfx::Pool::Default, &indexBuffer) != gfx::Result::Ok ||
+    if (!device ||
+        device->CreateIndexBuffer(kLevelIndexBufferBytes, gfx::UsageDynamic | gfx::UsageWriteOnly, gfx::Format::Index16,
+                                  gfx::Pool::Default, &indexBuffer) != gfx::Result::Ok ||
         !indexBuffer) {
         indexBuffer.reset();
         LogError("Nepodarilo se vytvorit index buffer.");

@@ -103,8 +103,9 @@ void Map::DrawRuns(bool lightmapStage, bool lightmapOnly, bool indexed)
     // 4. The stretches.
     auto draw = [&](int32_t tris, int32_t position, int32_t vertices) {
         if (indexed)
-            return device->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, uint32_t(minVertex), uint32_t(vertices),
-                                                indexAppendBase + uint32_t(position), uint32_t(tris)) == gfx::Result::Ok;
+            return device->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, uint32_t(minVertex),
+                                                uint32_t(vertices), indexAppendBase + uint32_t(position),
+                                                uint32_t(tris)) == gfx::Result::Ok;
         return device->DrawPrimitive(gfx::PrimitiveType::TriangleList, vertexAppendBase + uint32_t(position),
                                      uint32_t(tris)) == gfx::Result::Ok;
     };

@@ -106,7 +106,8 @@ void LeavesInFrustum(uint8_t* inside, const float* lanes, uint32_t stride, uint3
     }
 #endif
     for (uint32_t leaf = 0; leaf < leaves; ++leaf) {
-        const LeafBox box{{l.lane[0][leaf], l.lane[1][leaf], l.lane[2][leaf]}, {l.lane[3][leaf], l.lane[4][leaf], l.lane[5][leaf]}};
+        const LeafBox box{{l.lane[0][leaf], l.lane[1][leaf], l.lane[2][leaf]},
+                          {l.lane[3][leaf], l.lane[4][leaf], l.lane[5][leaf]}};
         inside[leaf] = BoxMeetsFrustum(box, planes) ? 1 : 0;
     }
 }
@@ -124,8 +125,7 @@ struct BackFaceLanes {
     BackFaceLanes(const float* lanes, uint32_t stride)
         : nx(lanes), ny(lanes + stride), nz(lanes + 2 * std::size_t(stride)), px(lanes + 3 * std::size_t(stride)),
           py(lanes + 4 * std::size_t(stride)), pz(lanes + 5 * std::size_t(stride))
-    {
-    }
+    {}
 };
 
 #if BREZAL_GATHER_X86
@@ -220,8 +220,9 @@ inline void MarkRun(std::array<int32_t, kRunTableEntries>& runStart, std::array<
     vertexStart[std::size_t(to)] = vertexPos;
 }
 
-inline void CloseRuns(std::array<int32_t, kRunTableEntries>& runStart, std::array<int32_t, kRunTableEntries>& vertexStart,
-                      int from, int last, int32_t indexPos, int32_t vertexPos)
+inline void CloseRuns(std::array<int32_t, kRunTableEntries>& runStart,
+                      std::array<int32_t, kRunTableEntries>& vertexStart, int from, int last, int32_t indexPos,
+                      int32_t vertexPos)
 {
     for (int i = from; i <= last; ++i) {
         runStart[std::size_t(i)] = -indexPos;
@@ -238,7 +239,8 @@ using Bytes16 = uint8_t __attribute__((vector_size(16)));
 using Bytes32 = uint8_t __attribute__((vector_size(32)));
 
 template <std::size_t block, std::size_t piece>
-[[gnu::always_inline]] inline void CopyBlocks(uint8_t* target, const uint8_t* source, std::size_t bytes, std::size_t room)
+[[gnu::always_inline]] inline void CopyBlocks(uint8_t* target, const uint8_t* source, std::size_t bytes,
+                                              std::size_t room)
 {
     static_assert(block <= kCopySlackBytes && block % piece == 0);
     static_assert(piece == 16 || piece == 32);
@@ -257,8 +259,8 @@ template <std::size_t block, std::size_t piece>
 }
 
 // target[k] = source[k] + delta (16-bit), eight at a time under the same overshoot rule.
-[[gnu::always_inline]] inline void CopyIndicesOffset(uint16_t* target, const uint16_t* source, std::size_t count, std::size_t room,
-                              uint16_t delta)
+[[gnu::always_inline]] inline void CopyIndicesOffset(uint16_t* target, const uint16_t* source, std::size_t count,
+                                                     std::size_t room, uint16_t delta)
 {
     std::size_t k = 0;
     if (count + 7 < room) {
@@ -280,7 +282,7 @@ template <std::size_t block, std::size_t piece>
 void SetBitRange(uint64_t* bits, uint32_t from, uint32_t to)
 {
     const uint32_t firstWord = from / 64, lastWord = (to - 1) / 64;
-    const uint64_t head = ~uint64_t(0) << (from % 64);           // bits from `from` on
+    const uint64_t head = ~uint64_t(0) << (from % 64);          // bits from `from` on
     const uint64_t tail = ~uint64_t(0) >> (63 - (to - 1) % 64); // bits up to `to` - 1
     if (firstWord == lastWord) {
         bits[firstWord] |= head & tail;
@@ -337,7 +339,8 @@ template <bool staticVertices>
             continue;
         f.lastKey = key;
         const int32_t at = int32_t(indexPos + (f.firstIndex[p] - spanIndex));
-        const int32_t runVertex = int32_t(staticVertices ? f.firstVertex[p] : vertexPos + (f.firstVertex[p] - spanVertex));
+        const int32_t runVertex =
+            int32_t(staticVertices ? f.firstVertex[p] : vertexPos + (f.firstVertex[p] - spanVertex));
         const int lightmap = int(key & 0xFFFF), texture = int(key >> 16);
         if (lightmap != f.lastLightmap) {
             MarkRun(f.lightmapRunStart, f.lightmapVertexStart, f.lastLightmap + 1, lightmap, at, runVertex);
@@ -372,7 +375,8 @@ template <MapLayout layout, std::size_t piece>
     // Write positions (the next span's), with the end of the locked range behind each.
     uint8_t* vertexAt = vertexOut;
     uint8_t* const vertexEnd =
-        vertexOut ? vertexOut + std::size_t(layout == MapLayout::GatheredVertices ? f.indexTotal : f.vertexTotal) * kLevelVertexBytes
+        vertexOut ? vertexOut + std::size_t(layout == MapLayout::GatheredVertices ? f.indexTotal : f.vertexTotal) *
+                                    kLevelVertexBytes
                   : nullptr;
     uint16_t* indexAt = indexOut;
     uint16_t* const indexEnd = indexOut ? indexOut + f.indexTotal : nullptr;
@@ -407,8 +411,9 @@ template <MapLayout layout, std::size_t piece>
             vertexPos += firstVertex[end] - spanVertex;
         } else {
             const uint32_t spanIndex = firstIndex[first], spanIndices = firstIndex[end] - spanIndex;
-            CopyBlocks<16, 16>(reinterpret_cast<uint8_t*>(indexAt), reinterpret_cast<const uint8_t*>(indices + spanIndex),
-                               std::size_t(spanIndices) * 2, std::size_t(indexEnd - indexAt) * 2);
+            CopyBlocks<16, 16>(reinterpret_cast<uint8_t*>(indexAt),
+                               reinterpret_cast<const uint8_t*>(indices + spanIndex), std::size_t(spanIndices) * 2,
+                               std::size_t(indexEnd - indexAt) * 2);
             indexAt += spanIndices;
         }
     }
@@ -462,7 +467,8 @@ void Map::BuildGatherData()
         const LevelPolygon& p = polygons[i];
         firstIndex_[i + 1] = firstIndex_[i] + p.indexCount;
         firstVertex_[i + 1] = firstVertex_[i] + p.vertexCount;
-        const float lane[6] = {p.normal[0], p.normal[1], p.normal[2], p.vertices[0].x, p.vertices[0].y, p.vertices[0].z};
+        const float lane[6] = {p.normal[0],     p.normal[1],     p.normal[2],
+                               p.vertices[0].x, p.vertices[0].y, p.vertices[0].z};
         for (std::size_t c = 0; c < 6; ++c)
             cullLanes_[c * cullStride_ + i] = lane[c];
         // A hidden polygon's leaf is never looked at (it may be one the tree lacks).
@@ -682,8 +688,8 @@ bool Map::LockForAppend(bool vertexBufferLock, uint32_t count, void** data)
     }
     const uint32_t offset = uint32_t(uint64_t(base) * element);
     const uint32_t size = uint32_t(uint64_t(count) * element);
-    gfx::Result r = vertexBufferLock ? vertexBuffer->Lock(offset, size, data, flags)
-                                     : indexBuffer->Lock(offset, size, data, flags);
+    gfx::Result r =
+        vertexBufferLock ? vertexBuffer->Lock(offset, size, data, flags) : indexBuffer->Lock(offset, size, data, flags);
     if (r != gfx::Result::Ok || !*data) {
         LogError(vertexBufferLock ? "Vertexbuffer nicht locked" : "Map Indexbuffer nicht locked");
         return false;
@@ -718,7 +724,8 @@ bool Map::GatherVisiblePolygons(double cx, double cy, double cz, const std::arra
     // 3. Locks.
     void* vertexData = nullptr;
     void* indexData = nullptr;
-    if (dynamicVertices && !LockForAppend(true, layout_ == MapLayout::GatheredVertices ? indexTotal : vertexTotal, &vertexData))
+    if (dynamicVertices &&
+        !LockForAppend(true, layout_ == MapLayout::GatheredVertices ? indexTotal : vertexTotal, &vertexData))
         return false;
     if (indexed && !LockForAppend(false, indexTotal, &indexData)) {
         if (vertexData)
@@ -749,16 +756,10 @@ bool Map::GatherVisiblePolygons(double cx, double cy, double cz, const std::arra
                lightmapRunStart,
                lightmapVertexStart};
     switch (layout_) {
-    case MapLayout::GatheredVertices:
-        FillSpansFor<MapLayout::GatheredVertices>(f);
-        break;
-    case MapLayout::GatheredIndexed:
-        FillSpansFor<MapLayout::GatheredIndexed>(f);
-        break;
+    case MapLayout::GatheredVertices: FillSpansFor<MapLayout::GatheredVertices>(f); break;
+    case MapLayout::GatheredIndexed: FillSpansFor<MapLayout::GatheredIndexed>(f); break;
     case MapLayout::StaticIndexed:
-    case MapLayout::StaticWithOwnIndex:
-        FillSpansFor<MapLayout::StaticIndexed>(f);
-        break;
+    case MapLayout::StaticWithOwnIndex: FillSpansFor<MapLayout::StaticIndexed>(f); break;
     }
     const uint32_t vertexEnd = staticVertices ? (edges ? firstVertex_[span[edges - 1]] : 0) : f.vertexPos;
 

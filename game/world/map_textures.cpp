@@ -30,14 +30,10 @@ std::string Printf(const char* format, const char* text, int number)
 uint32_t DetailSize(uint32_t size, uint8_t textureDetail)
 {
     switch (textureDetail) {
-    case 0:
-        return size;
-    case 1:
-        return size > 2 ? size / 2 : size;
-    case 2:
-        return size > 4 ? size / 4 : size;
-    default:
-        return 1;
+    case 0: return size;
+    case 1: return size > 2 ? size / 2 : size;
+    case 2: return size > 4 ? size / 4 : size;
+    default: return 1;
     }
 }
 
@@ -160,8 +156,8 @@ bool Map::LoadLightmaps()
 bool Map::CreateLightmap(uint32_t index, LightmapBlock block, bool darken)
 {
     gfx::TexturePtr& slot = lightmapTextures[index];
-    if (!device || device->CreateTexture(kLightmapSize, kLightmapSize, 0, 0, gfx::Format::X8R8G8B8,
-                                         gfx::Pool::Managed, &slot) != gfx::Result::Ok) {
+    if (!device || device->CreateTexture(kLightmapSize, kLightmapSize, 0, 0, gfx::Format::X8R8G8B8, gfx::Pool::Managed,
+                                         &slot) != gfx::Result::Ok) {
         LogError("Chyba pri inicializaci lightmap.");
         slot.reset();
         return false;

@@ -40,7 +40,8 @@ void SightTree::Build(std::span<const BspNode> nodes, std::span<const LeafBox> l
     auto code = [](int32_t node) { return node > kSightRunawayNode ? kSightRunaway : node; };
     nodes_.reserve(nodes.size());
     for (const BspNode& n : nodes) {
-        SightNode s{n.plane, {n.back < 0 ? kSightSolid : code(n.back), n.frontIsLeaf ? kSightLeaf : code(n.front)}, 3, 0};
+        SightNode s{
+            n.plane, {n.back < 0 ? kSightSolid : code(n.back), n.frontIsLeaf ? kSightLeaf : code(n.front)}, 3, 0};
         const float k[3] = {n.plane.a, n.plane.b, n.plane.c};
         for (int32_t axis = 0; axis < 3; ++axis)
             if ((k[axis] == 1.0f || k[axis] == -1.0f) && k[(axis + 1) % 3] == 0.0f && k[(axis + 2) % 3] == 0.0f) {
@@ -96,9 +97,10 @@ void SightTree::FindOpenBoxes(std::span<const LeafBox> leaves)
     openBoxes_.resize(leaves.size());
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         const LeafBox& b = leaves[i];
-        Box box{{b.min.x + kInset, b.min.y + kInset, b.min.z + kInset}, {b.max.x - kInset, b.max.y - kInset, b.max.z - kInset}};
-        const bool sound = Finite(box.lo) && Finite(box.hi) && box.lo.x <= box.hi.x && box.lo.y <= box.hi.y &&
-                           box.lo.z <= box.hi.z;
+        Box box{{b.min.x + kInset, b.min.y + kInset, b.min.z + kInset},
+                {b.max.x - kInset, b.max.y - kInset, b.max.z - kInset}};
+        const bool sound =
+            Finite(box.lo) && Finite(box.hi) && box.lo.x <= box.hi.x && box.lo.y <= box.hi.y && box.lo.z <= box.hi.z;
         if (!sound || !LeadsIntoOneLeaf(box))
             box = {{1, 1, 1}, {0, 0, 0}}; // holds no point
         openBoxes_[i] = box;

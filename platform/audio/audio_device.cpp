@@ -137,30 +137,15 @@ bool AudioDevice::SetMixRate(int samplesPerSecond)
     return true;
 }
 
-bool AudioDevice::Activate()
-{
-    return output_ && output_->MakeCurrent();
-}
+bool AudioDevice::Activate() { return output_ && output_->MakeCurrent(); }
 
-void AudioDevice::Close()
-{
-    output_.reset();
-}
+void AudioDevice::Close() { output_.reset(); }
 
-bool AudioDevice::ready() const
-{
-    return output_ && output_->context;
-}
+bool AudioDevice::ready() const { return output_ && output_->context; }
 
-int AudioDevice::mixRate() const
-{
-    return ready() ? output_->mixRate : 0;
-}
+int AudioDevice::mixRate() const { return ready() ? output_->mixRate : 0; }
 
-bool AudioDevice::loopback() const
-{
-    return output_ && output_->loopback;
-}
+bool AudioDevice::loopback() const { return output_ && output_->loopback; }
 
 bool AudioDevice::Render(float* out, int frames)
 {

@@ -33,16 +33,13 @@ std::vector<uint8_t> SideCopy(const PcmFormat& format, std::span<const uint8_t> 
 bool IsPlayableFormat(const PcmFormat& format)
 {
     return (format.channels == 1 || format.channels == 2) &&
-           (format.bitsPerSample == 8 || format.bitsPerSample == 16) &&
-           format.samplesPerSecond >= kMinSampleRate && format.samplesPerSecond <= kMaxSampleRate;
+           (format.bitsPerSample == 8 || format.bitsPerSample == 16) && format.samplesPerSecond >= kMinSampleRate &&
+           format.samplesPerSecond <= kMaxSampleRate;
 }
 
 SoundBuffer::SoundBuffer() = default;
 
-SoundBuffer::~SoundBuffer()
-{
-    Release();
-}
+SoundBuffer::~SoundBuffer() { Release(); }
 
 bool SoundBuffer::Create(AudioDevice& device, const PcmFormat& format, std::span<const uint8_t> samples)
 {

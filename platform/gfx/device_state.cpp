@@ -11,22 +11,30 @@ namespace platform::gfx {
 TrackedResource::TrackedResource(TrackerPtr tracker, Pool pool, const void* self)
     : tracker_(std::move(tracker)), pool_(pool), self_(self)
 {
-    if (pool_ == Pool::Default) ++tracker_->defaultPoolCount;
+    if (pool_ == Pool::Default)
+        ++tracker_->defaultPoolCount;
 }
 
 TrackedResource::~TrackedResource()
 {
-    if (pool_ == Pool::Default && tracker_->defaultPoolCount > 0) --tracker_->defaultPoolCount;
-    if (tracker_->device) tracker_->device->OnResourceReleased(self_);
+    if (pool_ == Pool::Default && tracker_->defaultPoolCount > 0)
+        --tracker_->defaultPoolCount;
+    if (tracker_->device)
+        tracker_->device->OnResourceReleased(self_);
 }
 
 Result BufferLockState::Begin(uint32_t lockOffset, uint32_t lockSize, uint32_t lockFlags)
 {
-    if (locked) return Result::InvalidCall;
-    if (lockOffset > length) return Result::InvalidCall;
-    if (lockSize == 0) lockSize = length - lockOffset;
-    if (lockSize == 0 || lockSize > length - lockOffset) return Result::InvalidCall;
-    if ((lockFlags & LockReadOnly) && (lockFlags & (LockDiscard | LockNoOverwrite))) return Result::InvalidCall;
+    if (locked)
+        return Result::InvalidCall;
+    if (lockOffset > length)
+        return Result::InvalidCall;
+    if (lockSize == 0)
+        lockSize = length - lockOffset;
+    if (lockSize == 0 || lockSize > length - lockOffset)
+        return Result::InvalidCall;
+    if ((lockFlags & LockReadOnly) && (lockFlags & (LockDiscard | LockNoOverwrite)))
+        return Result::InvalidCall;
     locked = true;
     offset = lockOffset;
     size = lockSize;
@@ -36,7 +44,8 @@ Result BufferLockState::Begin(uint32_t lockOffset, uint32_t lockSize, uint32_t l
 
 Result BufferLockState::End()
 {
-    if (!locked) return Result::InvalidCall;
+    if (!locked)
+        return Result::InvalidCall;
     locked = false;
     return Result::Ok;
 }
@@ -50,7 +59,8 @@ void TextureShadow::Allocate(const Texture::Desc& d)
 
 Result TextureShadow::BeginLock(uint32_t level, LockedRect* out, uint32_t flags)
 {
-    if (level != 0 || out == nullptr || locked) return Result::InvalidCall;
+    if (level != 0 || out == nullptr || locked)
+        return Result::InvalidCall;
     locked = true;
     lockFlags = flags;
     out->pitch = static_cast<int32_t>(pitch);
@@ -60,7 +70,8 @@ Result TextureShadow::BeginLock(uint32_t level, LockedRect* out, uint32_t flags)
 
 Result TextureShadow::EndLock(uint32_t level, bool* upload)
 {
-    if (level != 0 || !locked) return Result::InvalidCall;
+    if (level != 0 || !locked)
+        return Result::InvalidCall;
     locked = false;
     *upload = (lockFlags & LockReadOnly) == 0;
     return Result::Ok;
@@ -96,7 +107,8 @@ void SetDefaultState(DeviceStateBlock* s, const PresentParameters& params)
         t[static_cast<uint32_t>(StageState::MipFilter)] = TexfNone;
         s->textures[stage] = nullptr;
     }
-    for (auto& m : s->transforms) m = Matrix{};
+    for (auto& m : s->transforms)
+        m = Matrix{};
     s->viewport = Viewport{0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f};
     s->stream = nullptr;
     s->stride = 0;
@@ -112,11 +124,11 @@ Caps StandardCaps(uint32_t maxTextureSize)
     c.deviceType = DeviceType::Hal;
     c.caps2 = kCanManageResource;
     c.presentationIntervals = kIntervalOne | kIntervalImmediate;
-    c.devCaps = kHwRasterization | kHwTransformAndLight | kTextureVideoMemory | kTlVertexSystemMemory |
-                kTlVertexVideoMemory;
+    c.devCaps =
+        kHwRasterization | kHwTransformAndLight | kTextureVideoMemory | kTlVertexSystemMemory | kTlVertexVideoMemory;
     c.primitiveMiscCaps = kClipTlVerts;
-    const uint32_t blends = kBlendZero | kBlendOne | kBlendSrcColor | kBlendInvSrcColor | kBlendSrcAlpha |
-                            kBlendInvSrcAlpha;
+    const uint32_t blends =
+        kBlendZero | kBlendOne | kBlendSrcColor | kBlendInvSrcColor | kBlendSrcAlpha | kBlendInvSrcAlpha;
     c.srcBlendCaps = blends;
     c.destBlendCaps = blends;
     c.shadeCaps = kColorGouraudRgb | kAlphaGouraudBlend;
@@ -160,7 +172,8 @@ bool DesktopMode(uint32_t desktopWidth, uint32_t desktopHeight, uint32_t index, 
 {
     const DisplaySize desktop{static_cast<int32_t>(desktopWidth), static_cast<int32_t>(desktopHeight)};
     const std::vector<DisplaySize> sizes = DisplaySizesForDesktop(desktop);
-    if (index >= sizes.size() * std::size(kModeFormats) || mode == nullptr) return false;
+    if (index >= sizes.size() * std::size(kModeFormats) || mode == nullptr)
+        return false;
     const DisplaySize& size = sizes[index / std::size(kModeFormats)];
     *mode = DisplayMode{static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), 60,
                         kModeFormats[index % std::size(kModeFormats)]};
@@ -169,7 +182,8 @@ bool DesktopMode(uint32_t desktopWidth, uint32_t desktopHeight, uint32_t index, 
 
 Result StandardCheckDeviceFormat(Format adapterFormat, uint32_t usage, ResourceType type, Format checkFormat)
 {
-    if (!IsDisplayFormat(adapterFormat)) return Result::NotAvailable;
+    if (!IsDisplayFormat(adapterFormat))
+        return Result::NotAvailable;
     if (usage & UsageDepthStencil)
         return (type == ResourceType::Surface && IsDepthFormat(checkFormat)) ? Result::Ok : Result::NotAvailable;
     if (type == ResourceType::Texture || type == ResourceType::Surface)
@@ -180,21 +194,27 @@ Result StandardCheckDeviceFormat(Format adapterFormat, uint32_t usage, ResourceT
 Result NormalizePresentParameters(PresentParameters* p, uint32_t fallbackWidth, uint32_t fallbackHeight,
                                   uint32_t maxSize)
 {
-    if (p->backBufferWidth == 0) p->backBufferWidth = fallbackWidth;
-    if (p->backBufferHeight == 0) p->backBufferHeight = fallbackHeight;
+    if (p->backBufferWidth == 0)
+        p->backBufferWidth = fallbackWidth;
+    if (p->backBufferHeight == 0)
+        p->backBufferHeight = fallbackHeight;
     if (p->backBufferWidth == 0 || p->backBufferHeight == 0 || p->backBufferWidth > maxSize ||
         p->backBufferHeight > maxSize)
         return Result::InvalidCall;
-    if (p->backBufferFormat == Format::Unknown) p->backBufferFormat = Format::X8R8G8B8;
-    if (!IsDisplayFormat(p->backBufferFormat)) return Result::InvalidCall;
+    if (p->backBufferFormat == Format::Unknown)
+        p->backBufferFormat = Format::X8R8G8B8;
+    if (!IsDisplayFormat(p->backBufferFormat))
+        return Result::InvalidCall;
     if (p->multiSampleType != MultiSampleNone && p->multiSampleType != MultiSample2 &&
         p->multiSampleType != MultiSample4)
         return Result::InvalidCall;
-    if (p->enableAutoDepthStencil && !IsDepthFormat(p->autoDepthStencilFormat)) return Result::InvalidCall;
+    if (p->enableAutoDepthStencil && !IsDepthFormat(p->autoDepthStencilFormat))
+        return Result::InvalidCall;
     if (p->presentationInterval != PresentIntervalDefault && p->presentationInterval != PresentIntervalOne &&
         p->presentationInterval != PresentIntervalImmediate)
         return Result::InvalidCall;
-    if (p->backBufferCount == 0) p->backBufferCount = 1;
+    if (p->backBufferCount == 0)
+        p->backBufferCount = 1;
     return Result::Ok;
 }
 
@@ -220,18 +240,22 @@ bool DeviceBase::lostNow()
 
 Result DeviceBase::TestCooperativeLevel()
 {
-    if (lostNow()) return Result::DeviceLost;
+    if (lostNow())
+        return Result::DeviceLost;
     return needsReset_ ? Result::DeviceNotReset : Result::Ok;
 }
 
 Result DeviceBase::Reset(const PresentParameters& requested)
 {
-    if (lostNow()) return Result::DeviceLost;
+    if (lostNow())
+        return Result::DeviceLost;
     PresentParameters params = requested;
     Result r = NormalizePresentParameters(&params, params_.backBufferWidth, params_.backBufferHeight,
                                           caps_.maxRenderTargetSize);
-    if (r == Result::Ok && tracker_->defaultPoolCount > 0) r = Result::InvalidCall;
-    if (r == Result::Ok) r = ApplyPresentParameters(params);
+    if (r == Result::Ok && tracker_->defaultPoolCount > 0)
+        r = Result::InvalidCall;
+    if (r == Result::Ok)
+        r = ApplyPresentParameters(params);
     if (r != Result::Ok) {
         needsReset_ = true;
         return r;
@@ -247,64 +271,78 @@ Result DeviceBase::Reset(const PresentParameters& requested)
 void DeviceBase::SetForcedLoss(bool lost)
 {
     forcedLoss_ = lost;
-    if (lost) needsReset_ = true;
+    if (lost)
+        needsReset_ = true;
 }
 
 Result DeviceBase::GetDeviceCaps(Caps* caps) const
 {
-    if (caps == nullptr) return Result::InvalidCall;
+    if (caps == nullptr)
+        return Result::InvalidCall;
     *caps = caps_;
     return Result::Ok;
 }
 
 Result DeviceBase::GetDisplayMode(DisplayMode* mode) const
 {
-    if (mode == nullptr) return Result::InvalidCall;
+    if (mode == nullptr)
+        return Result::InvalidCall;
     *mode = DisplayMode{params_.backBufferWidth, params_.backBufferHeight, 60, params_.backBufferFormat};
     return Result::Ok;
 }
 
 Result DeviceBase::BeginScene()
 {
-    if (inScene_) return Result::InvalidCall;
+    if (inScene_)
+        return Result::InvalidCall;
     inScene_ = true;
     return Result::Ok;
 }
 
 Result DeviceBase::EndScene()
 {
-    if (!inScene_) return Result::InvalidCall;
+    if (!inScene_)
+        return Result::InvalidCall;
     inScene_ = false;
     return Result::Ok;
 }
 
 Result DeviceBase::Clear(uint32_t flags, Color color, float z, uint32_t)
 {
-    if (flags == 0 || (flags & ~(ClearTarget | ClearZBuffer | ClearStencil)) != 0) return Result::InvalidCall;
-    if ((flags & ClearStencil) != 0) return Result::InvalidCall;  // no stencil formats are offered
-    if ((flags & ClearZBuffer) != 0 && !params_.enableAutoDepthStencil) return Result::InvalidCall;
-    if (!(z >= 0.0f && z <= 1.0f)) return Result::InvalidCall;
-    if (drawingBlocked()) return Result::Ok;
+    if (flags == 0 || (flags & ~(ClearTarget | ClearZBuffer | ClearStencil)) != 0)
+        return Result::InvalidCall;
+    if ((flags & ClearStencil) != 0)
+        return Result::InvalidCall; // no stencil formats are offered
+    if ((flags & ClearZBuffer) != 0 && !params_.enableAutoDepthStencil)
+        return Result::InvalidCall;
+    if (!(z >= 0.0f && z <= 1.0f))
+        return Result::InvalidCall;
+    if (drawingBlocked())
+        return Result::Ok;
     DoClear(flags, color, z);
     return Result::Ok;
 }
 
 Result DeviceBase::Present()
 {
-    if (lostNow() || needsReset_) return Result::DeviceLost;
+    if (lostNow() || needsReset_)
+        return Result::DeviceLost;
     return DoPresent();
 }
 
 Result DeviceBase::FinishFrame()
 {
-    if (!drawingBlocked()) DoFinish();
+    if (!drawingBlocked())
+        DoFinish();
     return Result::Ok;
 }
 
 Result DeviceBase::GetFrontBuffer(ImageSurface* dest)
 {
-    if (dest == nullptr) return Result::InvalidCall;
-    if (lostNow() || needsReset_) return Result::DeviceLost;
+    if (dest == nullptr)
+        return Result::InvalidCall;
+    if (lostNow() || needsReset_)
+        return Result::DeviceLost;
     return DoGetFrontBuffer(dest);
 }
 
@@ -343,11 +381,15 @@ bool ValidStageValue(StageState s, uint32_t v)
 Result DeviceBase::SetRenderState(RenderState s, uint32_t value)
 {
     const uint32_t i = static_cast<uint32_t>(s);
-    if (i >= kRenderStateCount || !ValidRenderStateValue(s, value)) return Result::InvalidCall;
-    if (state_.rs[i] == value) return Result::Ok;
+    if (i >= kRenderStateCount || !ValidRenderStateValue(s, value))
+        return Result::InvalidCall;
+    if (state_.rs[i] == value)
+        return Result::Ok;
     state_.rs[i] = value;
-    if (s == RenderState::TextureFactor) dirty_ |= DirtyFactor;
-    else if (s != RenderState::Lighting) dirty_ |= DirtyRaster;
+    if (s == RenderState::TextureFactor)
+        dirty_ |= DirtyFactor;
+    else if (s != RenderState::Lighting)
+        dirty_ |= DirtyRaster;
     return Result::Ok;
 }
 
@@ -360,8 +402,10 @@ uint32_t DeviceBase::GetRenderState(RenderState s) const
 Result DeviceBase::SetTextureStageState(uint32_t stage, StageState s, uint32_t value)
 {
     const uint32_t i = static_cast<uint32_t>(s);
-    if (stage >= kMaxTextureStages || i >= kStageStateCount || !ValidStageValue(s, value)) return Result::InvalidCall;
-    if (state_.tss[stage][i] == value) return Result::Ok;
+    if (stage >= kMaxTextureStages || i >= kStageStateCount || !ValidStageValue(s, value))
+        return Result::InvalidCall;
+    if (state_.tss[stage][i] == value)
+        return Result::Ok;
     state_.tss[stage][i] = value;
     if (stage < kPipelineStages) {
         const bool filter = s == StageState::MagFilter || s == StageState::MinFilter || s == StageState::MipFilter;
@@ -378,11 +422,14 @@ uint32_t DeviceBase::GetTextureStageState(uint32_t stage, StageState s) const
 
 Result DeviceBase::SetTexture(uint32_t stage, Texture* texture)
 {
-    if (stage >= kMaxTextureStages) return Result::InvalidCall;
+    if (stage >= kMaxTextureStages)
+        return Result::InvalidCall;
     Texture*& slot = state_.textures[stage];
-    if (slot == texture) return Result::Ok;
+    if (slot == texture)
+        return Result::Ok;
     if (stage < kPipelineStages) {
-        if ((slot == nullptr) != (texture == nullptr)) dirty_ |= DirtyProgram;
+        if ((slot == nullptr) != (texture == nullptr))
+            dirty_ |= DirtyProgram;
         dirty_ |= DirtyTextures;
     }
     slot = texture;
@@ -397,8 +444,10 @@ Texture* DeviceBase::GetTexture(uint32_t stage) const
 Result DeviceBase::SetTransform(TransformState s, const Matrix& matrix)
 {
     const uint32_t i = static_cast<uint32_t>(s);
-    if (i >= kTransformStateCount) return Result::InvalidCall;
-    if (std::memcmp(&state_.transforms[i], &matrix, sizeof(Matrix)) == 0) return Result::Ok;
+    if (i >= kTransformStateCount)
+        return Result::InvalidCall;
+    if (std::memcmp(&state_.transforms[i], &matrix, sizeof(Matrix)) == 0)
+        return Result::Ok;
     state_.transforms[i] = matrix;
     dirty_ |= DirtyMatrix;
     return Result::Ok;
@@ -407,7 +456,8 @@ Result DeviceBase::SetTransform(TransformState s, const Matrix& matrix)
 Result DeviceBase::GetTransform(TransformState s, Matrix* matrix) const
 {
     const uint32_t i = static_cast<uint32_t>(s);
-    if (i >= kTransformStateCount || matrix == nullptr) return Result::InvalidCall;
+    if (i >= kTransformStateCount || matrix == nullptr)
+        return Result::InvalidCall;
     *matrix = state_.transforms[i];
     return Result::Ok;
 }
@@ -417,10 +467,10 @@ Result DeviceBase::SetViewport(const Viewport& v)
     if (v.width == 0 || v.height == 0 || v.x > params_.backBufferWidth || v.y > params_.backBufferHeight ||
         v.width > params_.backBufferWidth - v.x || v.height > params_.backBufferHeight - v.y)
         return Result::InvalidCall;
-    if (!(v.minZ >= 0.0f && v.minZ <= 1.0f && v.maxZ >= 0.0f && v.maxZ <= 1.0f)) return Result::InvalidCall;
+    if (!(v.minZ >= 0.0f && v.minZ <= 1.0f && v.maxZ >= 0.0f && v.maxZ <= 1.0f))
+        return Result::InvalidCall;
     const Viewport& c = state_.viewport;
-    if (c.x == v.x && c.y == v.y && c.width == v.width && c.height == v.height && c.minZ == v.minZ &&
-        c.maxZ == v.maxZ)
+    if (c.x == v.x && c.y == v.y && c.width == v.width && c.height == v.height && c.minZ == v.minZ && c.maxZ == v.maxZ)
         return Result::Ok;
     state_.viewport = v;
     dirty_ |= DirtyViewport;
@@ -429,15 +479,18 @@ Result DeviceBase::SetViewport(const Viewport& v)
 
 Result DeviceBase::GetViewport(Viewport* v) const
 {
-    if (v == nullptr) return Result::InvalidCall;
+    if (v == nullptr)
+        return Result::InvalidCall;
     *v = state_.viewport;
     return Result::Ok;
 }
 
 Result DeviceBase::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride)
 {
-    if (stream != 0 || (buffer != nullptr && stride == 0)) return Result::InvalidCall;
-    if (state_.stream == buffer && state_.stride == stride) return Result::Ok;
+    if (stream != 0 || (buffer != nullptr && stride == 0))
+        return Result::InvalidCall;
+    if (state_.stream == buffer && state_.stride == stride)
+        return Result::Ok;
     state_.stream = buffer;
     state_.stride = stride;
     dirty_ |= DirtyStream;
@@ -446,8 +499,10 @@ Result DeviceBase::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32
 
 Result DeviceBase::SetIndices(IndexBuffer* buffer, uint32_t baseVertexIndex)
 {
-    if (state_.indices == buffer && state_.baseVertex == baseVertexIndex) return Result::Ok;
-    if (state_.indices != buffer) dirty_ |= DirtyIndices;
+    if (state_.indices == buffer && state_.baseVertex == baseVertexIndex)
+        return Result::Ok;
+    if (state_.indices != buffer)
+        dirty_ |= DirtyIndices;
     state_.indices = buffer;
     state_.baseVertex = baseVertexIndex;
     return Result::Ok;
@@ -455,8 +510,10 @@ Result DeviceBase::SetIndices(IndexBuffer* buffer, uint32_t baseVertexIndex)
 
 Result DeviceBase::SetVertexFormat(uint32_t fvf)
 {
-    if (FvfVertexSize(fvf) == 0) return Result::InvalidCall;
-    if (state_.fvf == fvf) return Result::Ok;
+    if (FvfVertexSize(fvf) == 0)
+        return Result::InvalidCall;
+    if (state_.fvf == fvf)
+        return Result::Ok;
     state_.fvf = fvf;
     dirty_ |= DirtyStream | DirtyProgram;
     return Result::Ok;
@@ -465,13 +522,16 @@ Result DeviceBase::SetVertexFormat(uint32_t fvf)
 Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
 {
     const uint32_t count = VerticesForPrimitives(type, primitiveCount);
-    if (primitiveCount == 0) return Result::Ok;
+    if (primitiveCount == 0)
+        return Result::Ok;
     if (count == 0 || state_.stream == nullptr || state_.fvf == 0 || state_.stride < FvfVertexSize(state_.fvf))
         return Result::InvalidCall;
     const uint64_t end = (static_cast<uint64_t>(startVertex) + count) * state_.stride;
     const uint64_t last = end - state_.stride + FvfVertexSize(state_.fvf);
-    if (last > state_.stream->desc().length) return Result::InvalidCall;
-    if (drawingBlocked()) return Result::Ok;
+    if (last > state_.stream->desc().length)
+        return Result::InvalidCall;
+    if (drawingBlocked())
+        return Result::Ok;
     DoDraw(type, startVertex, count);
     return Result::Ok;
 }
@@ -480,15 +540,18 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
                                         uint32_t startIndex, uint32_t primitiveCount)
 {
     const uint32_t count = VerticesForPrimitives(type, primitiveCount);
-    if (primitiveCount == 0) return Result::Ok;
-    if (count == 0 || numVertices == 0 || state_.stream == nullptr || state_.indices == nullptr ||
-        state_.fvf == 0 || state_.stride < FvfVertexSize(state_.fvf))
+    if (primitiveCount == 0)
+        return Result::Ok;
+    if (count == 0 || numVertices == 0 || state_.stream == nullptr || state_.indices == nullptr || state_.fvf == 0 ||
+        state_.stride < FvfVertexSize(state_.fvf))
         return Result::InvalidCall;
-    if ((static_cast<uint64_t>(startIndex) + count) * 2 > state_.indices->desc().length) return Result::InvalidCall;
+    if ((static_cast<uint64_t>(startIndex) + count) * 2 > state_.indices->desc().length)
+        return Result::InvalidCall;
     const uint64_t vertexEnd = static_cast<uint64_t>(state_.baseVertex) + minIndex + numVertices;
     if ((vertexEnd - 1) * state_.stride + FvfVertexSize(state_.fvf) > state_.stream->desc().length)
         return Result::InvalidCall;
-    if (drawingBlocked()) return Result::Ok;
+    if (drawingBlocked())
+        return Result::Ok;
     DoDrawIndexed(type, startIndex, count);
     return Result::Ok;
 }
@@ -496,10 +559,13 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
 void DeviceBase::OnResourceReleased(const void* resource)
 {
     for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
-        if (state_.textures[stage] == resource) SetTexture(stage, nullptr);
+        if (state_.textures[stage] == resource)
+            SetTexture(stage, nullptr);
     }
-    if (state_.stream == resource) SetStreamSource(0, nullptr, 0);
-    if (state_.indices == resource) SetIndices(nullptr, state_.baseVertex);
+    if (state_.stream == resource)
+        SetStreamSource(0, nullptr, 0);
+    if (state_.indices == resource)
+        SetIndices(nullptr, state_.baseVertex);
     ForgetResource(resource);
 }
 
@@ -512,7 +578,8 @@ Result DeviceBase::CheckTextureArgs(uint32_t width, uint32_t height, Format form
 {
     if (width == 0 || height == 0 || width > caps_.maxTextureWidth || height > caps_.maxTextureHeight)
         return Result::InvalidCall;
-    if (!IsTextureFormat(format)) return Result::InvalidCall;
+    if (!IsTextureFormat(format))
+        return Result::InvalidCall;
     return Result::Ok;
 }
 

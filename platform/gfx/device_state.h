@@ -18,7 +18,7 @@ class DeviceBase;
 // Shared by a device and the resources it created: lets a resource report its release even when
 // it outlives the device, and tells the GL resources whether the context still exists.
 struct ResourceTracker {
-    DeviceBase* device = nullptr;  // null once the device is gone
+    DeviceBase* device = nullptr; // null once the device is gone
     bool contextAlive = true;
     uint32_t defaultPoolCount = 0;
 };
@@ -69,14 +69,14 @@ struct TextureShadow {
 
 // Which groups of state changed since the backend last applied them.
 enum DirtyBits : uint32_t {
-    DirtyRaster = 1u << 0,    // blend, depth, cull, fill, multisampling
-    DirtyProgram = 1u << 1,   // stage operations, arguments, coordinate indices, vertex format, texture presence
-    DirtyTextures = 1u << 2,  // texture bindings
-    DirtySamplers = 1u << 3,  // filters
+    DirtyRaster = 1u << 0,   // blend, depth, cull, fill, multisampling
+    DirtyProgram = 1u << 1,  // stage operations, arguments, coordinate indices, vertex format, texture presence
+    DirtyTextures = 1u << 2, // texture bindings
+    DirtySamplers = 1u << 3, // filters
     DirtyMatrix = 1u << 4,
     DirtyFactor = 1u << 5,
     DirtyViewport = 1u << 6,
-    DirtyStream = 1u << 7,    // vertex buffer, stride or format
+    DirtyStream = 1u << 7, // vertex buffer, stride or format
     DirtyIndices = 1u << 8,
     DirtyAll = 0x1FF,
 };
@@ -189,4 +189,4 @@ Result StandardCheckDeviceFormat(Format adapterFormat, uint32_t usage, ResourceT
 Result NormalizePresentParameters(PresentParameters* params, uint32_t fallbackWidth, uint32_t fallbackHeight,
                                   uint32_t maxSize);
 
-}  // namespace platform::gfx
+} // namespace platform::gfx

@@ -30,7 +30,8 @@ uint32_t BytesPerTexel(Format f)
 
 uint32_t VerticesForPrimitives(PrimitiveType type, uint32_t n)
 {
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     switch (type) {
     case PrimitiveType::PointList: return n;
     case PrimitiveType::LineList: return n * 2;
@@ -45,9 +46,11 @@ uint32_t VerticesForPrimitives(PrimitiveType type, uint32_t n)
 uint32_t FvfVertexSize(uint32_t fvf)
 {
     const uint32_t known = FvfXyz | FvfDiffuse | FvfTexCountMask;
-    if ((fvf & ~known) != 0 || (fvf & FvfXyz) == 0) return 0;
+    if ((fvf & ~known) != 0 || (fvf & FvfXyz) == 0)
+        return 0;
     const uint32_t texSets = (fvf & FvfTexCountMask) >> FvfTexCountShift;
-    if (texSets > 2) return 0;
+    if (texSets > 2)
+        return 0;
     return 12 + ((fvf & FvfDiffuse) ? 4 : 0) + texSets * 8;
 }
 

@@ -24,12 +24,12 @@ constexpr Color MakeColor(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
 // Results. Every operation that can fail returns one; Ok is the only success.
 enum class Result : int32_t {
     Ok = 0,
-    DeviceLost,      // the device is lost: nothing is drawn, Reset is not yet possible
-    DeviceNotReset,  // the loss is over: Reset the device before drawing again
-    InvalidCall,     // bad arguments, wrong state (for example Reset with default-pool resources alive)
-    OutOfMemory,     // a resource could not be allocated
-    NotAvailable,    // a format, mode or feature that the device does not offer
-    DriverError,     // the graphics driver refused (shader compile, framebuffer incomplete, ...)
+    DeviceLost,     // the device is lost: nothing is drawn, Reset is not yet possible
+    DeviceNotReset, // the loss is over: Reset the device before drawing again
+    InvalidCall,    // bad arguments, wrong state (for example Reset with default-pool resources alive)
+    OutOfMemory,    // a resource could not be allocated
+    NotAvailable,   // a format, mode or feature that the device does not offer
+    DriverError,    // the graphics driver refused (shader compile, framebuffer incomplete, ...)
 };
 
 inline bool Succeeded(Result r) { return r == Result::Ok; }
@@ -58,17 +58,17 @@ uint32_t BytesPerTexel(Format f);
 // ---------------------------------------------------------------------------------------------
 // Render states: SetRenderState(RenderState::X, value).
 enum class RenderState : uint32_t {
-    ZEnable,               // ZBuffer value: depth test on/off (off also stops depth writes)
-    FillMode,              // Fill value
-    ZWriteEnable,          // 0/1
-    AlphaBlendEnable,      // 0/1
-    SrcBlend,              // Blend value
-    DestBlend,             // Blend value
-    CullMode,              // Cull value
-    ZFunc,                 // Cmp value
-    Lighting,              // 0/1; vertex lighting is not emulated: the game always turns it off
-    TextureFactor,         // Color used by the TFactor argument
-    MultisampleAntialias,  // 0/1: use the samples of a multisampled frame
+    ZEnable,              // ZBuffer value: depth test on/off (off also stops depth writes)
+    FillMode,             // Fill value
+    ZWriteEnable,         // 0/1
+    AlphaBlendEnable,     // 0/1
+    SrcBlend,             // Blend value
+    DestBlend,            // Blend value
+    CullMode,             // Cull value
+    ZFunc,                // Cmp value
+    Lighting,             // 0/1; vertex lighting is not emulated: the game always turns it off
+    TextureFactor,        // Color used by the TFactor argument
+    MultisampleAntialias, // 0/1: use the samples of a multisampled frame
     Count
 };
 constexpr uint32_t kRenderStateCount = static_cast<uint32_t>(RenderState::Count);
@@ -104,38 +104,38 @@ constexpr uint32_t kMaxTextureStages = 8;
 constexpr uint32_t kPipelineStages = 2;
 
 enum class StageState : uint32_t {
-    ColorOp,        // TextureOp
-    ColorArg1,      // TextureArg
-    ColorArg2,      // TextureArg
-    AlphaOp,        // TextureOp
-    AlphaArg1,      // TextureArg
-    AlphaArg2,      // TextureArg
-    TexCoordIndex,  // which texture-coordinate set of the vertex this stage reads (0 or 1)
-    MagFilter,      // TextureFilter (point or linear)
-    MinFilter,      // TextureFilter (point or linear)
-    MipFilter,      // TextureFilter (none, point or linear)
+    ColorOp,       // TextureOp
+    ColorArg1,     // TextureArg
+    ColorArg2,     // TextureArg
+    AlphaOp,       // TextureOp
+    AlphaArg1,     // TextureArg
+    AlphaArg2,     // TextureArg
+    TexCoordIndex, // which texture-coordinate set of the vertex this stage reads (0 or 1)
+    MagFilter,     // TextureFilter (point or linear)
+    MinFilter,     // TextureFilter (point or linear)
+    MipFilter,     // TextureFilter (none, point or linear)
     Count
 };
 constexpr uint32_t kStageStateCount = static_cast<uint32_t>(StageState::Count);
 
 enum TextureOp : uint32_t {
-    TopDisable = 1,      // this stage and all later ones are off (colour); alpha: pass current
-    TopSelectArg1 = 2,   // arg1
-    TopSelectArg2 = 3,   // arg2
-    TopModulate = 4,     // arg1 * arg2
-    TopModulate2x = 5,   // arg1 * arg2 * 2
-    TopModulate4x = 6,   // arg1 * arg2 * 4
-    TopAdd = 7,          // arg1 + arg2
-    TopAddSigned = 8,    // arg1 + arg2 - 0.5
-    TopAddSigned2x = 9,  // (arg1 + arg2 - 0.5) * 2
+    TopDisable = 1,     // this stage and all later ones are off (colour); alpha: pass current
+    TopSelectArg1 = 2,  // arg1
+    TopSelectArg2 = 3,  // arg2
+    TopModulate = 4,    // arg1 * arg2
+    TopModulate2x = 5,  // arg1 * arg2 * 2
+    TopModulate4x = 6,  // arg1 * arg2 * 4
+    TopAdd = 7,         // arg1 + arg2
+    TopAddSigned = 8,   // arg1 + arg2 - 0.5
+    TopAddSigned2x = 9, // (arg1 + arg2 - 0.5) * 2
 };
 // Results of every stage are clamped to 0...1.
 
 enum TextureArg : uint32_t {
-    TaDiffuse = 0,  // the vertex colour (opaque white when the vertex format has none)
-    TaCurrent = 1,  // the previous stage's result (the diffuse colour at stage 0)
-    TaTexture = 2,  // the stage's texture (opaque white when no texture is set on the stage)
-    TaTFactor = 3,  // RenderState::TextureFactor
+    TaDiffuse = 0, // the vertex colour (opaque white when the vertex format has none)
+    TaCurrent = 1, // the previous stage's result (the diffuse colour at stage 0)
+    TaTexture = 2, // the stage's texture (opaque white when no texture is set on the stage)
+    TaTFactor = 3, // RenderState::TextureFactor
 };
 
 enum TextureFilter : uint32_t { TexfNone = 0, TexfPoint = 1, TexfLinear = 2 };
@@ -170,9 +170,9 @@ enum Fvf : uint32_t {
     FvfTexCountMask = 0xF00,
     FvfTexCountShift = 8,
 };
-constexpr uint32_t kFvfSprite = FvfXyz | FvfDiffuse | FvfTex1;  // 0x142, 24 bytes
-constexpr uint32_t kFvfLevel = FvfXyz | FvfTex2;                // 0x202, 28 bytes
-constexpr uint32_t kFvfMesh = FvfXyz | FvfTex1;                 // 0x102, 20 bytes
+constexpr uint32_t kFvfSprite = FvfXyz | FvfDiffuse | FvfTex1; // 0x142, 24 bytes
+constexpr uint32_t kFvfLevel = FvfXyz | FvfTex2;               // 0x202, 28 bytes
+constexpr uint32_t kFvfMesh = FvfXyz | FvfTex1;                // 0x102, 20 bytes
 
 // Size in bytes of one vertex of the format, or 0 for a format the layer does not offer
 // (anything other than a position with an optional diffuse colour and 0...2 coordinate sets).
@@ -193,10 +193,10 @@ enum class Pool : uint32_t { Default = 0, Managed = 1, SystemMem = 2 };
 
 enum LockFlags : uint32_t {
     LockNone = 0,
-    LockReadOnly = 0x10,       // no upload at unlock
-    LockNoSysLock = 0x800,     // accepted, no effect
-    LockNoOverwrite = 0x1000,  // the caller promises not to touch data an earlier draw uses: no wait
-    LockDiscard = 0x2000,      // the whole old content is thrown away (the storage is renewed)
+    LockReadOnly = 0x10,      // no upload at unlock
+    LockNoSysLock = 0x800,    // accepted, no effect
+    LockNoOverwrite = 0x1000, // the caller promises not to touch data an earlier draw uses: no wait
+    LockDiscard = 0x2000,     // the whole old content is thrown away (the storage is renewed)
 };
 
 enum ClearFlags : uint32_t { ClearTarget = 0x1, ClearZBuffer = 0x2, ClearStencil = 0x4 };
@@ -215,7 +215,7 @@ enum MultiSample : uint32_t { MultiSampleNone = 0, MultiSample2 = 2, MultiSample
 enum SwapEffect : uint32_t { SwapDiscard = 1, SwapFlip = 2, SwapCopy = 3 };
 enum PresentFlags : uint32_t { PresentFlagLockableBackBuffer = 0x1 };
 enum PresentInterval : uint32_t {
-    PresentIntervalDefault = 0,  // synchronised with the display (as One)
+    PresentIntervalDefault = 0, // synchronised with the display (as One)
     PresentIntervalOne = 1,
     PresentIntervalImmediate = 0x80000000u,
 };
@@ -223,17 +223,17 @@ enum PresentInterval : uint32_t {
 // What Reset and CreateDevice apply. The frame (back buffer) is backBufferWidth x backBufferHeight
 // whatever the window size; Present scales it into the window with black bars (aspect kept).
 struct PresentParameters {
-    uint32_t backBufferWidth = 0;   // 0: the window's size
+    uint32_t backBufferWidth = 0; // 0: the window's size
     uint32_t backBufferHeight = 0;
-    Format backBufferFormat = Format::Unknown;  // X8R8G8B8, R5G6B5 (the frame is always stored 8-bit)
+    Format backBufferFormat = Format::Unknown; // X8R8G8B8, R5G6B5 (the frame is always stored 8-bit)
     uint32_t backBufferCount = 1;
-    uint32_t multiSampleType = MultiSampleNone;  // MultiSample value
+    uint32_t multiSampleType = MultiSampleNone; // MultiSample value
     uint32_t swapEffect = SwapDiscard;
-    bool windowed = true;  // false: desktop full screen
+    bool windowed = true; // false: desktop full screen
     bool enableAutoDepthStencil = false;
-    Format autoDepthStencilFormat = Format::Unknown;  // D16, D24X8, D32
-    uint32_t flags = 0;                               // PresentFlags
-    uint32_t fullScreenRefreshRateHz = 0;             // accepted, not used (desktop full screen)
+    Format autoDepthStencilFormat = Format::Unknown; // D16, D24X8, D32
+    uint32_t flags = 0;                              // PresentFlags
+    uint32_t fullScreenRefreshRateHz = 0;            // accepted, not used (desktop full screen)
     uint32_t presentationInterval = PresentIntervalDefault;
 };
 
@@ -255,11 +255,11 @@ struct DisplayMode {
 };
 
 struct AdapterIdentifier {
-    std::string driver;       // "OpenGL" and the GL version string
-    std::string description;  // the GL renderer string
+    std::string driver;      // "OpenGL" and the GL version string
+    std::string description; // the GL renderer string
     uint32_t vendorId = 0;
     uint32_t deviceId = 0;
-    uint32_t whqlLevel = 0;  // 0: not certified
+    uint32_t whqlLevel = 0; // 0: not certified
 };
 
 // Capability bits. Each field of Caps below holds a combination of the bits of its own group.
@@ -320,7 +320,7 @@ constexpr uint32_t kOpAddSigned2x = 0x00000100;
 constexpr uint32_t kOpMultiplyAdd = 0x01000000;
 // Caps::vertexProcessingCaps
 constexpr uint32_t kTweening = 0x00000040;
-}  // namespace caps
+} // namespace caps
 
 // What the device offers. Bits per the groups of namespace caps; limits as numbers.
 struct Caps {
@@ -364,4 +364,4 @@ struct LockedRect {
     void* bits = nullptr;
 };
 
-}  // namespace platform::gfx
+} // namespace platform::gfx

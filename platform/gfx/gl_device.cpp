@@ -10,7 +10,8 @@ namespace platform::gfx {
 
 LetterboxRect ComputeLetterbox(uint32_t frameWidth, uint32_t frameHeight, int windowWidth, int windowHeight)
 {
-    if (frameWidth == 0 || frameHeight == 0 || windowWidth <= 0 || windowHeight <= 0) return {};
+    if (frameWidth == 0 || frameHeight == 0 || windowWidth <= 0 || windowHeight <= 0)
+        return {};
     const double scale = std::min(double(windowWidth) / frameWidth, double(windowHeight) / frameHeight);
     LetterboxRect r;
     r.width = std::min(windowWidth, static_cast<int>(std::lround(frameWidth * scale)));
@@ -74,8 +75,10 @@ GLenum GlDepthFormat(Format f)
 GLint GlMinFilter(uint32_t min, uint32_t mip)
 {
     const bool linear = min == TexfLinear;
-    if (mip == TexfPoint) return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    if (mip == TexfLinear) return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    if (mip == TexfPoint)
+        return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    if (mip == TexfLinear)
+        return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
     return linear ? GL_LINEAR : GL_NEAREST;
 }
 
@@ -100,8 +103,7 @@ public:
     GlDevice(SDL_Window* window, TrackerPtr tracker, const Caps& caps, const PresentParameters& params,
              GLint maxSamples)
         : DeviceBase(std::move(tracker), caps, params), window_(window), maxSamples_(maxSamples)
-    {
-    }
+    {}
 
     ~GlDevice() override
     {
@@ -110,8 +112,10 @@ public:
             return;
         }
         DeleteFrameBuffers();
-        if (vao_) glDeleteVertexArrays(1, &vao_);
-        if (samplers_[0]) glDeleteSamplers(kPipelineStages, samplers_);
+        if (vao_)
+            glDeleteVertexArrays(1, &vao_);
+        if (samplers_[0])
+            glDeleteSamplers(kPipelineStages, samplers_);
     }
 
     Result Init()
@@ -119,7 +123,8 @@ public:
         glGenVertexArrays(1, &vao_);
         glBindVertexArray(vao_);
         glGenSamplers(kPipelineStages, samplers_);
-        for (uint32_t unit = 0; unit < kPipelineStages; ++unit) glBindSampler(unit, samplers_[unit]);
+        for (uint32_t unit = 0; unit < kPipelineStages; ++unit)
+            glBindSampler(unit, samplers_[unit]);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glFrontFace(GL_CW);
@@ -140,14 +145,16 @@ public:
 
     Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool, VertexBufferPtr* out) override
     {
-        if (out == nullptr) return Result::InvalidCall;
+        if (out == nullptr)
+            return Result::InvalidCall;
         Result r = CheckBufferArgs(length, pool);
         return r == Result::Ok ? CreateGlVertexBuffer(tracker_, {length, usage, fvf, pool}, out) : r;
     }
 
     Result CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool, IndexBufferPtr* out) override
     {
-        if (out == nullptr || format != Format::Index16) return Result::InvalidCall;
+        if (out == nullptr || format != Format::Index16)
+            return Result::InvalidCall;
         Result r = CheckBufferArgs(length, pool);
         return r == Result::Ok ? CreateGlIndexBuffer(tracker_, {length, usage, format, pool}, out) : r;
     }
@@ -155,11 +162,14 @@ public:
     Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
                          TexturePtr* out) override
     {
-        if (out == nullptr) return Result::InvalidCall;
+        if (out == nullptr)
+            return Result::InvalidCall;
         Result r = CheckTextureArgs(width, height, format, pool);
-        if (r != Result::Ok) return r;
+        if (r != Result::Ok)
+            return r;
         const uint32_t full = FullMipChainLevels(width, height);
-        if (levels > full) return Result::InvalidCall;
+        if (levels > full)
+            return Result::InvalidCall;
         return CreateGlTexture(tracker_, {width, height, levels == 0 ? full : levels, usage, format, pool}, out);
     }
 
@@ -176,8 +186,8 @@ protected:
                                               p.backBufferHeight != params_.backBufferHeight);
         if (firstApply_ ? !p.windowed : p.windowed != wasWindowed) {
             SDL_SetWindowFullscreen(window_, p.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            if (p.windowed) SDL_SetWindowSize(window_, static_cast<int>(p.backBufferWidth),
-                                              static_cast<int>(p.backBufferHeight));
+            if (p.windowed)
+                SDL_SetWindowSize(window_, static_cast<int>(p.backBufferWidth), static_cast<int>(p.backBufferHeight));
         } else if (p.windowed && resized) {
             // A window takes the new frame size; full screen keeps the desktop's.
             SDL_SetWindowSize(window_, static_cast<int>(p.backBufferWidth), static_cast<int>(p.backBufferHeight));
@@ -189,7 +199,8 @@ protected:
 
     void DoClear(uint32_t flags, Color color, float z) override
     {
-        if (dirty_ & DirtyViewport) ApplyViewport();
+        if (dirty_ & DirtyViewport)
+            ApplyViewport();
         GLbitfield bits = 0;
         if (flags & ClearTarget) {
             glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
@@ -206,11 +217,13 @@ protected:
             bits |= GL_DEPTH_BUFFER_BIT;
         }
         const Viewport& v = state_.viewport;
-        const bool partial = v.x != 0 || v.y != 0 || v.width != params_.backBufferWidth ||
-                             v.height != params_.backBufferHeight;
-        if (partial) glEnable(GL_SCISSOR_TEST);
+        const bool partial =
+            v.x != 0 || v.y != 0 || v.width != params_.backBufferWidth || v.height != params_.backBufferHeight;
+        if (partial)
+            glEnable(GL_SCISSOR_TEST);
         glClear(bits);
-        if (partial) glDisable(GL_SCISSOR_TEST);
+        if (partial)
+            glDisable(GL_SCISSOR_TEST);
     }
 
     Result DoPresent() override
@@ -253,20 +266,23 @@ protected:
         for (uint32_t y = 0; y < h; ++y) {
             const uint32_t* src = &rows[static_cast<size_t>(h - 1 - y) * w];
             uint32_t* dst = &dest->pixels[static_cast<size_t>(y) * w];
-            for (uint32_t x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;
+            for (uint32_t x = 0; x < w; ++x)
+                dst[x] = src[x] | 0xFF000000u;
         }
         return Result::Ok;
     }
 
     void DoDraw(PrimitiveType type, uint32_t startVertex, uint32_t vertexCount) override
     {
-        if (!Flush()) return;
+        if (!Flush())
+            return;
         glDrawArrays(GlPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
     }
 
     void DoDrawIndexed(PrimitiveType type, uint32_t startIndex, uint32_t indexCount) override
     {
-        if (!Flush()) return;
+        if (!Flush())
+            return;
         glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2),
                                  static_cast<GLint>(state_.baseVertex));
@@ -296,9 +312,12 @@ private:
     // Brings the GL state up to the device state; false when no program can draw it.
     bool Flush()
     {
-        if (dirty_ == 0) return program_ != nullptr;
-        if (dirty_ & DirtyRaster) ApplyRaster();
-        if (dirty_ & DirtyViewport) ApplyViewport();
+        if (dirty_ == 0)
+            return program_ != nullptr;
+        if (dirty_ & DirtyRaster)
+            ApplyRaster();
+        if (dirty_ & DirtyViewport)
+            ApplyViewport();
         if (dirty_ & DirtyProgram) {
             const uint64_t key = ProgramKey(state_);
             if (key != programKey_ || program_ == nullptr) {
@@ -314,10 +333,14 @@ private:
             glUseProgram(program_->name);
             gl_.program = program_->name;
         }
-        if (dirty_ & DirtyTextures) ApplyTextures();
-        if (dirty_ & DirtySamplers) ApplySamplers();
-        if (dirty_ & DirtyStream) ApplyStream();
-        if (dirty_ & DirtyIndices) ApplyIndices();
+        if (dirty_ & DirtyTextures)
+            ApplyTextures();
+        if (dirty_ & DirtySamplers)
+            ApplySamplers();
+        if (dirty_ & DirtyStream)
+            ApplyStream();
+        if (dirty_ & DirtyIndices)
+            ApplyIndices();
         if (dirty_ & DirtyMatrix) {
             const auto& t = state_.transforms;
             wvp_ = MatrixMultiply(MatrixMultiply(t[0], t[1]), t[2]);
@@ -336,7 +359,8 @@ private:
             program_->matrixVersion = matrixVersion_;
         }
         if (program_->factorVersion != factorVersion_) {
-            if (program_->factor >= 0) glUniform4fv(program_->factor, 1, factor_);
+            if (program_->factor >= 0)
+                glUniform4fv(program_->factor, 1, factor_);
             program_->factorVersion = factorVersion_;
         }
         dirty_ = 0;
@@ -378,7 +402,8 @@ private:
                 glDisable(GL_CULL_FACE);
             } else {
                 // Front faces are clockwise (glFrontFace(GL_CW)): culling counter-clockwise ones is culling backs.
-                if (gl_.cull == CullNone) glEnable(GL_CULL_FACE);
+                if (gl_.cull == CullNone)
+                    glEnable(GL_CULL_FACE);
                 glCullFace(cull == CullCcw ? GL_BACK : GL_FRONT);
             }
             gl_.cull = cull;
@@ -442,7 +467,8 @@ private:
         const VertexBuffer* b = state_.stream;
         const uint32_t fvf = state_.fvf;
         const uint32_t stride = state_.stride;
-        if (b == attribBuffer_ && fvf == attribFvf_ && stride == attribStride_) return;
+        if (b == attribBuffer_ && fvf == attribFvf_ && stride == attribStride_)
+            return;
         attribBuffer_ = b;
         attribFvf_ = fvf;
         attribStride_ = stride;
@@ -473,7 +499,8 @@ private:
 
     void ApplyIndices()
     {
-        if (state_.indices == elementBuffer_) return;
+        if (state_.indices == elementBuffer_)
+            return;
         elementBuffer_ = state_.indices;
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GlName(elementBuffer_));
     }
@@ -523,7 +550,8 @@ private:
 
     void DeleteFrameBuffers()
     {
-        if (!tracker_->contextAlive) return;
+        if (!tracker_->contextAlive)
+            return;
         GLuint fbos[] = {sceneFbo_, presentFbo_};
         GLuint rbs[] = {sceneColor_, sceneDepth_, presentColor_};
         glDeleteFramebuffers(2, fbos);
@@ -559,7 +587,8 @@ DevicePtr CreateGlDevice(SDL_Window* window, TrackerPtr tracker, const Caps& cap
 {
     auto device = std::make_unique<GlDevice>(window, std::move(tracker), caps, params, maxSamples);
     *result = device->Init();
-    if (*result != Result::Ok) return nullptr;
+    if (*result != Result::Ok)
+        return nullptr;
     return device;
 }
 

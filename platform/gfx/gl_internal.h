@@ -47,7 +47,7 @@ struct GlProgram {
     GLuint name = 0;
     GLint wvp = -1;
     GLint factor = -1;
-    uint64_t matrixVersion = 0;  // versions of the values last uploaded to this program
+    uint64_t matrixVersion = 0; // versions of the values last uploaded to this program
     uint64_t factorVersion = 0;
 };
 
@@ -102,4 +102,4 @@ LetterboxRect ComputeLetterbox(uint32_t frameWidth, uint32_t frameHeight, int wi
 DevicePtr CreateGlDevice(SDL_Window* window, TrackerPtr tracker, const Caps& caps, const PresentParameters& params,
                          GLint maxSamples, Result* result);
 
-}  // namespace platform::gfx
+} // namespace platform::gfx

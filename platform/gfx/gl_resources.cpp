@@ -17,7 +17,8 @@ public:
     }
     void Destroy(bool contextAlive)
     {
-        if (contextAlive && name_) glDeleteBuffers(1, &name_);
+        if (contextAlive && name_)
+            glDeleteBuffers(1, &name_);
         name_ = 0;
     }
     bool valid() const { return name_ != 0; }
@@ -25,9 +26,11 @@ public:
 
     Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
     {
-        if (data == nullptr) return Result::InvalidCall;
+        if (data == nullptr)
+            return Result::InvalidCall;
         Result r = lock_.Begin(offset, size, flags);
-        if (r != Result::Ok) return r;
+        if (r != Result::Ok)
+            return r;
         glBindBuffer(kLockBufferTarget, name_);
         GLbitfield access = 0;
         if (flags & LockReadOnly) {
@@ -52,7 +55,8 @@ public:
 
     Result Unlock()
     {
-        if (lock_.End() != Result::Ok) return Result::InvalidCall;
+        if (lock_.End() != Result::Ok)
+            return Result::InvalidCall;
         glBindBuffer(kLockBufferTarget, name_);
         return glUnmapBuffer(kLockBufferTarget) == GL_TRUE ? Result::Ok : Result::DriverError;
     }
@@ -72,8 +76,7 @@ public:
     using Desc = typename Interface::Desc;
     GlBuffer(const TrackerPtr& tracker, const Desc& desc)
         : desc_(desc), tracked_(tracker, desc.pool, this), store_(desc.length, desc.usage)
-    {
-    }
+    {}
     ~GlBuffer() override { store_.Destroy(tracked_.contextAlive()); }
     Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override
     {
@@ -100,12 +103,14 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(desc.levels) - 1);
         // X8R8G8B8 keeps whatever is in its unused byte; it must read as opaque.
-        if (desc.format == Format::X8R8G8B8) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        if (desc.format == Format::X8R8G8B8)
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
         Upload(true);
     }
     ~GlTexture() override
     {
-        if (tracked_.contextAlive() && name_) glDeleteTextures(1, &name_);
+        if (tracked_.contextAlive() && name_)
+            glDeleteTextures(1, &name_);
     }
     Result LockRect(uint32_t level, LockedRect* locked, uint32_t flags) override
     {
@@ -115,7 +120,8 @@ public:
     {
         bool upload = false;
         Result r = shadow_.EndLock(level, &upload);
-        if (r == Result::Ok && upload) Upload(false);
+        if (r == Result::Ok && upload)
+            Upload(false);
         return r;
     }
     const Desc& desc() const override { return shadow_.desc; }
@@ -136,7 +142,8 @@ private:
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, d.width, d.height, 0, format, type, shadow_.texels.data());
         else
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.width, d.height, format, type, shadow_.texels.data());
-        if (d.levels > 1) glGenerateMipmap(GL_TEXTURE_2D);
+        if (d.levels > 1)
+            glGenerateMipmap(GL_TEXTURE_2D);
     }
 
     TrackedResource tracked_;
@@ -152,12 +159,14 @@ namespace {
 
 // Makes a resource, telling the driver's running out of memory from the other errors before it.
 template <typename Resource, typename Interface>
-Result CreateGlResource(const TrackerPtr& tracker, const typename Interface::Desc& desc, std::unique_ptr<Interface>* out)
+Result CreateGlResource(const TrackerPtr& tracker, const typename Interface::Desc& desc,
+                        std::unique_ptr<Interface>* out)
 {
     while (glGetError() != GL_NO_ERROR) {
     }
     auto resource = std::make_unique<Resource>(tracker, desc);
-    if (glGetError() == GL_OUT_OF_MEMORY) return Result::OutOfMemory;
+    if (glGetError() == GL_OUT_OF_MEMORY)
+        return Result::OutOfMemory;
     *out = std::move(resource);
     return Result::Ok;
 }

@@ -43,14 +43,17 @@ StageKey MakeStage(const DeviceStateBlock& st, uint32_t stage, uint32_t texSets)
     StageKey s{};
     s.colorOp = st.get(stage, StageState::ColorOp);
     s.alphaOp = st.get(stage, StageState::AlphaOp);
-    if (UsesArg1(s.colorOp)) s.colorArg1 = st.get(stage, StageState::ColorArg1);
-    if (UsesArg2(s.colorOp)) s.colorArg2 = st.get(stage, StageState::ColorArg2);
-    if (UsesArg1(s.alphaOp)) s.alphaArg1 = st.get(stage, StageState::AlphaArg1);
-    if (UsesArg2(s.alphaOp)) s.alphaArg2 = st.get(stage, StageState::AlphaArg2);
-    const bool readsTexture = (UsesArg1(s.colorOp) && s.colorArg1 == TaTexture) ||
-                              (UsesArg2(s.colorOp) && s.colorArg2 == TaTexture) ||
-                              (UsesArg1(s.alphaOp) && s.alphaArg1 == TaTexture) ||
-                              (UsesArg2(s.alphaOp) && s.alphaArg2 == TaTexture);
+    if (UsesArg1(s.colorOp))
+        s.colorArg1 = st.get(stage, StageState::ColorArg1);
+    if (UsesArg2(s.colorOp))
+        s.colorArg2 = st.get(stage, StageState::ColorArg2);
+    if (UsesArg1(s.alphaOp))
+        s.alphaArg1 = st.get(stage, StageState::AlphaArg1);
+    if (UsesArg2(s.alphaOp))
+        s.alphaArg2 = st.get(stage, StageState::AlphaArg2);
+    const bool readsTexture =
+        (UsesArg1(s.colorOp) && s.colorArg1 == TaTexture) || (UsesArg2(s.colorOp) && s.colorArg2 == TaTexture) ||
+        (UsesArg1(s.alphaOp) && s.alphaArg1 == TaTexture) || (UsesArg2(s.alphaOp) && s.alphaArg2 == TaTexture);
     s.hasTexture = readsTexture && st.textures[stage] != nullptr;
     const uint32_t set = st.get(stage, StageState::TexCoordIndex);
     s.coordSet = !s.hasTexture ? 0 : (set < texSets ? set : kCoordNone);
@@ -125,15 +128,18 @@ uint64_t ProgramKey(const DeviceStateBlock& st)
     // A disabled colour operation ends the pipeline at that stage.
     if (st.get(0, StageState::ColorOp) != TopDisable) {
         key = PackStage(MakeStage(st, 0, texSets));
-        if (st.get(1, StageState::ColorOp) != TopDisable) key |= PackStage(MakeStage(st, 1, texSets)) << kStageBits;
+        if (st.get(1, StageState::ColorOp) != TopDisable)
+            key |= PackStage(MakeStage(st, 1, texSets)) << kStageBits;
     }
-    if (st.fvf & FvfDiffuse) key |= kDiffuseBit;
+    if (st.fvf & FvfDiffuse)
+        key |= kDiffuseBit;
     return key;
 }
 
 ShaderText& ShaderText::operator<<(const char* text)
 {
-    while (*text) *this << *text++;
+    while (*text)
+        *this << *text++;
     return *this;
 }
 
@@ -186,7 +192,8 @@ void WriteFragmentShader(uint64_t key, ShaderText& out)
            "  vec4 prev;\n";
     for (uint32_t stage = 0; stage < 2; ++stage) {
         const StageKey k = UnpackStage(key >> (stage * kStageBits));
-        if (k.colorOp == 0 || k.colorOp == TopDisable) break;
+        if (k.colorOp == 0 || k.colorOp == TopDisable)
+            break;
         const char n = char('0' + stage);
         out << "  prev = cur;\n";
         if (k.hasTexture)
@@ -207,22 +214,22 @@ void WriteFragmentShader(uint64_t key, ShaderText& out)
 
 GlShaderCache::~GlShaderCache()
 {
-    if (!contextAlive_) return;
+    if (!contextAlive_)
+        return;
     for (const Slot& slot : slots_)
-        if (slot.used && slot.program.name) glDeleteProgram(slot.program.name);
+        if (slot.used && slot.program.name)
+            glDeleteProgram(slot.program.name);
 }
 
-void GlShaderCache::SetError(const char* text)
-{
-    std::snprintf(lastError_, sizeof lastError_, "%s", text);
-}
+void GlShaderCache::SetError(const char* text) { std::snprintf(lastError_, sizeof lastError_, "%s", text); }
 
 GlProgram* GlShaderCache::Get(uint64_t key)
 {
     size_t index = SlotOf(key);
     for (size_t probe = 0; probe < kCapacity; ++probe, index = (index + 1) % kCapacity) {
         Slot& slot = slots_[index];
-        if (slot.used && slot.key == key) return slot.program.name ? &slot.program : nullptr;
+        if (slot.used && slot.key == key)
+            return slot.program.name ? &slot.program : nullptr;
         if (!slot.used) {
             slot.key = key;
             slot.used = true;
@@ -269,8 +276,10 @@ GlProgram GlShaderCache::Build(uint64_t key)
             glDeleteProgram(name);
         }
     }
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
+    if (vs)
+        glDeleteShader(vs);
+    if (fs)
+        glDeleteShader(fs);
     return program;
 }
 

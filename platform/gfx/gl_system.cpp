@@ -35,21 +35,24 @@ public:
     {
         // Whatever outlives the context must not call GL any more.
         for (auto& weak : trackers_) {
-            if (auto t = weak.lock()) t->contextAlive = false;
+            if (auto t = weak.lock())
+                t->contextAlive = false;
         }
         SDL_GL_DeleteContext(context_);
     }
 
     Result GetAdapterIdentifier(uint32_t adapter, AdapterIdentifier* id) const override
     {
-        if (adapter != 0 || id == nullptr) return Result::InvalidCall;
+        if (adapter != 0 || id == nullptr)
+            return Result::InvalidCall;
         *id = id_;
         return Result::Ok;
     }
 
     Result GetDeviceCaps(uint32_t adapter, DeviceType type, Caps* caps) const override
     {
-        if (adapter != 0 || caps == nullptr) return Result::InvalidCall;
+        if (adapter != 0 || caps == nullptr)
+            return Result::InvalidCall;
         *caps = caps_;
         caps->deviceType = type;
         return Result::Ok;
@@ -57,9 +60,11 @@ public:
 
     Result GetAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) const override
     {
-        if (adapter != 0 || mode == nullptr) return Result::InvalidCall;
+        if (adapter != 0 || mode == nullptr)
+            return Result::InvalidCall;
         const DesktopSize desktop = owner_.Desktop();
-        if (desktop.width <= 0 || desktop.height <= 0) return Result::NotAvailable;
+        if (desktop.width <= 0 || desktop.height <= 0)
+            return Result::NotAvailable;
         *mode = DisplayMode{static_cast<uint32_t>(desktop.width), static_cast<uint32_t>(desktop.height),
                             static_cast<uint32_t>(desktop.refreshHz > 0 ? desktop.refreshHz : 60), Format::X8R8G8B8};
         return Result::Ok;
@@ -68,9 +73,9 @@ public:
     uint32_t GetAdapterModeCount(uint32_t adapter) const override
     {
         const DesktopSize desktop = owner_.Desktop();
-        return adapter == 0 ? DesktopModeCount(static_cast<uint32_t>(desktop.width),
-                                               static_cast<uint32_t>(desktop.height))
-                            : 0;
+        return adapter == 0
+                   ? DesktopModeCount(static_cast<uint32_t>(desktop.width), static_cast<uint32_t>(desktop.height))
+                   : 0;
     }
 
     Result EnumAdapterModes(uint32_t adapter, uint32_t index, DisplayMode* mode) const override
@@ -85,24 +90,28 @@ public:
     Result CheckDeviceFormat(uint32_t adapter, DeviceType, Format adapterFormat, uint32_t usage, ResourceType type,
                              Format checkFormat) const override
     {
-        if (adapter != 0) return Result::InvalidCall;
+        if (adapter != 0)
+            return Result::InvalidCall;
         return StandardCheckDeviceFormat(adapterFormat, usage, type, checkFormat);
     }
 
     Result CreateDevice(uint32_t adapter, DeviceType type, uint32_t, const PresentParameters& params,
                         DevicePtr* out) override
     {
-        if (adapter != 0 || out == nullptr) return Result::InvalidCall;
+        if (adapter != 0 || out == nullptr)
+            return Result::InvalidCall;
         for (auto& weak : trackers_) {
             auto t = weak.lock();
-            if (t && t->device != nullptr) return Result::NotAvailable;
+            if (t && t->device != nullptr)
+                return Result::NotAvailable;
         }
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
         PresentParameters p = params;
         Result r = NormalizePresentParameters(&p, static_cast<uint32_t>(dw), static_cast<uint32_t>(dh),
                                               caps_.maxRenderTargetSize);
-        if (r != Result::Ok) return r;
+        if (r != Result::Ok)
+            return r;
         SDL_GL_MakeCurrent(window_, context_);
         auto tracker = std::make_shared<ResourceTracker>();
         trackers_.push_back(tracker);
@@ -127,16 +136,19 @@ private:
 GraphicsSystemPtr CreateGlGraphicsSystem(platform::Window* window, std::string* error)
 {
     auto fail = [error](const std::string& why) -> GraphicsSystemPtr {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return nullptr;
     };
-    if (window == nullptr || window->native() == nullptr) return fail("no window");
+    if (window == nullptr || window->native() == nullptr)
+        return fail("no window");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GLContext context = SDL_GL_CreateContext(window->native());
-    if (context == nullptr) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+    if (context == nullptr)
+        return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
     return std::make_unique<GlSystem>(*window, context);
 }
 

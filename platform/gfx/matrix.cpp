@@ -11,8 +11,7 @@ Matrix MatrixMultiply(const Matrix& a, const Matrix& b)
     Matrix r;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                        a.m[i][3] * b.m[3][j];
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
         }
     }
     return r;
@@ -80,9 +79,18 @@ Matrix MatrixLookAtLH(const Vec3& eye, const Vec3& target, const Vec3& up)
     const Vec3 xAxis = Vec3Normalize(Vec3Cross(up, zAxis));
     const Vec3 yAxis = Vec3Cross(zAxis, xAxis);
     Matrix r;
-    r.m[0][0] = xAxis.x; r.m[0][1] = yAxis.x; r.m[0][2] = zAxis.x; r.m[0][3] = 0.0f;
-    r.m[1][0] = xAxis.y; r.m[1][1] = yAxis.y; r.m[1][2] = zAxis.y; r.m[1][3] = 0.0f;
-    r.m[2][0] = xAxis.z; r.m[2][1] = yAxis.z; r.m[2][2] = zAxis.z; r.m[2][3] = 0.0f;
+    r.m[0][0] = xAxis.x;
+    r.m[0][1] = yAxis.x;
+    r.m[0][2] = zAxis.x;
+    r.m[0][3] = 0.0f;
+    r.m[1][0] = xAxis.y;
+    r.m[1][1] = yAxis.y;
+    r.m[1][2] = zAxis.y;
+    r.m[1][3] = 0.0f;
+    r.m[2][0] = xAxis.z;
+    r.m[2][1] = yAxis.z;
+    r.m[2][2] = zAxis.z;
+    r.m[2][3] = 0.0f;
     r.m[3][0] = -Vec3Dot(xAxis, eye);
     r.m[3][1] = -Vec3Dot(yAxis, eye);
     r.m[3][2] = -Vec3Dot(zAxis, eye);
@@ -125,14 +133,14 @@ Vec4 Vec3Transform(const Vec3& v, const Matrix& m)
 Vec3 Vec3TransformCoord(const Vec3& v, const Matrix& m)
 {
     const Vec4 t = Vec3Transform(v, m);
-    if (t.w == 0.0f) return {t.x, t.y, t.z};
+    if (t.w == 0.0f)
+        return {t.x, t.y, t.z};
     return {t.x / t.w, t.y / t.w, t.z / t.w};
 }
 
 Vec3 Vec3TransformNormal(const Vec3& v, const Matrix& m)
 {
-    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
             v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
 }
 
@@ -148,7 +156,8 @@ float Vec3Length(const Vec3& v) { return std::sqrt(Vec3Dot(v, v)); }
 Vec3 Vec3Normalize(const Vec3& v)
 {
     const float len = Vec3Length(v);
-    if (len == 0.0f) return {0.0f, 0.0f, 0.0f};
+    if (len == 0.0f)
+        return {0.0f, 0.0f, 0.0f};
     return {v.x / len, v.y / len, v.z / len};
 }
 

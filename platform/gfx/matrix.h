@@ -55,4 +55,4 @@ float Vec3Length(const Vec3& v);
 // The unit vector of v; the zero vector stays zero.
 Vec3 Vec3Normalize(const Vec3& v);
 
-}  // namespace platform::gfx
+} // namespace platform::gfx

@@ -16,8 +16,7 @@ class RecordingCore final : public DeviceBase {
 public:
     RecordingCore(RecordingDeviceImpl* owner, TrackerPtr tracker, const Caps& caps, const PresentParameters& params)
         : DeviceBase(std::move(tracker), caps, params), owner_(owner)
-    {
-    }
+    {}
     const DeviceStateBlock& block() const { return state_; }
     RecordingDeviceImpl* owner() const { return owner_; }
     const TrackerPtr& tracker() const { return tracker_; }
@@ -25,7 +24,10 @@ public:
     Result CheckTexture(uint32_t w, uint32_t h, Format f, Pool pool) const { return CheckTextureArgs(w, h, f, pool); }
 
     // Not part of the interface: a recording device never sees a minimised window.
-    Result CreateVertexBuffer(uint32_t, uint32_t, uint32_t, Pool, VertexBufferPtr*) override { return Result::InvalidCall; }
+    Result CreateVertexBuffer(uint32_t, uint32_t, uint32_t, Pool, VertexBufferPtr*) override
+    {
+        return Result::InvalidCall;
+    }
     Result CreateIndexBuffer(uint32_t, uint32_t, Format, Pool, IndexBufferPtr*) override { return Result::InvalidCall; }
     Result CreateTexture(uint32_t, uint32_t, uint32_t, uint32_t, Format, Pool, TexturePtr*) override
     {
@@ -74,7 +76,8 @@ public:
     Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override
     {
         Result r = data == nullptr ? Result::InvalidCall : lock_.Begin(offset, size, flags);
-        if (r == Result::Ok) *data = data_.get() + lock_.offset;
+        if (r == Result::Ok)
+            *data = data_.get() + lock_.offset;
         RecordResourceCall(tracked_.tracker(), kLockCall, this, r, {offset, size, flags});
         return r;
     }
@@ -133,8 +136,7 @@ class RecordingDeviceImpl final : public RecordingDevice {
 public:
     RecordingDeviceImpl(const Caps& caps, const PresentParameters& params)
         : tracker_(std::make_shared<ResourceTracker>()), core_(this, tracker_, caps, params)
-    {
-    }
+    {}
 
     const std::vector<RecordedCall>& calls() const override { return calls_; }
     void ClearCalls() override { calls_.clear(); }
@@ -149,11 +151,13 @@ public:
         call.result = r;
         size_t i = 0;
         for (uint32_t a : args) {
-            if (i < call.args.size()) call.args[i++] = a;
+            if (i < call.args.size())
+                call.args[i++] = a;
         }
         i = 0;
         for (float f : fargs) {
-            if (i < call.fargs.size()) call.fargs[i++] = f;
+            if (i < call.fargs.size())
+                call.fargs[i++] = f;
         }
         call.state = Snapshot();
         calls_.push_back(call);
@@ -168,9 +172,9 @@ public:
     Result Reset(const PresentParameters& p) override
     {
         Result r = core_.Reset(p);
-        Record(CallKind::Reset, nullptr, r, {p.backBufferWidth, p.backBufferHeight, p.windowed ? 1u : 0u,
-                                             p.multiSampleType, static_cast<uint32_t>(p.autoDepthStencilFormat),
-                                             p.presentationInterval});
+        Record(CallKind::Reset, nullptr, r,
+               {p.backBufferWidth, p.backBufferHeight, p.windowed ? 1u : 0u, p.multiSampleType,
+                static_cast<uint32_t>(p.autoDepthStencilFormat), p.presentationInterval});
         return r;
     }
     const PresentParameters& presentParameters() const override { return core_.presentParameters(); }
@@ -272,7 +276,8 @@ public:
     Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool, VertexBufferPtr* out) override
     {
         Result r = out == nullptr ? Result::InvalidCall : core_.CheckBuffer(length, pool);
-        if (r == Result::Ok) *out = std::make_unique<RecVertexBuffer>(tracker_, VertexBuffer::Desc{length, usage, fvf, pool});
+        if (r == Result::Ok)
+            *out = std::make_unique<RecVertexBuffer>(tracker_, VertexBuffer::Desc{length, usage, fvf, pool});
         Record(CallKind::CreateVertexBuffer, r == Result::Ok ? out->get() : nullptr, r,
                {length, usage, fvf, static_cast<uint32_t>(pool)});
         return r;
@@ -291,7 +296,8 @@ public:
     {
         Result r = out == nullptr ? Result::InvalidCall : core_.CheckTexture(w, h, format, pool);
         const uint32_t full = FullMipChainLevels(w, h);
-        if (r == Result::Ok && levels > full) r = Result::InvalidCall;
+        if (r == Result::Ok && levels > full)
+            r = Result::InvalidCall;
         if (r == Result::Ok)
             *out = std::make_unique<RecTexture>(tracker_,
                                                 Texture::Desc{w, h, levels == 0 ? full : levels, usage, format, pool});
@@ -314,7 +320,8 @@ private:
         StateSnapshot s;
         s.renderStates = b.rs;
         s.stageStates = b.tss;
-        for (uint32_t i = 0; i < kMaxTextureStages; ++i) s.textures[i] = b.textures[i];
+        for (uint32_t i = 0; i < kMaxTextureStages; ++i)
+            s.textures[i] = b.textures[i];
         s.transforms = b.transforms;
         s.viewport = b.viewport;
         s.streamSource = b.stream;
@@ -332,22 +339,26 @@ private:
 
 RecordingDeviceImpl* OwnerOf(const TrackerPtr& tracker)
 {
-    if (tracker->device == nullptr) return nullptr;
+    if (tracker->device == nullptr)
+        return nullptr;
     return static_cast<RecordingCore*>(tracker->device)->owner();
 }
 
 void RecordResourceCall(const TrackerPtr& tracker, CallKind kind, const void* object, Result r,
                         std::initializer_list<uint32_t> args)
 {
-    if (RecordingDeviceImpl* owner = OwnerOf(tracker)) owner->Record(kind, object, r, args);
+    if (RecordingDeviceImpl* owner = OwnerOf(tracker))
+        owner->Record(kind, object, r, args);
 }
 
 Caps RecordingCaps(const RecordingOptions& options)
 {
     Caps caps = StandardCaps(8192);
     caps.maxTextureBlendStages = options.maxTextureBlendStages;
-    if (options.maxTextureBlendStages < 2) caps.maxSimultaneousTextures = 1;
-    if (!options.addSigned2x) caps.textureOpCaps &= ~caps::kOpAddSigned2x;
+    if (options.maxTextureBlendStages < 2)
+        caps.maxSimultaneousTextures = 1;
+    if (!options.addSigned2x)
+        caps.textureOpCaps &= ~caps::kOpAddSigned2x;
     return caps;
 }
 
@@ -357,19 +368,22 @@ public:
 
     Result GetAdapterIdentifier(uint32_t adapter, AdapterIdentifier* id) const override
     {
-        if (adapter != 0 || id == nullptr) return Result::InvalidCall;
+        if (adapter != 0 || id == nullptr)
+            return Result::InvalidCall;
         *id = AdapterIdentifier{"recording", "Recording device", 0, 0, 0};
         return Result::Ok;
     }
     Result GetDeviceCaps(uint32_t adapter, DeviceType, Caps* caps) const override
     {
-        if (adapter != 0 || caps == nullptr) return Result::InvalidCall;
+        if (adapter != 0 || caps == nullptr)
+            return Result::InvalidCall;
         *caps = RecordingCaps(options_);
         return Result::Ok;
     }
     Result GetAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) const override
     {
-        if (adapter != 0 || mode == nullptr) return Result::InvalidCall;
+        if (adapter != 0 || mode == nullptr)
+            return Result::InvalidCall;
         *mode = DisplayMode{options_.desktopWidth, options_.desktopHeight, 60, Format::X8R8G8B8};
         return Result::Ok;
     }
@@ -386,16 +400,19 @@ public:
     Result CheckDeviceFormat(uint32_t adapter, DeviceType, Format adapterFormat, uint32_t usage, ResourceType type,
                              Format checkFormat) const override
     {
-        if (adapter != 0) return Result::InvalidCall;
+        if (adapter != 0)
+            return Result::InvalidCall;
         return StandardCheckDeviceFormat(adapterFormat, usage, type, checkFormat);
     }
     Result CreateDevice(uint32_t adapter, DeviceType, uint32_t, const PresentParameters& params,
                         DevicePtr* out) override
     {
-        if (adapter != 0 || out == nullptr) return Result::InvalidCall;
+        if (adapter != 0 || out == nullptr)
+            return Result::InvalidCall;
         PresentParameters p = params;
         Result r = NormalizePresentParameters(&p, 640, 480, 8192);
-        if (r != Result::Ok) return r;
+        if (r != Result::Ok)
+            return r;
         *out = CreateRecordingDevice(p, options_);
         return Result::Ok;
     }
@@ -429,8 +446,7 @@ GraphicsSystemPtr CreateRecordingGraphicsSystem(const RecordingOptions& options)
     return std::make_unique<RecordingSystem>(options);
 }
 
-std::unique_ptr<RecordingDevice> CreateRecordingDevice(const PresentParameters& params,
-                                                       const RecordingOptions& options)
+std::unique_ptr<RecordingDevice> CreateRecordingDevice(const PresentParameters& params, const RecordingOptions& options)
 {
     PresentParameters p = params;
     if (NormalizePresentParameters(&p, 640, 480, 8192) != Result::Ok) {

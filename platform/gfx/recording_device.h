@@ -77,9 +77,9 @@ struct RecordedCall {
 
 // Options of the recorded device (the zero value is a capable card).
 struct RecordingOptions {
-    uint32_t maxTextureBlendStages = 8;  // 1 reports a card without multitexturing
-    bool addSigned2x = true;             // false: no add signed 2x in the op caps
-    uint32_t desktopWidth = 1024;        // the desktop the system reports (and its mode list)
+    uint32_t maxTextureBlendStages = 8; // 1 reports a card without multitexturing
+    bool addSigned2x = true;            // false: no add signed 2x in the op caps
+    uint32_t desktopWidth = 1024;       // the desktop the system reports (and its mode list)
     uint32_t desktopHeight = 768;
 };
 
@@ -96,8 +96,8 @@ public:
     static std::span<const uint8_t> Contents(const Texture* texture);
 };
 
-// A graphics system whose devices record (CreateDevice gives a RecordingDevice). Caps, modes and formats as the OpenGL backend reports
-// them on a capable card (texture limit 8192), adjusted by the options.
+// A graphics system whose devices record (CreateDevice gives a RecordingDevice). Caps, modes and formats as the OpenGL
+// backend reports them on a capable card (texture limit 8192), adjusted by the options.
 GraphicsSystemPtr CreateRecordingGraphicsSystem(const RecordingOptions& options = {});
 
 // A recording device without a graphics system (presentation parameters as given; an unset size
@@ -105,4 +105,4 @@ GraphicsSystemPtr CreateRecordingGraphicsSystem(const RecordingOptions& options 
 std::unique_ptr<RecordingDevice> CreateRecordingDevice(const PresentParameters& params,
                                                        const RecordingOptions& options = {});
 
-}  // namespace platform::gfx
+} // namespace platform::gfx

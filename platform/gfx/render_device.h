@@ -31,9 +31,9 @@ class Device;
 class VertexBuffer {
 public:
     struct Desc {
-        uint32_t length = 0;  // bytes
-        uint32_t usage = 0;   // Usage bits
-        uint32_t fvf = 0;     // informative; the vertex format of draws is SetVertexFormat's
+        uint32_t length = 0; // bytes
+        uint32_t usage = 0;  // Usage bits
+        uint32_t fvf = 0;    // informative; the vertex format of draws is SetVertexFormat's
         Pool pool = Pool::Default;
     };
 
@@ -52,7 +52,7 @@ public:
 class IndexBuffer {
 public:
     struct Desc {
-        uint32_t length = 0;  // bytes
+        uint32_t length = 0; // bytes
         uint32_t usage = 0;
         Format format = Format::Index16;
         Pool pool = Pool::Default;
@@ -72,7 +72,7 @@ public:
     struct Desc {
         uint32_t width = 0;
         uint32_t height = 0;
-        uint32_t levels = 0;  // mip levels actually created
+        uint32_t levels = 0; // mip levels actually created
         uint32_t usage = 0;
         Format format = Format::Unknown;
         Pool pool = Pool::Managed;
@@ -170,8 +170,8 @@ public:
     virtual Result CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
                                      IndexBufferPtr* out) = 0;
     // levels 0: the full chain. Formats R5G6B5, X8R8G8B8, A8R8G8B8; sizes up to the caps' limits.
-    virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                 Format format, Pool pool, TexturePtr* out) = 0;
+    virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+                                 Pool pool, TexturePtr* out) = 0;
     // Default-pool resources alive now (they block a Reset).
     virtual uint32_t defaultPoolResourceCount() const = 0;
 };
@@ -205,4 +205,4 @@ using GraphicsSystemPtr = std::unique_ptr<GraphicsSystem>;
 // context at once. Null, with the reason in *error, when there is no usable OpenGL.
 GraphicsSystemPtr CreateGlGraphicsSystem(platform::Window* window, std::string* error);
 
-}  // namespace platform::gfx
+} // namespace platform::gfx

@@ -24,7 +24,8 @@ namespace {
 
 bool Fail(std::string* error, const std::string& why)
 {
-    if (error) *error = why;
+    if (error)
+        *error = why;
     return false;
 }
 
@@ -57,12 +58,14 @@ bool OpenImage(const std::string& path, const DecodeBudget& budget, ImageFile* f
     }
     std::string why;
     // The data first: the decoder already reads the JPEG tables when it looks for the size.
-    if (!ImageDataPresent(file->bytes, &why)) return Fail(error, path + ": " + why);
+    if (!ImageDataPresent(file->bytes, &why))
+        return Fail(error, path + ": " + why);
     if (file->bytes.size() > std::size_t(INT_MAX) ||
         !stbi_info_from_memory(file->bytes.data(), int(file->bytes.size()), &file->width, &file->height,
                                &file->channels))
         return Fail(error, path + ": " + StbReason());
-    if (file->width <= 0 || file->height <= 0) return Fail(error, path + ": empty image");
+    if (file->width <= 0 || file->height <= 0)
+        return Fail(error, path + ": empty image");
     if (!WithinBudget(budget, uint64_t(file->width), uint64_t(file->height)))
         return Fail(error, path + ": image too large");
     return true;
@@ -73,16 +76,19 @@ struct StbFree {
 };
 
 // Decodes to RGBA bytes (rows top-down).
-bool Decode(const std::string& path, const DecodeBudget& budget, std::vector<uint8_t>* rgba, uint32_t* w,
-            uint32_t* h, uint32_t* channels, std::string* error)
+bool Decode(const std::string& path, const DecodeBudget& budget, std::vector<uint8_t>* rgba, uint32_t* w, uint32_t* h,
+            uint32_t* channels, std::string* error)
 {
     ImageFile file;
-    if (!OpenImage(path, budget, &file, error)) return false;
+    if (!OpenImage(path, budget, &file, error))
+        return false;
     int iw = 0, ih = 0, comp = 0;
     std::unique_ptr<unsigned char, StbFree> pixels(
         stbi_load_from_memory(file.bytes.data(), int(file.bytes.size()), &iw, &ih, &comp, 4));
-    if (!pixels) return Fail(error, path + ": " + StbReason());
-    if (iw != file.width || ih != file.height) return Fail(error, path + ": size differs from its header");
+    if (!pixels)
+        return Fail(error, path + ": " + StbReason());
+    if (iw != file.width || ih != file.height)
+        return Fail(error, path + ": size differs from its header");
     *w = static_cast<uint32_t>(iw);
     *h = static_cast<uint32_t>(ih);
     *channels = static_cast<uint32_t>(comp);
@@ -96,7 +102,8 @@ void ApplyColorKey(std::vector<uint8_t>* rgba, gfx::Color key)
     const uint8_t ka = key >> 24, kr = (key >> 16) & 0xFF, kg = (key >> 8) & 0xFF, kb = key & 0xFF;
     for (size_t i = 0; i + 3 < rgba->size(); i += 4) {
         uint8_t* p = &(*rgba)[i];
-        if (p[0] == kr && p[1] == kg && p[2] == kb && p[3] == ka) std::memset(p, 0, 4);
+        if (p[0] == kr && p[1] == kg && p[2] == kb && p[3] == ka)
+            std::memset(p, 0, 4);
     }
 }
 
@@ -106,8 +113,7 @@ bool Resize(const std::vector<uint8_t>& src, uint32_t sw, uint32_t sh, uint32_t 
     dst->assign(static_cast<size_t>(dw) * dh * 4, 0);
     return stbir_resize_uint8_generic(src.data(), static_cast<int>(sw), static_cast<int>(sh), 0, dst->data(),
                                       static_cast<int>(dw), static_cast<int>(dh), 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0,
-                                      STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR,
-                                      nullptr) != 0;
+                                      STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
 }
 
 // Writes RGBA bytes into a locked level in the texture's format.
@@ -133,7 +139,8 @@ void WriteTexels(const std::vector<uint8_t>& rgba, uint32_t w, uint32_t h, gfx::
 // Why a picture cannot be stored as a bitmap, or nullptr.
 const char* BmpFault(uint32_t width, uint32_t height, uint32_t bitsPerPixel, std::size_t pixelCount)
 {
-    if (bitsPerPixel != 24 && bitsPerPixel != 32) return "bits per pixel must be 24 or 32";
+    if (bitsPerPixel != 24 && bitsPerPixel != 32)
+        return "bits per pixel must be 24 or 32";
     if (width == 0 || height == 0 || width > 65535 || height > 65535 ||
         pixelCount != static_cast<size_t>(width) * height)
         return "bad image size";
@@ -157,14 +164,14 @@ std::vector<uint8_t> EncodeBmp(uint32_t width, uint32_t height, uint32_t bitsPer
     w.Put(uint32_t(54));
     w.Put(uint32_t(40));
     w.Put(width);
-    w.Put(height);  // positive: bottom-up rows
+    w.Put(height); // positive: bottom-up rows
     w.Put(uint16_t(1));
     w.Put(uint16_t(bitsPerPixel));
-    w.Put(uint32_t(0));  // uncompressed
+    w.Put(uint32_t(0)); // uncompressed
     w.Put(dataSize);
-    w.Put(uint32_t(2835));  // 72 dpi
+    w.Put(uint32_t(2835)); // 72 dpi
     w.Put(uint32_t(2835));
-    w.Put(uint32_t(0));  // no palette
+    w.Put(uint32_t(0)); // no palette
     w.Put(uint32_t(0));
     for (uint32_t y = height; y-- > 0;) {
         for (uint32_t x = 0; x < width; ++x) {
@@ -172,7 +179,8 @@ std::vector<uint8_t> EncodeBmp(uint32_t width, uint32_t height, uint32_t bitsPer
             w.Put(uint8_t(p));
             w.Put(uint8_t(p >> 8));
             w.Put(uint8_t(p >> 16));
-            if (bytes == 4) w.Put(uint8_t(p >> 24));
+            if (bytes == 4)
+                w.Put(uint8_t(p >> 24));
         }
         w.Zeros(rowSize - width * bytes);
     }
@@ -184,7 +192,8 @@ std::vector<uint8_t> EncodeBmp(uint32_t width, uint32_t height, uint32_t bitsPer
 bool GetImageInfo(const std::string& path, ImageInfo* info, std::string* error)
 {
     ImageFile file;
-    if (!OpenImage(path, DecodeBudget{}, &file, error)) return false;
+    if (!OpenImage(path, DecodeBudget{}, &file, error))
+        return false;
     if (info)
         *info = ImageInfo{static_cast<uint32_t>(file.width), static_cast<uint32_t>(file.height),
                           static_cast<uint32_t>(file.channels)};
@@ -195,8 +204,10 @@ bool LoadImageFile(const std::string& path, gfx::ImageSurface* image, std::strin
 {
     std::vector<uint8_t> rgba;
     uint32_t w = 0, h = 0, channels = 0;
-    if (image == nullptr) return Fail(error, "no destination");
-    if (!Decode(path, DecodeBudget{}, &rgba, &w, &h, &channels, error)) return false;
+    if (image == nullptr)
+        return Fail(error, "no destination");
+    if (!Decode(path, DecodeBudget{}, &rgba, &w, &h, &channels, error))
+        return false;
     image->width = w;
     image->height = h;
     image->pixels.resize(static_cast<size_t>(w) * h);
@@ -207,28 +218,35 @@ bool LoadImageFile(const std::string& path, gfx::ImageSurface* image, std::strin
     return true;
 }
 
-bool CreateTextureFromFile(gfx::Device& device, const std::string& path, const TextureLoad& load,
-                           gfx::TexturePtr* out, ImageInfo* fileInfo, std::string* error)
+bool CreateTextureFromFile(gfx::Device& device, const std::string& path, const TextureLoad& load, gfx::TexturePtr* out,
+                           ImageInfo* fileInfo, std::string* error)
 {
-    if (out == nullptr) return Fail(error, "no destination");
+    if (out == nullptr)
+        return Fail(error, "no destination");
     out->reset();
     // One budget for the picture and the resized copy, from the device's largest texture.
     gfx::Caps caps;
-    if (device.GetDeviceCaps(&caps) != gfx::Result::Ok) return Fail(error, path + ": no device caps");
+    if (device.GetDeviceCaps(&caps) != gfx::Result::Ok)
+        return Fail(error, path + ": no device caps");
     const DecodeBudget budget = TextureBudget(caps.maxTextureWidth, caps.maxTextureHeight);
     std::vector<uint8_t> rgba;
     uint32_t w = 0, h = 0, channels = 0;
-    if (!Decode(path, budget, &rgba, &w, &h, &channels, error)) return false;
-    if (fileInfo) *fileInfo = ImageInfo{w, h, channels};
+    if (!Decode(path, budget, &rgba, &w, &h, &channels, error))
+        return false;
+    if (fileInfo)
+        *fileInfo = ImageInfo{w, h, channels};
 
     const uint32_t tw = load.width ? load.width : w;
     const uint32_t th = load.height ? load.height : h;
-    if (uint64_t(tw) * th > budget.maxPixels) return Fail(error, path + ": texture too large");
-    if (load.colorKey != 0) ApplyColorKey(&rgba, load.colorKey);
+    if (uint64_t(tw) * th > budget.maxPixels)
+        return Fail(error, path + ": texture too large");
+    if (load.colorKey != 0)
+        ApplyColorKey(&rgba, load.colorKey);
     std::vector<uint8_t> resized;
     const std::vector<uint8_t>* texels = &rgba;
     if (tw != w || th != h) {
-        if (!Resize(rgba, w, h, tw, th, &resized)) return Fail(error, path + ": resize failed");
+        if (!Resize(rgba, w, h, tw, th, &resized))
+            return Fail(error, path + ": resize failed");
         texels = &resized;
     }
 
@@ -242,27 +260,32 @@ bool CreateTextureFromFile(gfx::Device& device, const std::string& path, const T
 
     gfx::TexturePtr texture;
     gfx::Result r = device.CreateTexture(tw, th, levels, load.usage, format, load.pool, &texture);
-    if (r != gfx::Result::Ok) return Fail(error, path + ": texture not created (" + gfx::ResultText(r) + ")");
+    if (r != gfx::Result::Ok)
+        return Fail(error, path + ": texture not created (" + gfx::ResultText(r) + ")");
     gfx::LockedRect locked;
     r = texture->LockRect(0, &locked, 0);
-    if (r != gfx::Result::Ok) return Fail(error, path + ": texture not locked (" + gfx::ResultText(r) + ")");
+    if (r != gfx::Result::Ok)
+        return Fail(error, path + ": texture not locked (" + gfx::ResultText(r) + ")");
     WriteTexels(*texels, tw, th, format, locked);
     r = texture->UnlockRect(0);
-    if (r != gfx::Result::Ok) return Fail(error, path + ": texture not written (" + gfx::ResultText(r) + ")");
+    if (r != gfx::Result::Ok)
+        return Fail(error, path + ": texture not written (" + gfx::ResultText(r) + ")");
     *out = std::move(texture);
     return true;
 }
 
 std::vector<uint8_t> BmpBytes(const gfx::ImageSurface& image, uint32_t bitsPerPixel)
 {
-    if (BmpFault(image.width, image.height, bitsPerPixel, image.pixels.size())) return {};
+    if (BmpFault(image.width, image.height, bitsPerPixel, image.pixels.size()))
+        return {};
     return EncodeBmp(image.width, image.height, bitsPerPixel,
                      [&](uint32_t x, uint32_t y) { return image.pixels[static_cast<size_t>(y) * image.width + x]; });
 }
 
 std::vector<uint8_t> Bmp24Bytes(uint32_t width, uint32_t height, std::span<const uint8_t> rgb)
 {
-    if (rgb.size() % 3 != 0 || BmpFault(width, height, 24, rgb.size() / 3)) return {};
+    if (rgb.size() % 3 != 0 || BmpFault(width, height, 24, rgb.size() / 3))
+        return {};
     return EncodeBmp(width, height, 24, [&](uint32_t x, uint32_t y) {
         const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
         return gfx::MakeColor(0xFF, p[0], p[1], p[2]);
@@ -274,7 +297,8 @@ bool SaveBmp(const std::string& path, const gfx::ImageSurface& image, uint32_t b
     if (const char* fault = BmpFault(image.width, image.height, bitsPerPixel, image.pixels.size()))
         return Fail(error, fault);
     const std::vector<uint8_t> file = BmpBytes(image, bitsPerPixel);
-    if (!WriteFileAtomically(path, file.data(), file.size())) return Fail(error, path + ": cannot be written");
+    if (!WriteFileAtomically(path, file.data(), file.size()))
+        return Fail(error, path + ": cannot be written");
     return true;
 }
 

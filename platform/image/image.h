@@ -15,7 +15,7 @@ namespace platform::image {
 struct ImageInfo {
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t channels = 0;  // as stored in the file: 1 grey, 2 grey+alpha, 3 colour, 4 colour+alpha
+    uint32_t channels = 0; // as stored in the file: 1 grey, 2 grey+alpha, 3 colour, 4 colour+alpha
 };
 
 // Reads the size of an image from the file's header.
@@ -24,10 +24,10 @@ bool GetImageInfo(const std::string& path, ImageInfo* info, std::string* error);
 // How CreateTextureFromFile makes the texture. The zero value is the file's own size and format
 // with a full mip chain in the managed pool and no colour key.
 struct TextureLoad {
-    uint32_t width = 0;   // 0: the image's width; otherwise the image is resized to this
-    uint32_t height = 0;  // 0: the image's height
-    uint32_t mipLevels = 0;  // 0: full chain; 1: the top level only; n: n levels
-    gfx::Format format = gfx::Format::Unknown;  // Unknown: A8R8G8B8 when the file has alpha, else X8R8G8B8
+    uint32_t width = 0;                        // 0: the image's width; otherwise the image is resized to this
+    uint32_t height = 0;                       // 0: the image's height
+    uint32_t mipLevels = 0;                    // 0: full chain; 1: the top level only; n: n levels
+    gfx::Format format = gfx::Format::Unknown; // Unknown: A8R8G8B8 when the file has alpha, else X8R8G8B8
     gfx::Pool pool = gfx::Pool::Managed;
     uint32_t usage = 0;
     // A8R8G8B8 colour key, 0 for none: pixels of the file equal to it (all four channels) become
@@ -37,8 +37,8 @@ struct TextureLoad {
 
 // Decodes the file, applies the colour key, resizes, converts into the texture's format and creates
 // the texture with its mip chain. On failure *out is left empty.
-bool CreateTextureFromFile(gfx::Device& device, const std::string& path, const TextureLoad& load,
-                           gfx::TexturePtr* out, ImageInfo* fileInfo, std::string* error);
+bool CreateTextureFromFile(gfx::Device& device, const std::string& path, const TextureLoad& load, gfx::TexturePtr* out,
+                           ImageInfo* fileInfo, std::string* error);
 
 // Decodes a file into A8R8G8B8 pixels (rows top-down).
 bool LoadImageFile(const std::string& path, gfx::ImageSurface* image, std::string* error);
@@ -53,4 +53,4 @@ std::vector<uint8_t> Bmp24Bytes(uint32_t width, uint32_t height, std::span<const
 // Writes BmpBytes to a file; the file is replaced.
 bool SaveBmp(const std::string& path, const gfx::ImageSurface& image, uint32_t bitsPerPixel, std::string* error);
 
-}  // namespace platform::image
+} // namespace platform::image

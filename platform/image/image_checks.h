@@ -15,7 +15,7 @@ namespace platform::image {
 // How large a picture may be decoded: neither side above maxSide, at most maxPixels in all.
 struct DecodeBudget {
     uint32_t maxSide = 16384;
-    uint64_t maxPixels = uint64_t(1) << 24;  // 64 MiB of decoded pixels
+    uint64_t maxPixels = uint64_t(1) << 24; // 64 MiB of decoded pixels
 };
 
 // The budget of a picture that becomes a texture of a device whose textures are at most
@@ -30,4 +30,4 @@ bool WithinBudget(const DecodeBudget& budget, uint64_t width, uint64_t height);
 // other kinds pass (the decoder refuses them).
 bool ImageDataPresent(std::span<const uint8_t> bytes, std::string* why);
 
-}  // namespace platform::image
+} // namespace platform::image

@@ -28,10 +28,7 @@ std::string AvError(int code)
 
 MusicDecoder::MusicDecoder() = default;
 
-MusicDecoder::~MusicDecoder()
-{
-    Close();
-}
+MusicDecoder::~MusicDecoder() { Close(); }
 
 void MusicDecoder::Close()
 {

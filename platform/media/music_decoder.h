@@ -56,8 +56,8 @@ private:
     double durationSec_ = -1.0;
     bool flushing_ = false;
     bool atEnd_ = false;
-    std::vector<int16_t> pending_;  // converted samples not yet handed out
-    std::size_t pendingPos_ = 0;    // in samples
+    std::vector<int16_t> pending_; // converted samples not yet handed out
+    std::size_t pendingPos_ = 0;   // in samples
 };
 
 } // namespace platform

@@ -159,13 +159,9 @@ std::unique_ptr<MusicPlayer> MusicPlayer::Create(AudioDevice* shared)
 
 MusicPlayer::MusicPlayer(std::shared_ptr<AudioOutput> output)
     : output_(std::move(output)), decoder_(std::make_unique<MusicDecoder>())
-{
-}
+{}
 
-MusicPlayer::~MusicPlayer()
-{
-    StopThread();
-}
+MusicPlayer::~MusicPlayer() { StopThread(); }
 
 bool MusicPlayer::Open(const std::string& path, std::string& error)
 {

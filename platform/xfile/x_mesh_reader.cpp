@@ -6,8 +6,8 @@
 #include "platform/xfile/x_mesh.h"
 
 #include "common/byte_reader.h"
-#include "platform/gfx/matrix.h"
 #include "platform/files.h"
+#include "platform/gfx/matrix.h"
 #include "platform/xfile/x_mszip.h"
 #include "platform/xfile/x_tokens.h"
 
@@ -439,8 +439,9 @@ bool ParseXMesh(std::span<const uint8_t> file, XMesh& out, std::string& error)
     // Frames are numbered parents first, so one pass composes every frame's placement.
     std::vector<Matrix> world(frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i)
-        world[i] = frames[i].parent < 0 ? frames[i].local
-                                        : gfx::MatrixMultiply(frames[i].local, world[static_cast<std::size_t>(frames[i].parent)]);
+        world[i] = frames[i].parent < 0
+                       ? frames[i].local
+                       : gfx::MatrixMultiply(frames[i].local, world[static_cast<std::size_t>(frames[i].parent)]);
     for (const RawMesh& mesh : meshes)
         AppendMesh(mesh, mesh.frame < 0 ? Matrix{} : world[static_cast<std::size_t>(mesh.frame)], out);
     if (out.indices.empty())

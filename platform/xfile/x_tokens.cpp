@@ -24,10 +24,7 @@ bool StartsNumber(std::span<const uint8_t> s, std::size_t i)
     return j < s.size() && std::isdigit(s[j]);
 }
 
-void Push(TokenStream& out, TokenKind kind, double number = 0)
-{
-    out.tokens.push_back(Token{kind, 0, number});
-}
+void Push(TokenStream& out, TokenKind kind, double number = 0) { out.tokens.push_back(Token{kind, 0, number}); }
 
 void PushText(TokenStream& out, TokenKind kind, std::string text)
 {
@@ -142,10 +139,7 @@ enum : uint16_t {
     kBinTemplate = 31,
 };
 
-bool IsPlainBinaryToken(uint16_t code)
-{
-    return (code >= 12 && code <= 18) || (code >= 40 && code <= 52);
-}
+bool IsPlainBinaryToken(uint16_t code) { return (code >= 12 && code <= 18) || (code >= 40 && code <= 52); }
 
 bool ReadLengthText(ByteReader& r, std::string& text)
 {

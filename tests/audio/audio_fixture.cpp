@@ -17,15 +17,9 @@ void AudioTest::SetUp()
     LogBegin();
 }
 
-void AudioTest::TearDown()
-{
-    ::Setup() = DefaultSetupRecord();
-}
+void AudioTest::TearDown() { ::Setup() = DefaultSetupRecord(); }
 
-std::string AudioTest::Log() const
-{
-    return ReadTextFile("gamelog.html");
-}
+std::string AudioTest::Log() const { return ReadTextFile("gamelog.html"); }
 
 int AudioTest::Count(const std::string& text, const std::string& what)
 {

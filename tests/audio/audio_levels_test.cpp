@@ -16,14 +16,13 @@ struct SoundVolumeCase {
 TEST(SoundLevels, BufferVolumeTruncatesTheSinglePrecisionProduct)
 {
     const SoundVolumeCase cases[] = {
-        {100, 100, -100},  // 10000 * 0.01f is 99.99999..., so v = 99
-        {0, 100, -5100},   // 5000 * 0.01f = 49.99999..., v = 49
-        {50, 100, -2600},  // 7500 * 0.01f = 74.99999..., v = 74
-        {100, 50, -5100},  // 5000 * 0.01f = 49.99999..., v = 49
-        {100, 0, -10000},
-        {99, 100, -200},   // 99 / 2 = 49 (integer division): 9900 -> 98
-        {100, 99, -200},   // the effects' loudest distance volume
-        {200, 100, 4900},  // above the range: the buffer refuses it
+        {100, 100, -100},                  // 10000 * 0.01f is 99.99999..., so v = 99
+        {0, 100, -5100},                   // 5000 * 0.01f = 49.99999..., v = 49
+        {50, 100, -2600},                  // 7500 * 0.01f = 74.99999..., v = 74
+        {100, 50, -5100},                  // 5000 * 0.01f = 49.99999..., v = 49
+        {100, 0, -10000}, {99, 100, -200}, // 99 / 2 = 49 (integer division): 9900 -> 98
+        {100, 99, -200},                   // the effects' loudest distance volume
+        {200, 100, 4900},                  // above the range: the buffer refuses it
     };
     for (const SoundVolumeCase& c : cases)
         EXPECT_EQ(SoundBufferVolume(c.soundVolume, c.volume), c.expected)
@@ -48,12 +47,8 @@ TEST(SoundLevels, PanAttenuatesOnlyTheOtherSide)
         float left, right;
     };
     const Case cases[] = {
-        {0, 0, 1.0f, 1.0f},
-        {-2000, 0, 0.1f, 0.1f},
-        {0, -2000, 1.0f, 0.1f},
-        {0, 4000, 0.01f, 1.0f},
-        {-100, 0, 0.891251f, 0.891251f},
-        {0, -10000, 1.0f, 1e-5f},
+        {0, 0, 1.0f, 1.0f},     {-2000, 0, 0.1f, 0.1f},          {0, -2000, 1.0f, 0.1f},
+        {0, 4000, 0.01f, 1.0f}, {-100, 0, 0.891251f, 0.891251f}, {0, -10000, 1.0f, 1e-5f},
     };
     for (const Case& c : cases) {
         const platform::ChannelGains g = platform::StereoGains(c.volume, c.pan);

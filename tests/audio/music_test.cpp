@@ -22,9 +22,8 @@ constexpr float kAmplitude = 0.5f;
 void WriteToneWma(const std::string& path)
 {
     const int frames = static_cast<int>(kTrackSec * kRate);
-    const std::vector<float> samples = MakeSamples(2, frames, [](int f, int) {
-        return kAmplitude * std::sin(2.0f * 3.14159265f * kToneHz * f / kRate);
-    });
+    const std::vector<float> samples = MakeSamples(
+        2, frames, [](int f, int) { return kAmplitude * std::sin(2.0f * 3.14159265f * kToneHz * f / kRate); });
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::string error;
     ASSERT_TRUE(WriteWma(path, samples, WmaOptions{}, error)) << error;
@@ -127,8 +126,8 @@ TEST_F(MusicTest, SetMusicVolumeMapsTheByteAndRefusesValuesAbove100)
         int expected;
     };
     const Case cases[] = {
-        {80, -1000}, {101, -1000}, {255, -1000}, {100, 0}, {150, 0}, {0, -5000},
-        {50, -2500}, {200, -2500}, {356, 0}, // 356 is the byte 100
+        {80, -1000}, {101, -1000}, {255, -1000}, {100, 0}, {150, 0},
+        {0, -5000},  {50, -2500},  {200, -2500}, {356, 0}, // 356 is the byte 100
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(music.SetMusicVolume(c.value));
@@ -186,7 +185,8 @@ TEST_F(MusicTest, MissingOrUndecodableFilesLeaveASilentPlayerAndAreLogged)
         EXPECT_EQ(ChannelRms(Pump(), 0), 0.0);
         const std::string log = Log();
         EXPECT_NE(log.find(std::string("Sounds/") + name + " nelze prehrat"), std::string::npos) << name;
-        EXPECT_NE(log.find(std::string("Sounds/") + name + " byl nahran (pres DirectShow)."), std::string::npos) << name;
+        EXPECT_NE(log.find(std::string("Sounds/") + name + " byl nahran (pres DirectShow)."), std::string::npos)
+            << name;
     }
 }
 

@@ -17,9 +17,8 @@ constexpr int kRate = 22050; // the mixing rate: samples reach the mix one to on
 // A square wave of +-kAmplitude (its RMS is kAmplitude), `frames` long.
 std::vector<uint8_t> SquareWav(int channels, int frames)
 {
-    return EncodeWav({channels, kRate, 16}, MakeSamples(channels, frames, [](int f, int) {
-                         return (f / 25) % 2 ? kAmplitude : -kAmplitude;
-                     }));
+    return EncodeWav({channels, kRate, 16},
+                     MakeSamples(channels, frames, [](int f, int) { return (f / 25) % 2 ? kAmplitude : -kAmplitude; }));
 }
 
 // Sample f is f / 30000: the mix tells which frame of the file is playing.
@@ -57,9 +56,9 @@ TEST_F(SoundMixTest, VolumeAndPanGiveTheLevelsOfTheArithmetic)
     };
     const double minus1dB = std::pow(10.0, -100 / 2000.0);
     const Case cases[] = {
-        {100, 100, 50, minus1dB, minus1dB},                         // -1 dB on both sides
-        {100, 100, 0, minus1dB, 0.0},                               // left only
-        {100, 100, 100, 0.0, minus1dB},                             // right only
+        {100, 100, 50, minus1dB, minus1dB}, // -1 dB on both sides
+        {100, 100, 0, minus1dB, 0.0},       // left only
+        {100, 100, 100, 0.0, minus1dB},     // right only
         {100, 50, 50, std::pow(10.0, -5100 / 2000.0), std::pow(10.0, -5100 / 2000.0)},
         {100, 100, 75, minus1dB * std::pow(10.0, -5000 / 2000.0), minus1dB},
         {50, 100, 50, std::pow(10.0, -2600 / 2000.0), std::pow(10.0, -2600 / 2000.0)},
@@ -71,9 +70,8 @@ TEST_F(SoundMixTest, VolumeAndPanGiveTheLevelsOfTheArithmetic)
             ::Setup().soundVolume = c.soundVolume;
             sound.PlaySound(false, c.volume, c.pan);
             const std::vector<float> mix = Mix(2000);
-            const auto context = ::testing::Message() << channels << " channel(s), soundVolume "
-                                                      << int(c.soundVolume) << ", volume " << int(c.volume)
-                                                      << ", pan " << int(c.pan);
+            const auto context = ::testing::Message() << channels << " channel(s), soundVolume " << int(c.soundVolume)
+                                                      << ", volume " << int(c.volume) << ", pan " << int(c.pan);
             EXPECT_NEAR(ChannelRms(mix, 0), kAmplitude * c.left, 0.002 + 0.01 * c.left) << context;
             EXPECT_NEAR(ChannelRms(mix, 1), kAmplitude * c.right, 0.002 + 0.01 * c.right) << context;
         }

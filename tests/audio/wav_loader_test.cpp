@@ -15,9 +15,8 @@ constexpr const char* kNoBuffer = "Nepodarilo se vytvorit sound buffer.";
 
 std::vector<uint8_t> ToneWav(const PcmLayout& layout, int frames)
 {
-    return EncodeWav(layout, MakeSamples(layout.channels, frames, [](int f, int c) {
-                         return 0.5f * ((f / 10 + c) % 2 ? 1.0f : -1.0f);
-                     }));
+    return EncodeWav(layout, MakeSamples(layout.channels, frames,
+                                         [](int f, int c) { return 0.5f * ((f / 10 + c) % 2 ? 1.0f : -1.0f); }));
 }
 
 void Put32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t v)
@@ -120,11 +119,11 @@ TEST_F(WavLoaderTest, LayoutsTheOutputCannotPlayFailToCreateTheBuffer)
         uint32_t dataBytes;
     };
     const Case cases[] = {
-        {3, 16, 22050, 600},   // three channels
-        {1, 24, 22050, 600},   // 24 bits
-        {1, 16, 0, 600},       // no rate
-        {2, 16, 22050, 3},     // less than one frame
-        {0, 16, 22050, 600},   // no channels
+        {3, 16, 22050, 600}, // three channels
+        {1, 24, 22050, 600}, // 24 bits
+        {1, 16, 0, 600},     // no rate
+        {2, 16, 22050, 3},   // less than one frame
+        {0, 16, 22050, 600}, // no channels
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = ToneWav({1, 22050, 16}, 300);

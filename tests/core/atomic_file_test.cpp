@@ -45,9 +45,9 @@ TEST(AtomicFileTest, StaleTemporariesOfTheFileAreRemovedAndOthersKept)
 {
     TempWorkingDir dir;
     WriteStaleTemp("scores.dat.tmp-a1B2c3");
-    WriteStaleTemp("scores.dat.tmp-longer1");  // not the pattern
-    WriteStaleTemp("setup.dat.tmp-a1B2c3");    // another file's
-    WriteStaleTemp("scores.dat.tmp-inUse0");   // a writer still holds it
+    WriteStaleTemp("scores.dat.tmp-longer1"); // not the pattern
+    WriteStaleTemp("setup.dat.tmp-a1B2c3");   // another file's
+    WriteStaleTemp("scores.dat.tmp-inUse0");  // a writer still holds it
     const int held = ::open("scores.dat.tmp-inUse0", O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);

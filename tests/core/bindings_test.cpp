@@ -90,8 +90,7 @@ TEST_F(BindingsTest, JumpPressedByEitherShiftAsEachKeyWasTestedAlone)
 {
     Poll(ScriptedFrame{}.Key(dik::kLShift));
     Poll(ScriptedFrame{}.Key(dik::kLShift).Key(dik::kRShift));
-    EXPECT_TRUE(devices.ActionPressed(Action::Jump))
-        << "a fresh right Shift while the left one is held";
+    EXPECT_TRUE(devices.ActionPressed(Action::Jump)) << "a fresh right Shift while the left one is held";
     Poll(ScriptedFrame{}.Key(dik::kLShift).Key(dik::kRShift));
     EXPECT_FALSE(devices.ActionPressed(Action::Jump));
 }
@@ -112,8 +111,7 @@ TEST_F(BindingsTest, ARebindingCountsFromTheNextPoll)
 {
     Poll(ScriptedFrame{}.Key(dik::kUp));
     ASSERT_TRUE(devices.ActionDown(Action::MoveForward));
-    BindControl(settings.bindings, BindingDevice::Keyboard, Action::MoveForward, 0,
-                KeyControl(dik::kI));
+    BindControl(settings.bindings, BindingDevice::Keyboard, Action::MoveForward, 0, KeyControl(dik::kI));
     Poll(ScriptedFrame{}.Key(dik::kUp));
     EXPECT_FALSE(devices.ActionDown(Action::MoveForward)) << "the old key no longer walks";
     Poll(ScriptedFrame{}.Key(dik::kI));
@@ -125,8 +123,7 @@ TEST_F(BindingsTest, AControlBoundElsewhereSwapsPlaces)
 {
     ActionBindings& b = settings.bindings;
     // W walks forward; given to Jump's first place, forward walking gets Jump's Shift.
-    const BindOutcome o =
-        BindControl(b, BindingDevice::Keyboard, Action::Jump, 0, KeyControl(dik::kW));
+    const BindOutcome o = BindControl(b, BindingDevice::Keyboard, Action::Jump, 0, KeyControl(dik::kW));
     ASSERT_TRUE(o.displaced.found());
     EXPECT_EQ(o.displaced.action, Action::MoveForward);
     EXPECT_EQ(o.displaced.slot, 1);
@@ -137,8 +134,7 @@ TEST_F(BindingsTest, AControlBoundElsewhereSwapsPlaces)
     BindControl(b, BindingDevice::Keyboard, Action::Jump, 1, KeyControl(dik::kW));
     EXPECT_EQ(b.Of(BindingDevice::Keyboard, Action::Jump)[0], KeyControl(dik::kSpace));
     EXPECT_EQ(b.Of(BindingDevice::Keyboard, Action::Jump)[1], KeyControl(dik::kW));
-    EXPECT_FALSE(BindControl(b, BindingDevice::Keyboard, Action::Talk, 1, KeyControl(dik::kT))
-                     .displaced.found());
+    EXPECT_FALSE(BindControl(b, BindingDevice::Keyboard, Action::Talk, 1, KeyControl(dik::kT)).displaced.found());
     // A control of the other device, or an action the device cannot bind, changes nothing.
     const ActionBindings before = b;
     BindControl(b, BindingDevice::Keyboard, Action::Talk, 0, PadControl(0));
@@ -170,8 +166,7 @@ TEST_F(BindingsTest, GamepadButtonsTriggersAndTheLeftStick)
     EXPECT_TRUE(devices.ActionPressed(Action::Fire));
     pad.Tilt(platform::GamepadAxis::RightTrigger, 5000);
     Poll();
-    EXPECT_TRUE(devices.ActionReleased(Action::Fire))
-        << "a trigger let back past a third of its travel";
+    EXPECT_TRUE(devices.ActionReleased(Action::Fire)) << "a trigger let back past a third of its travel";
 
     pad.Tilt(platform::GamepadAxis::LeftY, -32767);
     Poll();
@@ -242,8 +237,7 @@ TEST(ControlNamesTest, EveryControlSurvivesItsNameAndNoNameIsTakenTwice)
         }
     }
     Control c;
-    for (const char* bad :
-         {"", "Shift+", "+W", "W+Shift", "Shift+Alt", "Mouse5", "Wheel", "RShift", "a b"})
+    for (const char* bad : {"", "Shift+", "+W", "W+Shift", "Shift+Alt", "Mouse5", "Wheel", "RShift", "a b"})
         EXPECT_FALSE(ParseControl(bad, BindingDevice::Keyboard, c)) << bad;
     EXPECT_FALSE(ParseControl("Up", BindingDevice::Pad, c)) << "a key is no gamepad control";
     ASSERT_TRUE(ParseControl("A", BindingDevice::Pad, c));

@@ -155,8 +155,7 @@ TEST(GameProgram, TimedemoTracksAreFilesOrTracksOfTheDataFolder)
     EXPECT_EQ(FindTimedemoTrack("level1.td", here, data), data + "/timedemo/level1.td");
     EXPECT_EQ(FindTimedemoTrack("short", here, data), data + "/timedemo/short");
     EXPECT_EQ(FindTimedemoTrack("level2", here, data), "");
-    EXPECT_EQ(FindTimedemoTrack("timedemo", dir.path() + "/data", data), "")
-        << "a folder is no track";
+    EXPECT_EQ(FindTimedemoTrack("timedemo", dir.path() + "/data", data), "") << "a folder is no track";
 }
 
 } // namespace

@@ -172,8 +172,7 @@ std::vector<Reader> Readers()
         {"level", "maps/11level.dat", "maps\\11level.dat", [](Engine&) { LoadMap(&Device(), 1, 1); }},
         {"tree", "maps/11bsptree.dat", "maps\\11bsptree.dat", [](Engine&) { LoadMap(&Device(), 1, 1); }},
         {"pvs", "maps/11visibleset.dat", "maps\\11visibleset.dat", [](Engine&) { LoadMap(&Device(), 1, 1); }},
-        {"lightmaps", "maps/11lightmapdata.dat", "maps\\11lightmapdata.dat",
-         [](Engine&) { LoadMap(&Device(), 1, 1); }},
+        {"lightmaps", "maps/11lightmapdata.dat", "maps\\11lightmapdata.dat", [](Engine&) { LoadMap(&Device(), 1, 1); }},
         {"lights", "maps/11lights.dat", "maps\\11lights.dat",
          [](Engine&) {
              BspTree tree(1, 1);

@@ -21,8 +21,8 @@ protected:
     void SetUp() override
     {
         root = dir.path();
-        for (const char* folder : {"option/maps", "variable/maps", "cwd/maps",
-                                   "prefix/share/brezal/maps", "bare", "home"})
+        for (const char* folder :
+             {"option/maps", "variable/maps", "cwd/maps", "prefix/share/brezal/maps", "bare", "home"})
             fs::create_directories(root + "/" + folder);
     }
 
@@ -50,20 +50,15 @@ TEST_F(GameFoldersTest, DataFolderOrder)
         bool usable;
     };
     const Case cases[] = {
-        {"--data first", "option", "variable", "cwd", true, DataFolderSource::Option, "option",
+        {"--data first", "option", "variable", "cwd", true, DataFolderSource::Option, "option", true},
+        {"--data relative to the working directory", "../option", "", "cwd", true, DataFolderSource::Option, "option",
          true},
-        {"--data relative to the working directory", "../option", "", "cwd", true,
-         DataFolderSource::Option, "option", true},
-        {"--data without maps/ is refused, not passed over", "bare", "variable", "cwd", true,
-         DataFolderSource::Option, "bare", false},
-        {"$BREZAL_DATA next", "", "variable", "cwd", true, DataFolderSource::Variable, "variable",
-         true},
-        {"$BREZAL_DATA without maps/", "", "bare", "cwd", true, DataFolderSource::Variable, "bare",
-         false},
-        {"the working directory with maps/", "", "", "cwd", true,
-         DataFolderSource::WorkingDirectory, "cwd", true},
-        {"the installed episode", "", "", "bare", true, DataFolderSource::Installed,
-         "prefix/share/brezal", true},
+        {"--data without maps/ is refused, not passed over", "bare", "variable", "cwd", true, DataFolderSource::Option,
+         "bare", false},
+        {"$BREZAL_DATA next", "", "variable", "cwd", true, DataFolderSource::Variable, "variable", true},
+        {"$BREZAL_DATA without maps/", "", "bare", "cwd", true, DataFolderSource::Variable, "bare", false},
+        {"the working directory with maps/", "", "", "cwd", true, DataFolderSource::WorkingDirectory, "cwd", true},
+        {"the installed episode", "", "", "bare", true, DataFolderSource::Installed, "prefix/share/brezal", true},
         {"nothing", "", "", "bare", false, DataFolderSource::None, "", false},
     };
     for (const Case& c : cases) {
@@ -97,23 +92,22 @@ TEST_F(GameFoldersTest, PlayerFilesInThePortableAndTheInstalledLayout)
         std::string setup, cfg, scores, log, shots, saves; // relative to the root
     };
     const Case cases[] = {
-        {"a writable data folder", "cwd", true, "xc", "xd", "xs", true, "cwd/setup.dat",
-         "cwd/brezal.cfg", "cwd/scores.dat", "cwd/gamelog.html", "cwd/Screenshots", "cwd/saves"},
-        {"a read-only data folder, XDG set", "cwd", false, "/xc", "/xd", "/xs", false,
-         "xc/brezal/setup.dat", "xc/brezal/brezal.cfg", "xd/brezal/scores.dat",
-         "xs/brezal/gamelog.html", "xd/brezal/Screenshots", "xd/brezal/saves"},
-        {"a read-only data folder, XDG unset", "cwd", false, "", "", "", false,
-         "home/.config/brezal/setup.dat", "home/.config/brezal/brezal.cfg",
-         "home/.local/share/brezal/scores.dat", "home/.local/state/brezal/gamelog.html",
-         "home/.local/share/brezal/Screenshots", "home/.local/share/brezal/saves"},
-        {"relative XDG values count as unset", "cwd", false, "rel", "rel", "rel", false,
-         "home/.config/brezal/setup.dat", "home/.config/brezal/brezal.cfg",
-         "home/.local/share/brezal/scores.dat", "home/.local/state/brezal/gamelog.html",
-         "home/.local/share/brezal/Screenshots", "home/.local/share/brezal/saves"},
-        {"the installed episode, even when writable", "prefix/share/brezal", true, "", "/xd", "",
-         false, "home/.config/brezal/setup.dat", "home/.config/brezal/brezal.cfg",
-         "xd/brezal/scores.dat", "home/.local/state/brezal/gamelog.html", "xd/brezal/Screenshots",
+        {"a writable data folder", "cwd", true, "xc", "xd", "xs", true, "cwd/setup.dat", "cwd/brezal.cfg",
+         "cwd/scores.dat", "cwd/gamelog.html", "cwd/Screenshots", "cwd/saves"},
+        {"a read-only data folder, XDG set", "cwd", false, "/xc", "/xd", "/xs", false, "xc/brezal/setup.dat",
+         "xc/brezal/brezal.cfg", "xd/brezal/scores.dat", "xs/brezal/gamelog.html", "xd/brezal/Screenshots",
          "xd/brezal/saves"},
+        {"a read-only data folder, XDG unset", "cwd", false, "", "", "", false, "home/.config/brezal/setup.dat",
+         "home/.config/brezal/brezal.cfg", "home/.local/share/brezal/scores.dat",
+         "home/.local/state/brezal/gamelog.html", "home/.local/share/brezal/Screenshots",
+         "home/.local/share/brezal/saves"},
+        {"relative XDG values count as unset", "cwd", false, "rel", "rel", "rel", false,
+         "home/.config/brezal/setup.dat", "home/.config/brezal/brezal.cfg", "home/.local/share/brezal/scores.dat",
+         "home/.local/state/brezal/gamelog.html", "home/.local/share/brezal/Screenshots",
+         "home/.local/share/brezal/saves"},
+        {"the installed episode, even when writable", "prefix/share/brezal", true, "", "/xd", "", false,
+         "home/.config/brezal/setup.dat", "home/.config/brezal/brezal.cfg", "xd/brezal/scores.dat",
+         "home/.local/state/brezal/gamelog.html", "xd/brezal/Screenshots", "xd/brezal/saves"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,8 +133,7 @@ TEST_F(GameFoldersTest, WritableFoldersAreTriedForReal)
     EXPECT_FALSE(FolderWritable(root + "/missing"));
     EXPECT_FALSE(FolderWritable("/proc")) << "a read-only file system, whoever runs the test";
     EXPECT_TRUE(fs::is_empty(root + "/cwd/maps"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(root + "/cwd"), fs::directory_iterator{}), 1)
-        << "probe removed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(root + "/cwd"), fs::directory_iterator{}), 1) << "probe removed";
 }
 
 // The log, the scores and the settings dialog started by the game all land in the XDG folders,

@@ -99,7 +99,7 @@ TEST_F(GameLoopTest, AltEnterSwitchesOncePerPress)
     enum Held { None = 0, LAlt = 1, RAlt = 2, Return = 4 };
     struct Case {
         const char* name;
-        std::vector<int> passes;  // keys held in each pass
+        std::vector<int> passes; // keys held in each pass
         int switches;
     };
     const Case cases[] = {
@@ -224,7 +224,7 @@ TEST_F(GameLoopTest, SpeedsAreDampedTowardZero)
         {0.5, 0.3, 30, 0.5 - 30 * 0.006666667f, 0.3 - 30 * 0.0033333334f},
         {-0.5, -0.3, 30, -0.5 + 30 * 0.006666667f, -0.3 + 30 * 0.0033333334f},
         {0.01, -0.01, 30, 0, 0},
-        {0.05, 0.05, 30, 0, 0},     // would cross zero: stops
+        {0.05, 0.05, 30, 0, 0}, // would cross zero: stops
         {0.2, 0.11, 15, 0.2 - 15 * 0.006666667f, 0.11 - 15 * 0.0033333334f},
         {-0.0151, -0.0151, 1, 0, -0.0151 + 0.0033333334f}, // forward ends within 0.01 of 0
     };

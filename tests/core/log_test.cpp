@@ -35,8 +35,9 @@ TEST_F(LogTest, FirstRunWritesHeadAndTitleWithoutSeparator)
 {
     LogBegin();
     std::string log = ReadTextFile("gamelog.html");
-    EXPECT_EQ(log.rfind("<HTML><HEAD>\n<META HTTP-Equiv=\"Content-Type\" CONTENT=\"text/html; charset=windows-1250\">", 0),
-              0u);
+    EXPECT_EQ(
+        log.rfind("<HTML><HEAD>\n<META HTTP-Equiv=\"Content-Type\" CONTENT=\"text/html; charset=windows-1250\">", 0),
+        0u);
     EXPECT_NE(log.find("\n<TABLE WIDTH=700 BORDER=0 CELLPADDING=0 CELLSPACING=0 BGCOLOR=\"#141921\"><TD WIDTH=\"100%\">"
                        "\n<TABLE WIDTH=\"100%\" BORDER=0 CELLPADDING=0 CELLSPACING=0>"),
               std::string::npos);
@@ -86,7 +87,8 @@ TEST_F(LogTest, LevelsDecideWhichRowsAreWritten)
         LogWarning("W-row");
         std::string log = ReadTextFile("gamelog.html");
         EXPECT_EQ(log.find(kTitle) != std::string::npos, true) << "the title is written at every level";
-        EXPECT_EQ(log.find("BGCOLOR=\"#AA0000\">&nbsp;&nbsp;<B>Error: E-row</B></TD><TR>") != std::string::npos, c.error);
+        EXPECT_EQ(log.find("BGCOLOR=\"#AA0000\">&nbsp;&nbsp;<B>Error: E-row</B></TD><TR>") != std::string::npos,
+                  c.error);
         EXPECT_EQ(log.find("<TD WIDTH=\"100%\">&nbsp;&nbsp;I-row</TD><TR>") != std::string::npos, c.info);
         EXPECT_EQ(log.find("<TD WIDTH=\"100%\">&nbsp;&nbsp;D-row</TD><TR>") != std::string::npos, c.detail);
         EXPECT_EQ(log.find("BGCOLOR=\"#008000\">&nbsp;&nbsp;<B>Warning: W-row</B></TD><TR>") != std::string::npos,

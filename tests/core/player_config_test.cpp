@@ -25,10 +25,7 @@ protected:
         ResetLogForTests();
         LogBegin();
     }
-    static void WriteConfig(const std::string& text)
-    {
-        std::ofstream(PlayerFilePath(kConfigFileName)) << text;
-    }
+    static void WriteConfig(const std::string& text) { std::ofstream(PlayerFilePath(kConfigFileName)) << text; }
     static std::string Config() { return ReadTextFile(PlayerFilePath(kConfigFileName)); }
 
     TempWorkingDir dir;
@@ -48,17 +45,15 @@ TEST_F(PlayerConfigTest, RoundTripKeepsCommentsBlankLinesAndUnknownKeys)
     WriteConfig(original);
     LoadPlayerConfig(config, doc);
     EXPECT_FLOAT_EQ(config.input.mouseSensitivity, 2.5f);
-    EXPECT_EQ(config.input.bindings.Of(BindingDevice::Keyboard, Action::MoveForward)[1],
-              KeyControl(dik::kI));
+    EXPECT_EQ(config.input.bindings.Of(BindingDevice::Keyboard, Action::MoveForward)[1], KeyControl(dik::kI));
     EXPECT_EQ(config.input.bindings.Of(BindingDevice::Pad, Action::Jump)[0], PadControl(1));
 
     config.input.mouseInvertY = true;
     config.viewWeapon = false;
     ASSERT_TRUE(SavePlayerConfig(config, doc));
     const std::string written = Config();
-    for (const char* kept :
-         {"# my settings\n\nmouse_sensitivity = 2.5   \n   # the arrows are mine\n",
-          "key_move_forward=Up,I\n", "future_option = 7\n", "pad_jump = b\n"})
+    for (const char* kept : {"# my settings\n\nmouse_sensitivity = 2.5   \n   # the arrows are mine\n",
+                             "key_move_forward=Up,I\n", "future_option = 7\n", "pad_jump = b\n"})
         EXPECT_NE(written.find(kept), std::string::npos) << kept << " in\n" << written;
     EXPECT_NE(written.find("mouse_invert_y = yes\n"), std::string::npos);
     EXPECT_NE(written.find("view_weapon = no\n"), std::string::npos);
@@ -84,8 +79,7 @@ TEST_F(PlayerConfigTest, ALineThatCannotBeReadKeepsItsDefaultAndIsAWarning)
         const char* warning;
     };
     const Case cases[] = {
-        {"mouse_sensitivity = fast",
-         "radek 2: mouse_sensitivity = fast nelze pouzit, plati vychozi hodnota."},
+        {"mouse_sensitivity = fast", "radek 2: mouse_sensitivity = fast nelze pouzit, plati vychozi hodnota."},
         {"mouse_sensitivity = 50", "radek 2: mouse_sensitivity = 50 nelze pouzit"},
         {"mouse_sensitivity = nan", "radek 2: mouse_sensitivity = nan nelze pouzit"},
         {"mouse_sensitivity =", "radek 2: mouse_sensitivity =  nelze pouzit"},
@@ -116,8 +110,7 @@ TEST_F(PlayerConfigTest, ALineThatCannotBeReadKeepsItsDefaultAndIsAWarning)
         const bool owned = std::string(c.line).rfind("mouse_", 0) == 0 ||
                            std::string(c.line).rfind("key_jump", 0) == 0 ||
                            std::string(c.line).rfind("pad_fire", 0) == 0;
-        EXPECT_EQ(Config().find(std::string(c.line) + "\n") != std::string::npos, !owned)
-            << Config();
+        EXPECT_EQ(Config().find(std::string(c.line) + "\n") != std::string::npos, !owned) << Config();
     }
 }
 
@@ -141,8 +134,8 @@ TEST_F(PlayerConfigTest, OnlyTheFieldsAScreenChangedAreStored)
     WriteBinaryFile("setup.dat", std::vector<uint8_t>(image.begin(), image.end()));
     ::Setup() = DefaultSetupRecord();
     ::Setup().windowed = !::Setup().windowed; // Alt+Enter in this run
-    ::Setup().showFps = 1;                     // the console's "fps on"
-    ::Setup().musicVolume = 40;                // the settings screen
+    ::Setup().showFps = 1;                    // the console's "fps on"
+    ::Setup().musicVolume = 40;               // the settings screen
     ASSERT_TRUE(StoreSetupFields(kSetupMusicVolume));
     SetupRecord read{};
     OverlaySetupRecordBytes(read, ReadBinaryFile("setup.dat").data(), kSetupRecordSize);
@@ -171,8 +164,7 @@ TEST_F(PlayerConfigTest, StoredSetupFieldsKeepEveryOtherByteAndClearThePreset)
         ::Setup().showFps = 1;
         ::Setup().musicVolume = 30;
         ::Setup().soundVolume = 70;
-        ASSERT_TRUE(
-            StoreSetupFields(kSetupMusicVolume | kSetupSoundVolume | kSetupDisplay | kSetupShowFps));
+        ASSERT_TRUE(StoreSetupFields(kSetupMusicVolume | kSetupSoundVolume | kSetupDisplay | kSetupShowFps));
         const std::vector<uint8_t> written = ReadBinaryFile("setup.dat");
         ASSERT_EQ(written.size(), size);
         SetupRecord read{};

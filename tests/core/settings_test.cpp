@@ -88,12 +88,11 @@ TEST_F(SettingsTest, BestScoreRules)
         uint16_t expected;
     };
     const Case cases[] = {
-        {500, 400, 500},     // lower: unchanged
-        {500, 500, 500},     // equal: unchanged
-        {500, 501, 501},     // higher: stored
-        {0, 70000, 65535},   // above 16 bits: saturated
-        {65535, 70000, 65535},
-        {100, -5, 100},
+        {500, 400, 500},   // lower: unchanged
+        {500, 500, 500},   // equal: unchanged
+        {500, 501, 501},   // higher: stored
+        {0, 70000, 65535}, // above 16 bits: saturated
+        {65535, 70000, 65535}, {100, -5, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stored << " vs " << c.finalScore);

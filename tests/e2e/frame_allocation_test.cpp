@@ -1,7 +1,7 @@
 // Once a level runs, a pass of the main loop allocates nothing: every demo level is walked,
 // shot in and jumped through on the recording device (with a gamepad's sticks pushed as well)
-// while the test thread's operator new calls are counted, and the first level on the OpenGL backend, where what the GL driver allocates (its
-// shader compiler, when a render state is first met) is told apart by the call stack. Passes that
+// while the test thread's operator new calls are counted, and the first level on the OpenGL backend, where what the GL
+// driver allocates (its shader compiler, when a render state is first met) is told apart by the call stack. Passes that
 // load (the next part, a restart after death) are left out.
 
 #include "common/random.h"
@@ -81,8 +81,14 @@ void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
 void* operator new(std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
 void* operator new[](std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return OrNull([=] { return Allocate(size); }); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return OrNull([=] { return Allocate(size); }); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return OrNull([=] { return Allocate(size); });
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return OrNull([=] { return Allocate(size); });
+}
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
     return OrNull([=] { return AllocateAligned(size, a); });
@@ -120,10 +126,7 @@ protected:
         return settings;
     }
 
-    bool Playing() const
-    {
-        return ModeOf(engine->gameMode) == kModePlay && PhaseOf(engine->gameMode) == kPhaseSteady;
-    }
+    bool Playing() const { return ModeOf(engine->gameMode) == kModePlay && PhaseOf(engine->gameMode) == kPhaseSteady; }
 
     // One pass; the allocations it made when it is counted.
     long Pass(const platform::ScriptedFrame& frame, bool counted)

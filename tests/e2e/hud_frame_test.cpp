@@ -8,8 +8,8 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "tests/support/test_engine.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +25,15 @@ struct Rect {
     int x0, y0, x1, y1; // screen pixels, end exclusive
 };
 // A layout rectangle (the 640 x 480 units of the 2D pass) in screen pixels of the band.
-Rect InBand(int x0, int y0, int x1, int y1)
-{
-    return {x0, kBandTop + y0 * 3 / 4, x1, kBandTop + y1 * 3 / 4};
-}
+Rect InBand(int x0, int y0, int x1, int y1) { return {x0, kBandTop + y0 * 3 / 4, x1, kBandTop + y1 * 3 / 4}; }
 
 class HudFrameTest : public ::testing::Test, protected TestEngine {
 protected:
     static void SetUpTestSuite()
     {
         data_ = new TempWorkingDir();
-        ASSERT_EQ(platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"demo", "--only", "fonts,levels,effects", "-o", "."}), 0);
+        ASSERT_EQ(platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"demo", "--only", "fonts,levels,effects", "-o", "."}),
+                  0);
     }
     static void TearDownTestSuite()
     {

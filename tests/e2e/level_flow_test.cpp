@@ -50,7 +50,8 @@ protected:
     void SetUp() override
     {
         std::ofstream("flow.lvl") << kTwoPartLevel;
-        ASSERT_EQ(platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"level", "build", "flow.lvl", "-o", ".", "--quiet"}), 0);
+        ASSERT_EQ(platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"level", "build", "flow.lvl", "-o", ".", "--quiet"}),
+                  0);
         recorder = dynamic_cast<gfx::RecordingDevice*>(e.gfx.device.get());
         ASSERT_NE(recorder, nullptr);
     }
@@ -84,9 +85,8 @@ protected:
         recorder->ClearCalls();
         h.Step(kStepMs);
         const auto& calls = recorder->calls();
-        return static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const gfx::RecordedCall& c) {
-            return c.kind == gfx::CallKind::Present;
-        }));
+        return static_cast<int>(std::count_if(
+            calls.begin(), calls.end(), [](const gfx::RecordedCall& c) { return c.kind == gfx::CallKind::Present; }));
     }
 
     bool InOpenSpace() const
@@ -97,7 +97,8 @@ protected:
 
     void WalkIntoPartTwo()
     {
-        ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kUp), [&] { return e.progress.levelPart == 2; }, 200));
+        ASSERT_TRUE(HoldUntil(
+            ScriptedFrame{}.Key(dik::kUp), [&] { return e.progress.levelPart == 2; }, 200));
     }
 
     EngineHarness h;
@@ -130,11 +131,13 @@ TEST_F(LevelFlowTest, WalksThroughBothPartsToTheScoreScreen)
     EXPECT_NEAR(e.progress.spawn.z, e.player.z, 0.01);
     EXPECT_NEAR(e.progress.spawn.x, e.player.x, 0.01);
 
-    ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kUp), [&] { return PhaseOf(e.gameMode) == kPhaseFadingOut; }, 200));
+    ASSERT_TRUE(HoldUntil(
+        ScriptedFrame{}.Key(dik::kUp), [&] { return PhaseOf(e.gameMode) == kPhaseFadingOut; }, 200));
     EXPECT_EQ(e.nextMode, kModeScoreScreen);
     EXPECT_EQ(e.progress.levelPart, 2);
     EXPECT_GT(e.player.z, 2000);
-    ASSERT_TRUE(HoldUntil(ScriptedFrame{}, [&] { return ModeOf(e.gameMode) == kModeScoreScreen; }, 40));
+    ASSERT_TRUE(HoldUntil(
+        ScriptedFrame{}, [&] { return ModeOf(e.gameMode) == kModeScoreScreen; }, 40));
     EXPECT_FALSE(e.map) << "the level is unloaded for the score screen";
 }
 
@@ -150,7 +153,8 @@ TEST_F(LevelFlowTest, FallingIntoThePitRestartsThePartWithoutALoadingScreen)
     EXPECT_GT(timeAtPart, 1000u);
 
     e.progress.score += 250; // as a pickup would
-    ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kRight), [&] { return e.player.health == 0; }, 400));
+    ASSERT_TRUE(HoldUntil(
+        ScriptedFrame{}.Key(dik::kRight), [&] { return e.player.health == 0; }, 400));
     EXPECT_GT(e.player.x, 256) << "died over the pit";
     EXPECT_EQ(PhaseOf(e.gameMode), kPhaseFadingOut);
     EXPECT_EQ(e.nextMode, kModePlay + 20 * kPhaseFadingIn);
@@ -173,7 +177,8 @@ TEST_F(LevelFlowTest, FallingIntoThePitRestartsThePartWithoutALoadingScreen)
     EXPECT_TRUE(InOpenSpace());
 
     // The restarted part plays on to its goal.
-    ASSERT_TRUE(HoldUntil(ScriptedFrame{}.Key(dik::kUp), [&] { return e.nextMode == kModeScoreScreen; }, 200));
+    ASSERT_TRUE(HoldUntil(
+        ScriptedFrame{}.Key(dik::kUp), [&] { return e.nextMode == kModeScoreScreen; }, 200));
 }
 
 TEST_F(LevelFlowTest, AStartBelowTheLevelIsRefusedAndThePartCanBeLeft)
@@ -194,7 +199,8 @@ TEST_F(LevelFlowTest, AStartBelowTheLevelIsRefusedAndThePartCanBeLeft)
     EXPECT_EQ(e.gameMode, kModePlay);
     h.Step(kStepMs, ScriptedFrame{}.Key(dik::kEscape));
     EXPECT_EQ(e.nextMode, kModeMainMenu);
-    ASSERT_TRUE(HoldUntil(ScriptedFrame{}, [&] { return ModeOf(e.gameMode) == kModeMainMenu; }, 40));
+    ASSERT_TRUE(HoldUntil(
+        ScriptedFrame{}, [&] { return ModeOf(e.gameMode) == kModeMainMenu; }, 40));
 }
 
 } // namespace

@@ -10,8 +10,8 @@
 #include "platform/key_codes.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "tests/support/test_engine.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ protected:
     static void SetUpTestSuite()
     {
         data_ = new TempWorkingDir();
-        int status = platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"demo", "--only", "fonts,levels,models,skyboxes,effects,pictures,weapons", "-o", "."});
+        int status = platform::RunProgramAndWait(
+            BREZAL_TOOL_PATH, {"demo", "--only", "fonts,levels,models,skyboxes,effects,pictures,weapons", "-o", "."});
         ASSERT_EQ(status, 0);
     }
     static void TearDownTestSuite()
@@ -37,10 +38,7 @@ protected:
         data_ = nullptr;
     }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(Start(640, 480)) << window.lastError();
-    }
+    void SetUp() override { ASSERT_TRUE(Start(640, 480)) << window.lastError(); }
     void TearDown() override { Stop(); }
 
     void StartLevel(int level)
@@ -95,10 +93,12 @@ TEST_F(PlayLevelTest, EachDemoLevelLoadsWithoutErrorsAndDrawsItsRoom)
         EXPECT_GT(lit, 14 * 30 * 9 / 10);
         // BREZAL_TEST_FRAMES=DIR keeps each level's first frame there for a look.
         if (const char* folder = std::getenv("BREZAL_TEST_FRAMES"))
-            platform::image::SaveBmp(std::string(folder) + "/level" + std::to_string(level) + ".bmp", frame, 24, nullptr);
+            platform::image::SaveBmp(std::string(folder) + "/level" + std::to_string(level) + ".bmp", frame, 24,
+                                     nullptr);
     }
     std::string log = ReadTextFile("gamelog.html");
-    EXPECT_EQ(log.find("Error:"), std::string::npos) << log.substr(log.find("Error:") == std::string::npos ? 0 : log.find("Error:") - 200, 600);
+    EXPECT_EQ(log.find("Error:"), std::string::npos)
+        << log.substr(log.find("Error:") == std::string::npos ? 0 : log.find("Error:") - 200, 600);
 }
 
 } // namespace

@@ -81,15 +81,12 @@ TEST(RouteFile, CoverageNamesTheMissingOrExtraPart)
     std::string error;
     ASSERT_TRUE(ParseRoute("part 1\nto 1 2\npart 2\nto 3 4\n", "r.route", route, error)) << error;
     EXPECT_EQ(RouteCoverageProblem(route, 2), "");
-    EXPECT_EQ(
-        RouteCoverageProblem(route, 3),
-        "r.route: the level has 3 parts, the route parts 1 ... 2: add 'part 3' with its waypoints");
-    EXPECT_EQ(RouteCoverageProblem(route, 1),
-              "r.route: the route has part 2, the level only 1 part");
+    EXPECT_EQ(RouteCoverageProblem(route, 3),
+              "r.route: the level has 3 parts, the route parts 1 ... 2: add 'part 3' with its waypoints");
+    EXPECT_EQ(RouteCoverageProblem(route, 1), "r.route: the route has part 2, the level only 1 part");
     ASSERT_TRUE(ParseRoute("part 1\nto 1 2\n", "r.route", route, error)) << error;
-    EXPECT_EQ(
-        RouteCoverageProblem(route, 2),
-        "r.route: the level has 2 parts, the route only part 1: add 'part 2' with its waypoints");
+    EXPECT_EQ(RouteCoverageProblem(route, 2),
+              "r.route: the level has 2 parts, the route only part 1: add 'part 2' with its waypoints");
 }
 
 } // namespace

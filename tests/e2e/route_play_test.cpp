@@ -52,17 +52,15 @@ struct RoutedLevel {
     const std::string sourceName = "content/levels/" + stem + ".lvl";
     const std::string routeName = "content/routes/" + stem + ".route";
     std::string error;
-    if (!levelc::ParseLevelSource(ReadTextFile((kContent / "levels" / (stem + ".lvl")).string()),
-                                  sourceName, out.source, error))
+    if (!levelc::ParseLevelSource(ReadTextFile((kContent / "levels" / (stem + ".lvl")).string()), sourceName,
+                                  out.source, error))
         return ::testing::AssertionFailure() << error;
     const fs::path routePath = kContent / "routes" / (stem + ".route");
     if (!fs::exists(routePath))
-        return ::testing::AssertionFailure()
-               << sourceName << " has no route: add " << routeName << " (docs/routes.md)";
+        return ::testing::AssertionFailure() << sourceName << " has no route: add " << routeName << " (docs/routes.md)";
     if (!ParseRoute(ReadTextFile(routePath.string()), routeName, out.route, error))
         return ::testing::AssertionFailure() << error;
-    const std::string coverage =
-        RouteCoverageProblem(out.route, static_cast<int>(out.source.parts.size()));
+    const std::string coverage = RouteCoverageProblem(out.route, static_cast<int>(out.source.parts.size()));
     if (!coverage.empty())
         return ::testing::AssertionFailure() << coverage;
     return ::testing::AssertionSuccess();
@@ -100,15 +98,14 @@ TEST_P(LevelRouteTest, ReachesEveryGoalAndTheScoreScreen)
     ASSERT_TRUE(ReadRoutedLevel(stem, level));
     std::vector<levelc::PartReport> reports;
     std::string error;
-    ASSERT_TRUE(levelc::BuildLevelFile((kContent / "levels" / (stem + ".lvl")).string(), ".", {},
-                                       reports, error))
+    ASSERT_TRUE(levelc::BuildLevelFile((kContent / "levels" / (stem + ".lvl")).string(), ".", {}, reports, error))
         << error;
     ASSERT_TRUE(StartRecording(RouteSettings()));
     const RouteRun run = PlayRoute(*this, level.source.level, level.route, kStepMs);
     EXPECT_EQ(run.failure, "");
     EXPECT_EQ(run.partsPlayed, static_cast<int>(level.source.parts.size()));
-    std::printf("%s: %d parts in %.1f s of play (%d frames)\n", stem.c_str(), run.partsPlayed,
-                run.levelTimeMs / 1000.0, run.frames);
+    std::printf("%s: %d parts in %.1f s of play (%d frames)\n", stem.c_str(), run.partsPlayed, run.levelTimeMs / 1000.0,
+                run.frames);
 }
 
 // Test names are the file names, with what a test name may not hold as '_'.
@@ -120,8 +117,7 @@ std::string TestName(const ::testing::TestParamInfo<std::string>& info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Content, LevelRouteTest,
-                         ::testing::ValuesIn(ContentStems("levels", ".lvl")), TestName);
+INSTANTIATE_TEST_SUITE_P(Content, LevelRouteTest, ::testing::ValuesIn(ContentStems("levels", ".lvl")), TestName);
 
 TEST(LevelRoutes, EveryRouteFileBelongsToALevel)
 {
@@ -129,8 +125,7 @@ TEST(LevelRoutes, EveryRouteFileBelongsToALevel)
     ASSERT_FALSE(levels.empty()) << "no level sources in " << kContent / "levels";
     for (const std::string& stem : ContentStems("routes", ".route"))
         EXPECT_TRUE(std::binary_search(levels.begin(), levels.end(), stem))
-            << "content/routes/" << stem << ".route has no level source content/levels/" << stem
-            << ".lvl";
+            << "content/routes/" << stem << ".route has no level source content/levels/" << stem << ".lvl";
 }
 
 } // namespace

@@ -42,8 +42,7 @@ protected:
     {
         std::vector<levelc::PartReport> reports;
         std::string error;
-        ASSERT_TRUE(levelc::BuildLevelText(kLedgeLevel, "ledge.lvl", ".", {}, reports, error))
-            << error;
+        ASSERT_TRUE(levelc::BuildLevelText(kLedgeLevel, "ledge.lvl", ".", {}, reports, error)) << error;
     }
 
     RouteRun Run(const char* text)

@@ -3,9 +3,9 @@
 // state as the 500 frames after the save did, on every demo level. Broken saves of every kind are
 // refused on the load screen with a message and a log row, and the running game stays as it was.
 
-#include "common/regular_file.h"
 #include "common/byte_reader.h"
 #include "common/random.h"
+#include "common/regular_file.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
 #include "game/save/save_file.h"
@@ -194,47 +194,145 @@ std::vector<BrokenSave> BrokenSaves()
     return {
         {"empty file", [](const B& g, const S&) { return Cut(g, 0); }, SaveRefusal::Truncated},
         {"cut in the magic", [](const B& g, const S&) { return Cut(g, 3); }, SaveRefusal::Truncated},
-        {"cut in the header", [](const B& g, const S&) { return Cut(g, kSaveHeaderBytes - 1); }, SaveRefusal::Truncated},
+        {"cut in the header", [](const B& g, const S&) { return Cut(g, kSaveHeaderBytes - 1); },
+         SaveRefusal::Truncated},
         {"header only", [](const B& g, const S&) { return Cut(g, kSaveHeaderBytes); }, SaveRefusal::Truncated},
-        {"cut in the picture", [](const B& g, const S&) { return Cut(g, kSaveHeaderBytes + 5000); }, SaveRefusal::Truncated},
+        {"cut in the picture", [](const B& g, const S&) { return Cut(g, kSaveHeaderBytes + 5000); },
+         SaveRefusal::Truncated},
         {"last byte missing", [](const B& g, const S&) { return Cut(g, g.size() - 1); }, SaveRefusal::Truncated},
         {"resealed: cut in the summary", [](const B& g, const S&) { return SealedCut(g, 10); }, SaveRefusal::Corrupt},
-        {"resealed: cut in the picture", [](const B& g, const S&) { return SealedCut(g, summary + 100); }, SaveRefusal::Corrupt},
-        {"resealed: cut in the player", [](const B& g, const S&) { return SealedCut(g, records + 20); }, SaveRefusal::Corrupt},
-        {"resealed: cut in the run", [](const B& g, const S&) { return SealedCut(g, records + 160); }, SaveRefusal::Corrupt},
-        {"resealed: cut in the objects", [](const B& g, const S&) { return SealedCut(g, records + 600); }, SaveRefusal::Corrupt},
-        {"resealed: cut in the effects", [](const B& g, const S&) { return SealedCut(g, g.size() - kSaveHeaderBytes - 500); }, SaveRefusal::Corrupt},
-        {"resealed: cut in the conversation", [](const B& g, const S&) { return SealedCut(g, g.size() - kSaveHeaderBytes - 2); }, SaveRefusal::Corrupt},
-        {"resealed: a byte too many", [](const B& g, const S&) { B b(g.begin() + kSaveHeaderBytes, g.end()); b.push_back(0); return SealSaveBody(b); }, SaveRefusal::Corrupt},
+        {"resealed: cut in the picture", [](const B& g, const S&) { return SealedCut(g, summary + 100); },
+         SaveRefusal::Corrupt},
+        {"resealed: cut in the player", [](const B& g, const S&) { return SealedCut(g, records + 20); },
+         SaveRefusal::Corrupt},
+        {"resealed: cut in the run", [](const B& g, const S&) { return SealedCut(g, records + 160); },
+         SaveRefusal::Corrupt},
+        {"resealed: cut in the objects", [](const B& g, const S&) { return SealedCut(g, records + 600); },
+         SaveRefusal::Corrupt},
+        {"resealed: cut in the effects",
+         [](const B& g, const S&) { return SealedCut(g, g.size() - kSaveHeaderBytes - 500); }, SaveRefusal::Corrupt},
+        {"resealed: cut in the conversation",
+         [](const B& g, const S&) { return SealedCut(g, g.size() - kSaveHeaderBytes - 2); }, SaveRefusal::Corrupt},
+        {"resealed: a byte too many",
+         [](const B& g, const S&) {
+             B b(g.begin() + kSaveHeaderBytes, g.end());
+             b.push_back(0);
+             return SealSaveBody(b);
+         },
+         SaveRefusal::Corrupt},
         {"wrong magic", [=](const B& g, const S&) { return patch(g, 0, 'X'); }, SaveRefusal::NotASave},
-        {"newer version", [](const B& g, const S&) { return SealSaveBody({g.begin() + kSaveHeaderBytes, g.end()}, kSaveVersion + 1); }, SaveRefusal::OtherVersion},
-        {"version 0", [](const B& g, const S&) { return SealSaveBody({g.begin() + kSaveHeaderBytes, g.end()}, 0); }, SaveRefusal::OtherVersion},
-        {"bad checksum", [=](const B& g, const S&) { return patch(g, g.size() - 40, uint8_t(g[g.size() - 40] ^ 1)); }, SaveRefusal::Damaged},
-        {"trailing bytes", [](const B& g, const S&) { B b = g; b.push_back(7); return b; }, SaveRefusal::Damaged},
+        {"newer version",
+         [](const B& g, const S&) {
+             return SealSaveBody({g.begin() + kSaveHeaderBytes, g.end()}, kSaveVersion + 1);
+         },
+         SaveRefusal::OtherVersion},
+        {"version 0",
+         [](const B& g, const S&) {
+             return SealSaveBody({g.begin() + kSaveHeaderBytes, g.end()}, 0);
+         },
+         SaveRefusal::OtherVersion},
+        {"bad checksum", [=](const B& g, const S&) { return patch(g, g.size() - 40, uint8_t(g[g.size() - 40] ^ 1)); },
+         SaveRefusal::Damaged},
+        {"trailing bytes",
+         [](const B& g, const S&) {
+             B b = g;
+             b.push_back(7);
+             return b;
+         },
+         SaveRefusal::Damaged},
         {"length past the limit", [=](const B& g, const S&) { return patch(g, 11, 0x7F); }, SaveRefusal::Damaged},
-        {"level that does not exist", [](const B&, const S& s) { return Changed(s, [](S& c) { c.summary.levelNumber = c.progress.progress.levelNumber = 9; }); }, SaveRefusal::NoSuchLevel},
-        {"part that does not exist", [](const B&, const S& s) { return Changed(s, [](S& c) { c.summary.levelPart = c.progress.progress.levelPart = 5; }); }, SaveRefusal::NoSuchLevel},
-        {"level number past the limit", [](const B&, const S& s) { return Changed(s, [](S& c) { c.summary.levelNumber = c.progress.progress.levelNumber = 11; }); }, SaveRefusal::Corrupt},
-        {"level files changed", [](const B&, const S& s) { return Changed(s, [](S& c) { c.fingerprint.objectFile ^= 1; }); }, SaveRefusal::LevelChanged},
-        {"summary of another level", [](const B&, const S& s) { return Changed(s, [](S& c) { c.summary.levelNumber = 2; }); }, SaveRefusal::Corrupt},
-        {"summary of another score", [](const B&, const S& s) { return Changed(s, [](S& c) { c.summary.score += 1; }); }, SaveRefusal::Corrupt},
-        {"151 objects", [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.count = kMaxLevelObjects + 1; }); }, SaveRefusal::Corrupt},
-        {"object model 20", [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.objects[0].model = 20; }); }, SaveRefusal::Corrupt},
-        {"object with 11 keys", [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.objects[0].keyCount = 11; }); }, SaveRefusal::Corrupt},
-        {"object key past its keys", [](const B&, const S& s) { return Changed(s, [](S& c) { auto& o = c.objects.objects[0]; o.keyIndex = o.keyCount; }); }, SaveRefusal::Corrupt},
-        {"object action 20", [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.objects[0].actionIndex = kMaxActions; }); }, SaveRefusal::Corrupt},
-        {"object event 10", [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.objects[0].event = kEventCount; }); }, SaveRefusal::Corrupt},
-        {"script of 21 actions", [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.objects[0].script.actionCount = kMaxActions + 1; }); }, SaveRefusal::Corrupt},
-        {"21 emitters", [](const B&, const S& s) { return Changed(s, [](S& c) { c.effects.emitterCount = kMaxEmitters + 1; }); }, SaveRefusal::Corrupt},
-        {"emitter definition 20", [](const B&, const S& s) { return Changed(s, [](S& c) { c.effects.emitters[3].definition = kMaxParticleDefinitions; }); }, SaveRefusal::Corrupt},
-        {"ring position 70", [](const B&, const S& s) { return Changed(s, [](S& c) { c.effects.rings[1].next = kRingSize; }); }, SaveRefusal::Corrupt},
-        {"particle of emitter 20", [](const B&, const S& s) { return Changed(s, [](S& c) { c.effects.rings[0].particles[9].emitter = kMaxEmitters; }); }, SaveRefusal::Corrupt},
-        {"weapon 6 in hand", [](const B&, const S& s) { return Changed(s, [](S& c) { c.player.currentWeapon = kMaxWeapons; }); }, SaveRefusal::Corrupt},
-        {"dialogue 31", [](const B&, const S& s) { return Changed(s, [](S& c) { c.dialogue.state.current = kDialogueCount; }); }, SaveRefusal::Corrupt},
-        {"talking to an object past the count", [](const B&, const S& s) { return Changed(s, [](S& c) { c.dialogue.object = int16_t(c.objects.count); }); }, SaveRefusal::Corrupt},
-        {"HUD message without its end", [](const B&, const S& s) { return Changed(s, [](S& c) { std::fill(std::begin(c.progress.hud.message), std::end(c.progress.hud.message), 'a'); }); }, SaveRefusal::Corrupt},
-        {"player at NaN", [](const B&, const S& s) { return Changed(s, [](S& c) { c.player.state.x = std::numeric_limits<double>::quiet_NaN(); }); }, SaveRefusal::Corrupt},
-        {"object at infinity", [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.objects[0].positionX = std::numeric_limits<float>::infinity(); }); }, SaveRefusal::Corrupt},
+        {"level that does not exist",
+         [](const B&, const S& s) {
+             return Changed(s, [](S& c) { c.summary.levelNumber = c.progress.progress.levelNumber = 9; });
+         },
+         SaveRefusal::NoSuchLevel},
+        {"part that does not exist",
+         [](const B&, const S& s) {
+             return Changed(s, [](S& c) { c.summary.levelPart = c.progress.progress.levelPart = 5; });
+         },
+         SaveRefusal::NoSuchLevel},
+        {"level number past the limit",
+         [](const B&, const S& s) {
+             return Changed(s, [](S& c) { c.summary.levelNumber = c.progress.progress.levelNumber = 11; });
+         },
+         SaveRefusal::Corrupt},
+        {"level files changed",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.fingerprint.objectFile ^= 1; }); },
+         SaveRefusal::LevelChanged},
+        {"summary of another level",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.summary.levelNumber = 2; }); },
+         SaveRefusal::Corrupt},
+        {"summary of another score",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.summary.score += 1; }); }, SaveRefusal::Corrupt},
+        {"151 objects",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.count = kMaxLevelObjects + 1; }); },
+         SaveRefusal::Corrupt},
+        {"object model 20",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.objects[0].model = 20; }); },
+         SaveRefusal::Corrupt},
+        {"object with 11 keys",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.objects[0].keyCount = 11; }); },
+         SaveRefusal::Corrupt},
+        {"object key past its keys",
+         [](const B&, const S& s) {
+             return Changed(s, [](S& c) {
+                 auto& o = c.objects.objects[0];
+                 o.keyIndex = o.keyCount;
+             });
+         },
+         SaveRefusal::Corrupt},
+        {"object action 20",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.objects[0].actionIndex = kMaxActions; }); },
+         SaveRefusal::Corrupt},
+        {"object event 10",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.objects.objects[0].event = kEventCount; }); },
+         SaveRefusal::Corrupt},
+        {"script of 21 actions",
+         [](const B&, const S& s) {
+             return Changed(s, [](S& c) { c.objects.objects[0].script.actionCount = kMaxActions + 1; });
+         },
+         SaveRefusal::Corrupt},
+        {"21 emitters",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.effects.emitterCount = kMaxEmitters + 1; }); },
+         SaveRefusal::Corrupt},
+        {"emitter definition 20",
+         [](const B&, const S& s) {
+             return Changed(s, [](S& c) { c.effects.emitters[3].definition = kMaxParticleDefinitions; });
+         },
+         SaveRefusal::Corrupt},
+        {"ring position 70",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.effects.rings[1].next = kRingSize; }); },
+         SaveRefusal::Corrupt},
+        {"particle of emitter 20",
+         [](const B&, const S& s) {
+             return Changed(s, [](S& c) { c.effects.rings[0].particles[9].emitter = kMaxEmitters; });
+         },
+         SaveRefusal::Corrupt},
+        {"weapon 6 in hand",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.player.currentWeapon = kMaxWeapons; }); },
+         SaveRefusal::Corrupt},
+        {"dialogue 31",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.dialogue.state.current = kDialogueCount; }); },
+         SaveRefusal::Corrupt},
+        {"talking to an object past the count",
+         [](const B&, const S& s) { return Changed(s, [](S& c) { c.dialogue.object = int16_t(c.objects.count); }); },
+         SaveRefusal::Corrupt},
+        {"HUD message without its end",
+         [](const B&, const S& s) {
+             return Changed(
+                 s, [](S& c) { std::fill(std::begin(c.progress.hud.message), std::end(c.progress.hud.message), 'a'); });
+         },
+         SaveRefusal::Corrupt},
+        {"player at NaN",
+         [](const B&, const S& s) {
+             return Changed(s, [](S& c) { c.player.state.x = std::numeric_limits<double>::quiet_NaN(); });
+         },
+         SaveRefusal::Corrupt},
+        {"object at infinity",
+         [](const B&, const S& s) {
+             return Changed(s, [](S& c) { c.objects.objects[0].positionX = std::numeric_limits<float>::infinity(); });
+         },
+         SaveRefusal::Corrupt},
     };
 }
 
@@ -266,11 +364,13 @@ TEST_F(SavedGameTest, BrokenSavesAreRefusedOnTheLoadScreenAndTheGameStaysAsItWas
         SCOPED_TRACE(c.name);
         WriteBytes(broken, c.make(good, *saved));
         auto scratch = std::make_unique<SavedGame>();
-        EXPECT_EQ(ReadSaveSlot(engine->services.paths, 1, *scratch).refusal, c.refusal) << ReadSaveSlot(engine->services.paths, 1, *scratch).detail;
+        EXPECT_EQ(ReadSaveSlot(engine->services.paths, 1, *scratch).refusal, c.refusal)
+            << ReadSaveSlot(engine->services.paths, 1, *scratch).detail;
         const std::size_t logBefore = ReadTextFile("gamelog.html").size();
         ClickSlot(1);
         EXPECT_EQ(engine->gameMode, kModeLoadGame) << "the screen stays";
-        EXPECT_EQ(std::string(engine->saves.message).rfind("Pozici 2 nelze nahr\xE1t: ", 0), 0u) << engine->saves.message;
+        EXPECT_EQ(std::string(engine->saves.message).rfind("Pozici 2 nelze nahr\xE1t: ", 0), 0u)
+            << engine->saves.message;
         EXPECT_NE(ReadTextFile("gamelog.html").find(std::string("nelze nahrat: ") + RefusalText(c.refusal), logBefore),
                   std::string::npos);
         EXPECT_EQ(GameStateDigest(*engine), paused);

@@ -32,8 +32,8 @@ class ShootingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        int status = platform::RunProgramAndWait(
-            BREZAL_TOOL_PATH, {"demo", "--only", "levels,models,effects,skyboxes", "-o", "."});
+        int status = platform::RunProgramAndWait(BREZAL_TOOL_PATH,
+                                                 {"demo", "--only", "levels,models,effects,skyboxes", "-o", "."});
         ASSERT_EQ(status, 0);
         LoadWeapons(e.weapons, nullptr); // the menu read them before the data existed
         ASSERT_GE(e.weapons.weaponCount, 1);
@@ -87,10 +87,7 @@ protected:
     Engine& e = *h.engine;
 };
 
-int ScoreFor(int score, int damage)
-{
-    return static_cast<int>(score + std::pow(std::min(damage, 150), 1.2) * 0.05);
-}
+int ScoreFor(int score, int damage) { return static_cast<int>(score + std::pow(std::min(damage, 150), 1.2) * 0.05); }
 
 TEST_F(ShootingTest, ThePlayerShootsTheSoldierDeadAndAnExplosionHurtsAround)
 {

@@ -10,10 +10,10 @@
 
 #include "common/atomic_file.h"
 #include "common/random.h"
+#include "game/base/log.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
-#include "game/base/log.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
 #include "platform/gfx/recording_device.h"
@@ -91,12 +91,12 @@ long ResidentBytes()
 // Console lines the player types: harmless switches in pairs, reloads of the models, textures,
 // effects and objects, and words that name no command ('q' starts none).
 const char* const kConsoleLines[] = {
-    "fps on",     "fps off",       "hud off",      "hud on",        "lights off",  "lights on",
-    "clear",      "weapon",        "bodies",       "pvs off",       "pvs on",      "skybox off",
-    "skybox on",  "flares off",    "flares on",    "mesh off",      "mesh on",     "wireframe on",
-    "wireframe off", "frustrum off", "frustrum on", "backface off", "backface on", "models low",
-    "models high", "textures low", "textures high", "effects low", "effects high", "fly on",
-    "fly off",    "bird on",       "bird off",     "traxl",         "traxl",       "pocketfulsand",
+    "fps on",        "fps off",      "hud off",       "hud on",       "lights off",   "lights on",
+    "clear",         "weapon",       "bodies",        "pvs off",      "pvs on",       "skybox off",
+    "skybox on",     "flares off",   "flares on",     "mesh off",     "mesh on",      "wireframe on",
+    "wireframe off", "frustrum off", "frustrum on",   "backface off", "backface on",  "models low",
+    "models high",   "textures low", "textures high", "effects low",  "effects high", "fly on",
+    "fly off",       "bird on",      "bird off",      "traxl",        "traxl",        "pocketfulsand",
 };
 constexpr int kConsoleLineCount = int(sizeof kConsoleLines / sizeof kConsoleLines[0]);
 // The warm-up goes through every reload once and ends at full detail, the most memory any later
@@ -139,8 +139,10 @@ public:
             menuFrames_ = 10 + Roll(150);
             return platform::ScriptedFrame{}.Key(dik::kEscape);
         }
-        const char* const* warmUp = frame == 500 ? kWarmUpReloads[0] : frame == 800 ? kWarmUpReloads[1]
-                                    : frame == 1100 ? kWarmUpReloads[2] : nullptr;
+        const char* const* warmUp = frame == 500    ? kWarmUpReloads[0]
+                                    : frame == 800  ? kWarmUpReloads[1]
+                                    : frame == 1100 ? kWarmUpReloads[2]
+                                                    : nullptr;
         if (steady && mode == kModePlay && (warmUp || Chance(700))) {
             queued_.clear();
             if (warmUp)
@@ -340,7 +342,6 @@ struct SoakSummary {
 
 class SoakTest : public DemoEpisodeSuite {
 protected:
-
     // A fresh engine on the recording device or the GL backend; sound on the null device.
     void StartEngine(bool gl, int width, int height)
     {
@@ -402,8 +403,10 @@ protected:
             malloc_trim(0);
             const long heap = HeapInUse(), resident = ResidentBytes();
             if (std::getenv("BREZAL_SOAK_TRACE"))
-                std::printf("  frame %d part %d mode %d: heap %ld resident %ld lines %d x %.0f z %.0f health %d score %d\n", i, part,
-                            e.gameMode, heap, resident, player.consoleLines, e.player.x, e.player.z, int(e.player.health), int(e.progress.score));
+                std::printf(
+                    "  frame %d part %d mode %d: heap %ld resident %ld lines %d x %.0f z %.0f health %d score %d\n", i,
+                    part, e.gameMode, heap, resident, player.consoleLines, e.player.x, e.player.z, int(e.player.health),
+                    int(e.progress.score));
             if (!m.seen) {
                 m = PartMemory{true, heap, resident, 0, 0};
                 continue;
@@ -417,7 +420,8 @@ protected:
                 continue;
             }
             m.heapLateGrowth = std::max(m.heapLateGrowth, heap - std::max(m.heapLate, m.heapBaseline));
-            m.residentLateGrowth = std::max(m.residentLateGrowth, resident - std::max(m.residentLate, m.residentBaseline));
+            m.residentLateGrowth =
+                std::max(m.residentLateGrowth, resident - std::max(m.residentLate, m.residentBaseline));
         }
         s.menuTrips = player.menuTrips;
         s.consoleLines = player.consoleLines;
@@ -434,10 +438,12 @@ protected:
         for (const auto& [where, m] : s.memory) {
             const int part = where.first;
             std::printf("  part %d, details %06x: heap %ld KiB, + %ld bytes at most, + %ld late; resident %ld KiB, "
-                        "+ %ld KiB at most, + %ld KiB late\n", part, where.second, m.heapBaseline / 1024, m.heapGrowth,
-                        m.heapLateGrowth, m.residentBaseline / 1024, m.residentGrowth / 1024, m.residentLateGrowth / 1024);
+                        "+ %ld KiB at most, + %ld KiB late\n",
+                        part, where.second, m.heapBaseline / 1024, m.heapGrowth, m.heapLateGrowth,
+                        m.residentBaseline / 1024, m.residentGrowth / 1024, m.residentLateGrowth / 1024);
             EXPECT_LE(m.heapLateGrowth, heapLateBound) << "heap growth on level " << level << " part " << part;
-            EXPECT_LE(m.residentLateGrowth, kResidentGrowthBound) << "resident growth on level " << level << " part " << part;
+            EXPECT_LE(m.residentLateGrowth, kResidentGrowthBound)
+                << "resident growth on level " << level << " part " << part;
             EXPECT_LE(m.heapGrowth, kOneTimeBound) << "heap growth on level " << level << " part " << part;
             EXPECT_LE(m.residentGrowth, kOneTimeBound) << "resident growth on level " << level << " part " << part;
         }
@@ -446,7 +452,6 @@ protected:
         for (const std::string& row : ErrorRows(log))
             EXPECT_TRUE(Explained(row)) << "level " << level << ": " << row;
     }
-
 };
 
 uint32_t Seed() { return uint32_t(EnvInt("BREZAL_SOAK_SEED", 12)); }

@@ -50,7 +50,8 @@ TEST_F(DemoEffectsTest, FiveWeaponsThatFeelDifferentAndElevenPricedBonuses)
         EXPECT_GT(std::strlen(b.name), 0u);
         EXPECT_GT(b.price, 0);
     }
-    EXPECT_STREQ(table.bonuses[9].name, "Nepr\xF9st\xF8" "eln\xE1 vesta");
+    EXPECT_STREQ(table.bonuses[9].name, "Nepr\xF9st\xF8"
+                                        "eln\xE1 vesta");
     EXPECT_EQ(LogText().find("Warning:"), std::string::npos);
 }
 
@@ -116,7 +117,7 @@ TEST_F(DemoEffectsTest, TheAtlasHasSoftCellsThatStayInsideThemselves)
         EXPECT_GE(peak, 128u); // every cell shows something (the haze is faint by design)
     }
     EXPECT_EQ(alpha(3 * 64 + 10, 3 * 64 + 50), 255u); // the solid square
-    EXPECT_GT(alpha(32, 32), 240u);                    // the glow's centre
+    EXPECT_GT(alpha(32, 32), 240u);                   // the glow's centre
 }
 
 TEST_F(DemoEffectsTest, TheSameBytesEveryTime)

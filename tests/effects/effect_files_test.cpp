@@ -62,8 +62,8 @@ const std::vector<ParticleCase>& ParticleCases()
              EXPECT_EQ(t.entries[0].frequency, 1);
              EXPECT_EQ(EmissionPeriodMs(t.entries[0]), 1000u);
          }},
-        {"frekvence 0 emits nothing, above 1000 every millisecond", "particle frekvence 0 end particle frekvence 4000 end",
-         2, 2,
+        {"frekvence 0 emits nothing, above 1000 every millisecond",
+         "particle frekvence 0 end particle frekvence 4000 end", 2, 2,
          [](ParticleTable t) {
              EXPECT_EQ(EmissionPeriodMs(t.entries[0]), 0u);
              EXPECT_EQ(EmissionPeriodMs(t.entries[1]), 1u);
@@ -74,8 +74,8 @@ const std::vector<ParticleCase>& ParticleCases()
              EXPECT_EQ(std::vector<int>(d.colour1, d.colour1 + 3), (std::vector<int>{255, 0, 0}));
              EXPECT_EQ(std::vector<int>(d.colour2, d.colour2 + 3), (std::vector<int>{255, 0, 0}));
          }},
-        {"a colour without commas keeps its value and the reader goes on",
-         "particle barva1 10 20 30 alpha1 7 end", 2, 1,
+        {"a colour without commas keeps its value and the reader goes on", "particle barva1 10 20 30 alpha1 7 end", 2,
+         1,
          [](ParticleTable t) {
              EXPECT_EQ(t.entries[0].colour1[0], 255);
              EXPECT_EQ(t.entries[0].colour1[2], 255);
@@ -105,8 +105,8 @@ const std::vector<ParticleCase>& ParticleCases()
              EXPECT_EQ(t.entries[0].directionNoise, 1);
              EXPECT_EQ(t.entries[0].alpha2, 255);
          }},
-        {"lifetimes stay below the unused-particle age", "particle zivotnost 60000 end particle zivotnost 59999 end",
-         2, 2,
+        {"lifetimes stay below the unused-particle age", "particle zivotnost 60000 end particle zivotnost 59999 end", 2,
+         2,
          [](ParticleTable t) {
              EXPECT_EQ(t.entries[0].lifeMs, 59999);
              EXPECT_EQ(t.entries[1].lifeMs, 59999);
@@ -133,8 +133,7 @@ const std::vector<ParticleCase>& ParticleCases()
              EXPECT_EQ(t.entries[0].lifeMs, 1000);
              EXPECT_EQ(t.entries[0].alpha1, 9);
          }},
-        {"words between blocks are skipped", "ohen 12 particle end kour particles end", 2, 1,
-         [](ParticleTable) {}},
+        {"words between blocks are skipped", "ohen 12 particle end kour particles end", 2, 1, [](ParticleTable) {}},
         {"an empty file has no definitions", "", 2, 0, [](ParticleTable) {}},
         {"a block cut off by the end of the file is kept", "particle zivotnost 250", 2, 1,
          [](ParticleTable t) { EXPECT_EQ(t.entries[0].lifeMs, 250); }},
@@ -196,8 +195,8 @@ TEST_F(EffectFilesTest, EffectFileCases)
              EXPECT_EQ(e.damageAmount, 0);
              EXPECT_EQ(e.shotDamage, 0);
          }},
-        {"sounds stop at the first word that is no number, which is read next",
-         "effect sounds 3 7\ndamage 40 300 end", 1,
+        {"sounds stop at the first word that is no number, which is read next", "effect sounds 3 7\ndamage 40 300 end",
+         1,
          [](EffectList t) {
              const EffectDefinition& e = t.entries[0];
              EXPECT_EQ(e.soundCount, 2);
@@ -221,8 +220,8 @@ TEST_F(EffectFilesTest, EffectFileCases)
              EXPECT_EQ(static_cast<int16_t>(t.entries[0].damageAmount), -20);
              EXPECT_EQ(t.entries[0].damageRadius, 0);
          }},
-        {"a block without damage deals none; blocks count from 0",
-         "effect damage 50 100 end\neffect particles 2 end", 2,
+        {"a block without damage deals none; blocks count from 0", "effect damage 50 100 end\neffect particles 2 end",
+         2,
          [](EffectList t) {
              EXPECT_EQ(t.entries[1].damageAmount, 0);
              EXPECT_EQ(t.entries[1].particleCount, 1);

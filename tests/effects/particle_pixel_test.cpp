@@ -105,7 +105,7 @@ TEST_F(ParticlePixelTest, AlphaBlendedAndAdditiveParticlesOverAKnownBackground)
 {
     InstallDefinitions(*effects, {SteadyDefinition(0, 1000, 0), SteadyDefinition(0, 1000, 1)});
     AddParticle(0, -40.0f, 200.0f, 255, 0, 0, 128); // half-transparent red, blended
-    AddParticle(1, 40.0f, 200.0f, 0, 150, 40, 255);  // green added onto the background
+    AddParticle(1, 40.0f, 200.0f, 0, 150, 40, 255); // green added onto the background
     const gfx::ImageSurface image = DrawFrame(gfx::MakeColor(255, 64, 64, 128));
     ASSERT_EQ(image.width, static_cast<uint32_t>(kWidth));
 

@@ -139,7 +139,9 @@ TEST_F(ParticleSimTest, ANewParticleDrawsItsRandomNumbersInOrder)
     const float w = 40 * 0.01f;
     for (int axis = 0; axis < 3; ++axis)
         EXPECT_FLOAT_EQ(p.velocity[axis], 2.0f * d.vector[axis] - w + 2.0f * w * static_cast<float>(r.Next()) / 32767);
-    auto noisy = [&r](int base, int noise) { return std::clamp(base + (2 * r.Next() * noise) / 32767 - noise, 0, 255); };
+    auto noisy = [&r](int base, int noise) {
+        return std::clamp(base + (2 * r.Next() * noise) / 32767 - noise, 0, 255);
+    };
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(p.birthColour[c], noisy(d.colour1[c], 30)) << "birth channel " << c;
     for (int c = 0; c < 3; ++c)
@@ -187,7 +189,7 @@ TEST_F(ParticleSimTest, AnEndlessEmitterWithAFadeStopsOnceItsParticlesWouldBeInv
     ASSERT_TRUE(effects.AddEmitter(0, 0, 0, 0));
     for (int i = 0; i < 1548; ++i)
         effects.UpdateParticles(20); // age 30960
-    EXPECT_EQ(EmittedBy(20), 1); // shed at 30980, faint but visible
+    EXPECT_EQ(EmittedBy(20), 1);     // shed at 30980, faint but visible
     EXPECT_EQ(effects.rings[1].particles[(effects.rings[1].next + kRingSize - 1) % kRingSize].birthAlpha, 6);
     EXPECT_EQ(EmittedBy(20), 0); // from 31000 on: nothing
     EXPECT_EQ(EmittedBy(20), 0);

@@ -118,7 +118,7 @@ TEST_F(WeaponDamage, DamageStaysWithinItsBoundsNearAndFar)
     Look(1, 0, 0);
     struct Case {
         double eyeX;
-        int32_t lowest, highest; // the formula's bounds at perfect aim
+        int32_t lowest, highest;         // the formula's bounds at perfect aim
         int32_t lowReached, highReached; // the draws must spread over the range
     };
     // 500 units: m from 25.5 (every draw 0) to 59.5 (every draw 1), times 1.5.
@@ -155,11 +155,10 @@ TEST_F(WeaponDamage, WeaponScaleAndRange)
         int32_t expected;
     };
     const Case cases[] = {
-        {100, 5000, 48},
-        {240, 5000, 116}, // 48.69 x 2.4 = 116.86
-        {30, 5000, 14},   // 48.69 x 0.3 = 14.61
-        {100, 506, 48},   // just beyond the distance
-        {100, 505, 0},    // the object is out of range
+        {100, 5000, 48}, {240, 5000, 116}, // 48.69 x 2.4 = 116.86
+        {30, 5000, 14},                    // 48.69 x 0.3 = 14.61
+        {100, 506, 48},                    // just beyond the distance
+        {100, 505, 0},                     // the object is out of range
     };
     for (const Case& c : cases) {
         Object(0).life = 1000;
@@ -181,7 +180,7 @@ TEST_F(WeaponDamage, WeaponScaleAndRange)
 
 struct VolumeCase {
     const char* label;
-    int axis; // 0: shot along +x, 2: along +z
+    int axis;          // 0: shot along +x, 2: along +z
     double up, across; // the eye's offset from the box centre (P.y + 75) and across the shot
     bool hit;
 };
@@ -209,21 +208,16 @@ TEST_P(HitVolume, BoxOfHalfWidth50AroundTheCentre75Up)
     EXPECT_EQ(Object(0).event, c.hit ? kEventHit : kEventIdle) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bounds, HitVolume,
-                         ::testing::Values(VolumeCase{"x: centre", 0, 0, 0, true},
-                                           VolumeCase{"x: top edge", 0, 50, 0, true},
-                                           VolumeCase{"x: above", 0, 51, 0, false},
-                                           VolumeCase{"x: bottom edge", 0, -50, 0, true},
-                                           VolumeCase{"x: below", 0, -51, 0, false},
-                                           VolumeCase{"x: side edge", 0, 0, 50, true},
-                                           VolumeCase{"x: beside", 0, 0, 51, false},
-                                           VolumeCase{"x: other side", 0, 0, -51, false},
-                                           VolumeCase{"x: corner", 0, -50, -50, true},
-                                           VolumeCase{"z: side edge", 2, 0, -50, true},
-                                           VolumeCase{"z: beside", 2, 0, 51, false},
-                                           VolumeCase{"z: above", 2, 51, 0, false},
-                                           VolumeCase{"z: top edge", 2, 50, 50, true}),
-                         [](const auto& info) { return std::string("case") + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, HitVolume,
+    ::testing::Values(VolumeCase{"x: centre", 0, 0, 0, true}, VolumeCase{"x: top edge", 0, 50, 0, true},
+                      VolumeCase{"x: above", 0, 51, 0, false}, VolumeCase{"x: bottom edge", 0, -50, 0, true},
+                      VolumeCase{"x: below", 0, -51, 0, false}, VolumeCase{"x: side edge", 0, 0, 50, true},
+                      VolumeCase{"x: beside", 0, 0, 51, false}, VolumeCase{"x: other side", 0, 0, -51, false},
+                      VolumeCase{"x: corner", 0, -50, -50, true}, VolumeCase{"z: side edge", 2, 0, -50, true},
+                      VolumeCase{"z: beside", 2, 0, 51, false}, VolumeCase{"z: above", 2, 51, 0, false},
+                      VolumeCase{"z: top edge", 2, 50, 50, true}),
+    [](const auto& info) { return std::string("case") + std::to_string(info.index); });
 
 TEST_F(WeaponDamage, NothingBehindThePlayerAndNoDivisionByAZeroComponent)
 {
@@ -324,14 +318,15 @@ TEST_P(Hearing, IdleObjectsWithin2000ThatAreNotHitBecomeAlert)
     EXPECT_EQ(Object(0).alertTimer, c.alert ? 10000 : 0) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shots, Hearing,
-                         ::testing::Values(HearingCase{"beside the shot, 1500 away", false, kTarget, 2500, 350, true, true},
-                                           HearingCase{"behind the pillar, not hit", true, kTarget, 2500, 200, true, true},
-                                           HearingCase{"beside the shot, 2500 away", false, kTarget, 3500, 350, true, false},
-                                           HearingCase{"without an alert script", false, kDeaf, 2500, 350, true, false},
-                                           HearingCase{"already watching the player", false, kTarget, 2500, 350, false, false},
-                                           HearingCase{"behind the player, 500 away", false, kTarget, 500, 200, true, true}),
-                         [](const auto& info) { return std::string("case") + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Shots, Hearing,
+    ::testing::Values(HearingCase{"beside the shot, 1500 away", false, kTarget, 2500, 350, true, true},
+                      HearingCase{"behind the pillar, not hit", true, kTarget, 2500, 200, true, true},
+                      HearingCase{"beside the shot, 2500 away", false, kTarget, 3500, 350, true, false},
+                      HearingCase{"without an alert script", false, kDeaf, 2500, 350, true, false},
+                      HearingCase{"already watching the player", false, kTarget, 2500, 350, false, false},
+                      HearingCase{"behind the player, 500 away", false, kTarget, 500, 200, true, true}),
+    [](const auto& info) { return std::string("case") + std::to_string(info.index); });
 
 TEST_F(WeaponDamage, HitsAndKillsAddToTheScore)
 {
@@ -345,12 +340,10 @@ TEST_F(WeaponDamage, HitsAndKillsAddToTheScore)
         uint8_t event;
     };
     const Case cases[] = {
-        {0, 40, 40, 14, 0, kEventDies},      // trunc(40^1.2 x 0.05) = trunc(4.18) = 4, then 10
-        {0, 100, 40, 4, 60, kEventHit},
-        {7, 100, 40, 11, 60, kEventHit},     // trunc(7 + 4.18)
-        {0, 41, 40, 4, 1, kEventHit},
-        {0, 30, 40, 14, 0, kEventDies},      // more than its life
-        {0, 1000, 200, 20, 800, kEventHit},  // the score counts at most 150: trunc(408.3 x 0.05)
+        {0, 40, 40, 14, 0, kEventDies}, // trunc(40^1.2 x 0.05) = trunc(4.18) = 4, then 10
+        {0, 100, 40, 4, 60, kEventHit},     {7, 100, 40, 11, 60, kEventHit}, // trunc(7 + 4.18)
+        {0, 41, 40, 4, 1, kEventHit},       {0, 30, 40, 14, 0, kEventDies},  // more than its life
+        {0, 1000, 200, 20, 800, kEventHit}, // the score counts at most 150: trunc(408.3 x 0.05)
         {0, 1000, 0, 0, 1000, kEventHit},
     };
     for (const Case& c : cases) {

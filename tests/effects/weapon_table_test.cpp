@@ -46,8 +46,8 @@ TEST_F(WeaponTableTest, WeaponCases)
              ExpectDefaults(t.weapons[0]);
              EXPECT_STREQ(t.weapons[0].name, "Pistole");
          }},
-        {"every keyword", "zbran Samopal kadence 110 damage 55 dosah 4500 tolerance 3 plynula 7 efekthrac 0 efektstopa 4 end",
-         1,
+        {"every keyword",
+         "zbran Samopal kadence 110 damage 55 dosah 4500 tolerance 3 plynula 7 efekthrac 0 efektstopa 4 end", 1,
          [](T t) {
              const WeaponDef& w = t.weapons[0];
              EXPECT_EQ(w.cadenceMs, 110);

@@ -102,11 +102,9 @@ TEST_F(WeaponsTest, ExplosionsHurtThePlayerByATenthWithArmourAndGodMode)
     };
     // amount 1000, radius 200: f = 40000; at distance 100, g = 10000: 1000 * 30000 * 0.1 / 40000 = 75.
     const Case cases[] = {
-        {100, false, false, 25},
-        {100, true, false, 50}, // trunc(75 * 2/3) = 50
-        {100, false, true, 100},
-        {250, false, false, 100}, // outside the radius
-        {0, false, false, 0},     // 100 damage: dead
+        {100, false, false, 25}, {100, true, false, 50},   // trunc(75 * 2/3) = 50
+        {100, false, true, 100}, {250, false, false, 100}, // outside the radius
+        {0, false, false, 0},                              // 100 damage: dead
     };
     for (const Case& c : cases) {
         e.player.health = 100;

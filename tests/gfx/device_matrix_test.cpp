@@ -13,7 +13,8 @@ namespace {
 void ExpectMatrix(const Matrix& got, const float (&want)[4][4], float tolerance = 1e-5f)
 {
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(got.m[r][c], want[r][c], tolerance) << "row " << r << " col " << c;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got.m[r][c], want[r][c], tolerance) << "row " << r << " col " << c;
 }
 
 TEST(DeviceMatrix, LookAtLHMovesTheEyeToTheOriginLookingDownZ)
@@ -22,7 +23,7 @@ TEST(DeviceMatrix, LookAtLHMovesTheEyeToTheOriginLookingDownZ)
     const Matrix v = MatrixLookAtLH({1, 2, 3}, {0, 2, 3}, {0, 1, 0});
     const float want[4][4] = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {-3, -2, 1, 1}};
     ExpectMatrix(v, want);
-    const Vec3 ahead = Vec3TransformCoord({-4, 2, 3}, v);  // 5 units in front of the eye
+    const Vec3 ahead = Vec3TransformCoord({-4, 2, 3}, v); // 5 units in front of the eye
     EXPECT_NEAR(ahead.x, 0, 1e-5f);
     EXPECT_NEAR(ahead.y, 0, 1e-5f);
     EXPECT_NEAR(ahead.z, 5, 1e-5f);
@@ -85,9 +86,11 @@ TEST(DeviceMatrix, RotationsTurnClockwiseLookingDownTheAxis)
 TEST(DeviceMatrix, YawPitchRollIsRollThenPitchThenYaw)
 {
     const Matrix a = MatrixRotationYawPitchRoll(0.3f, -0.7f, 1.1f);
-    const Matrix b = MatrixMultiply(MatrixMultiply(MatrixRotationZ(1.1f), MatrixRotationX(-0.7f)), MatrixRotationY(0.3f));
+    const Matrix b =
+        MatrixMultiply(MatrixMultiply(MatrixRotationZ(1.1f), MatrixRotationX(-0.7f)), MatrixRotationY(0.3f));
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-6f);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-6f);
 }
 
 TEST(DeviceMatrix, MultiplyAppliesTheLeftMatrixFirst)

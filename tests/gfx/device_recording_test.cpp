@@ -58,7 +58,7 @@ TEST_F(RecordingTest, DrawsRecordTheStateTheyRanWith)
 TEST_F(RecordingTest, ANewDeviceStartsWithTheClassicDefaults)
 {
     const StateSnapshot s = device_->state();
-    EXPECT_EQ(s.rs(RenderState::ZEnable), uint32_t(ZbTrue));  // a depth buffer was asked for
+    EXPECT_EQ(s.rs(RenderState::ZEnable), uint32_t(ZbTrue)); // a depth buffer was asked for
     EXPECT_EQ(s.rs(RenderState::CullMode), uint32_t(CullCcw));
     EXPECT_EQ(s.rs(RenderState::SrcBlend), uint32_t(BlendOne));
     EXPECT_EQ(s.rs(RenderState::DestBlend), uint32_t(BlendZero));
@@ -79,9 +79,9 @@ TEST_F(RecordingTest, InvalidStateValuesAreRefusedAndNotStored)
         RenderState state;
         uint32_t value;
     };
-    for (const Case& c : {Case{RenderState::SrcBlend, 0}, Case{RenderState::SrcBlend, 7},
-                          Case{RenderState::CullMode, 4}, Case{RenderState::FillMode, 0},
-                          Case{RenderState::ZFunc, 9}, Case{RenderState::Count, 1}}) {
+    for (const Case& c :
+         {Case{RenderState::SrcBlend, 0}, Case{RenderState::SrcBlend, 7}, Case{RenderState::CullMode, 4},
+          Case{RenderState::FillMode, 0}, Case{RenderState::ZFunc, 9}, Case{RenderState::Count, 1}}) {
         const uint32_t before = device_->GetRenderState(c.state);
         EXPECT_EQ(device_->SetRenderState(c.state, c.value), Result::InvalidCall) << int(c.state);
         EXPECT_EQ(device_->GetRenderState(c.state), before);
@@ -119,9 +119,9 @@ TEST_F(RecordingTest, LostCycleAndResetRules)
     EXPECT_EQ(device_->TestCooperativeLevel(), Result::DeviceNotReset);
     EXPECT_EQ(device_->Present(), Result::DeviceLost);
 
-    EXPECT_EQ(device_->Reset(Params()), Result::InvalidCall);  // both buffers alive
+    EXPECT_EQ(device_->Reset(Params()), Result::InvalidCall); // both buffers alive
     dynamic.reset();
-    EXPECT_EQ(device_->Reset(Params()), Result::InvalidCall);  // the index buffer still alive
+    EXPECT_EQ(device_->Reset(Params()), Result::InvalidCall); // the index buffer still alive
     indices.reset();
     EXPECT_EQ(device_->defaultPoolResourceCount(), 0u);
     PresentParameters bigger = Params();
@@ -132,7 +132,7 @@ TEST_F(RecordingTest, LostCycleAndResetRules)
     EXPECT_EQ(device_->Present(), Result::Ok);
     EXPECT_EQ(device_->GetRenderState(RenderState::SrcBlend), uint32_t(BlendOne));
     EXPECT_EQ(device_->state().viewport.width, 1024u);
-    EXPECT_EQ(managed->desc().levels, 3u);  // managed: still there
+    EXPECT_EQ(managed->desc().levels, 3u); // managed: still there
 }
 
 TEST_F(RecordingTest, ResetRefusesParametersItCannotTake)
@@ -163,9 +163,9 @@ TEST_F(RecordingTest, DrawsOutsideTheBuffersAreRefused)
     IndexBufferPtr ib;
     ASSERT_EQ(device_->CreateVertexBuffer(28 * 10, UsageWriteOnly, kFvfLevel, Pool::Default, &vb), Result::Ok);
     ASSERT_EQ(device_->CreateIndexBuffer(2 * 12, UsageWriteOnly, Format::Index16, Pool::Default, &ib), Result::Ok);
-    EXPECT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), Result::InvalidCall);  // no stream
+    EXPECT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), Result::InvalidCall); // no stream
     device_->SetStreamSource(0, vb.get(), 28);
-    EXPECT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), Result::InvalidCall);  // no format
+    EXPECT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), Result::InvalidCall); // no format
     device_->SetVertexFormat(kFvfLevel);
 
     struct Case {
@@ -177,7 +177,8 @@ TEST_F(RecordingTest, DrawsOutsideTheBuffersAreRefused)
         EXPECT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleList, c.start, c.triangles), c.result)
             << c.start << " " << c.triangles;
     }
-    EXPECT_EQ(device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 10, 0, 4), Result::InvalidCall);  // no indices
+    EXPECT_EQ(device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 10, 0, 4),
+              Result::InvalidCall); // no indices
     device_->SetIndices(ib.get(), 0);
     struct IndexedCase {
         uint32_t base, minIndex, vertices, start, triangles;
@@ -189,9 +190,9 @@ TEST_F(RecordingTest, DrawsOutsideTheBuffersAreRefused)
           IndexedCase{5, 0, 6, 0, 1, Result::InvalidCall}, IndexedCase{0, 9, 2, 0, 1, Result::InvalidCall},
           IndexedCase{0, 0, 0, 0, 1, Result::InvalidCall}}) {
         device_->SetIndices(ib.get(), c.base);
-        EXPECT_EQ(device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, c.minIndex, c.vertices, c.start,
-                                                c.triangles),
-                  c.result)
+        EXPECT_EQ(
+            device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, c.minIndex, c.vertices, c.start, c.triangles),
+            c.result)
             << c.base << " " << c.minIndex << " " << c.vertices << " " << c.start;
     }
 }
@@ -211,7 +212,7 @@ TEST_F(RecordingTest, LocksGiveRealMemoryWithinTheBuffer)
         void* p = nullptr;
         EXPECT_EQ(vb->Lock(c.offset, c.size, &p, c.flags), c.result) << c.offset << " " << c.size;
         if (c.result == Result::Ok) {
-            EXPECT_EQ(vb->Lock(0, 4, &p, 0), Result::InvalidCall);  // one lock at a time
+            EXPECT_EQ(vb->Lock(0, 4, &p, 0), Result::InvalidCall); // one lock at a time
             EXPECT_EQ(vb->Unlock(), Result::Ok);
         }
     }
@@ -328,12 +329,13 @@ TEST(RecordingSystem, ReportsCapsModesAndFormats)
         Format check;
         Result result;
     };
-    for (const FormatCase& f : {FormatCase{Format::X8R8G8B8, UsageDepthStencil, ResourceType::Surface, Format::D32, Result::Ok},
-                                FormatCase{Format::R5G6B5, UsageDepthStencil, ResourceType::Surface, Format::D24X8, Result::Ok},
-                                FormatCase{Format::X8R8G8B8, UsageDepthStencil, ResourceType::Surface, Format::D16, Result::Ok},
-                                FormatCase{Format::X8R8G8B8, UsageDepthStencil, ResourceType::Surface, Format::R5G6B5, Result::NotAvailable},
-                                FormatCase{Format::D16, UsageDepthStencil, ResourceType::Surface, Format::D16, Result::NotAvailable},
-                                FormatCase{Format::X8R8G8B8, 0, ResourceType::Texture, Format::A8R8G8B8, Result::Ok}}) {
+    for (const FormatCase& f :
+         {FormatCase{Format::X8R8G8B8, UsageDepthStencil, ResourceType::Surface, Format::D32, Result::Ok},
+          FormatCase{Format::R5G6B5, UsageDepthStencil, ResourceType::Surface, Format::D24X8, Result::Ok},
+          FormatCase{Format::X8R8G8B8, UsageDepthStencil, ResourceType::Surface, Format::D16, Result::Ok},
+          FormatCase{Format::X8R8G8B8, UsageDepthStencil, ResourceType::Surface, Format::R5G6B5, Result::NotAvailable},
+          FormatCase{Format::D16, UsageDepthStencil, ResourceType::Surface, Format::D16, Result::NotAvailable},
+          FormatCase{Format::X8R8G8B8, 0, ResourceType::Texture, Format::A8R8G8B8, Result::Ok}}) {
         EXPECT_EQ(system->CheckDeviceFormat(0, DeviceType::Hal, f.adapter, f.usage, f.type, f.check), f.result)
             << int(f.check);
     }

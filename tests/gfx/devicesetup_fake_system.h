@@ -13,8 +13,7 @@ class FakeGraphicsSystem : public platform::gfx::GraphicsSystem {
 public:
     explicit FakeGraphicsSystem(const platform::gfx::RecordingOptions& options = {})
         : inner_(platform::gfx::CreateRecordingGraphicsSystem(options))
-    {
-    }
+    {}
 
     // Knobs.
     std::optional<std::vector<platform::gfx::DisplayMode>> modes;
@@ -67,9 +66,9 @@ public:
         *m = (*modes)[i];
         return platform::gfx::Result::Ok;
     }
-    platform::gfx::Result CheckDeviceFormat(uint32_t a, platform::gfx::DeviceType t, platform::gfx::Format adapterFormat,
-                                            uint32_t usage, platform::gfx::ResourceType r,
-                                            platform::gfx::Format check) const override
+    platform::gfx::Result CheckDeviceFormat(uint32_t a, platform::gfx::DeviceType t,
+                                            platform::gfx::Format adapterFormat, uint32_t usage,
+                                            platform::gfx::ResourceType r, platform::gfx::Format check) const override
     {
         if ((usage & platform::gfx::UsageDepthStencil) && missingDepthFormats.count(check))
             return platform::gfx::Result::NotAvailable;

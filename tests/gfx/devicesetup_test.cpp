@@ -1,12 +1,12 @@
 // Device set-up: capability report, format and depth choice, presentation parameters, the scene
 // viewport, and the restore after a loss or a change of display settings.
 
+#include "common/display_modes.h"
 #include "game/base/log.h"
 #include "game/base/settings.h"
 #include "game/render/device_caps_report.h"
 #include "game/render/device_formats.h"
 #include "game/render/device_setup.h"
-#include "common/display_modes.h"
 #include "platform/clock.h"
 #include "tests/gfx/devicesetup_fake_system.h"
 #include "tests/gfx/panels_log_rows.h"
@@ -155,10 +155,10 @@ TEST(CapabilityReport, LevelsAndLimitsFollowTheAdapter)
     for (const FlagRow& row : kFlagRows)
         if (row.info)
             expected.push_back(Indented(std::string(row.text) + "1"));
-    for (const char* limit : {"Max. sirka textur:     8192", "Max. vyska textur:     4096",
-                              "Max. opakovani textur:    32768", "Max. blend stages:        8",
-                              "Max. textur zaroven:        2", "Max. clip planes:        6",
-                              "Max. primitiv:  1048575", "Max. indexu: 16777215"})
+    for (const char* limit :
+         {"Max. sirka textur:     8192", "Max. vyska textur:     4096", "Max. opakovani textur:    32768",
+          "Max. blend stages:        8", "Max. textur zaroven:        2", "Max. clip planes:        6",
+          "Max. primitiv:  1048575", "Max. indexu: 16777215"})
         expected.push_back(Indented(limit));
     EXPECT_EQ(log.Texts('I'), expected);
 
@@ -253,11 +253,12 @@ TEST_F(DeviceSetupTest, AScreenTheDeviceCannotHoldBecomesTheDesktopSize)
         ::Setup().screenHeight = c.height;
         ::Setup().fsaa = c.fsaa;
         GameDevice device;
-        ASSERT_TRUE(CreateDevice3D(device, Factory([&](FakeGraphicsSystem& s) {
-            s.caps = base;
-            s.caps->maxRenderTargetSize = c.maxRenderTarget;
-            s.desktop = gfx::DisplayMode{c.desktopWidth, c.desktopHeight, 60, gfx::Format::X8R8G8B8};
-        })));
+        ASSERT_TRUE(
+            CreateDevice3D(device, Factory([&](FakeGraphicsSystem& s) {
+                               s.caps = base;
+                               s.caps->maxRenderTargetSize = c.maxRenderTarget;
+                               s.desktop = gfx::DisplayMode{c.desktopWidth, c.desktopHeight, 60, gfx::Format::X8R8G8B8};
+                           })));
         EXPECT_EQ(::Setup().screenWidth, c.wantWidth);
         EXPECT_EQ(::Setup().screenHeight, c.wantHeight);
         EXPECT_EQ(device.presentParams.backBufferWidth, uint32_t(c.wantWidth));
@@ -296,22 +297,97 @@ struct FormatCase {
 TEST_F(DeviceSetupTest, BackBufferAndDepthFormatChoice)
 {
     const FormatCase cases[] = {
-        {"window, 32 bits", 1, 32, 1024, 768, false, {}, true, gfx::Format::Unknown, true, gfx::Format::D16, "",
+        {"window, 32 bits",
+         1,
+         32,
+         1024,
+         768,
+         false,
+         {},
+         true,
+         gfx::Format::Unknown,
+         true,
+         gfx::Format::D16,
+         "",
          "pouzijeme 16bitovy Z-buffer."},
-        {"window, 16 bits", 1, 16, 640, 480, false, {}, true, gfx::Format::Unknown, true, gfx::Format::D16, "",
+        {"window, 16 bits",
+         1,
+         16,
+         640,
+         480,
+         false,
+         {},
+         true,
+         gfx::Format::Unknown,
+         true,
+         gfx::Format::D16,
+         "",
          "pouzijeme 16bitovy Z-buffer."},
-        {"full screen 32", 0, 32, 1024, 768, false, {}, true, gfx::Format::X8R8G8B8, true, gfx::Format::D32,
-         "Graficky format back bufferu: 1024 x 768 x 32bit. (format = 22).", "pouzijeme 32bitovy Z-buffer."},
-        {"full screen 32 without D32", 0, 32, 800, 600, false, {gfx::Format::D32}, true, gfx::Format::X8R8G8B8, true,
-         gfx::Format::D24X8, "Graficky format back bufferu: 800 x 600 x 32bit. (format = 22).",
-         "pouzijeme 24bitovy Z-buffer."},
-        {"full screen 16", 0, 16, 640, 480, false, {}, true, gfx::Format::R5G6B5, true, gfx::Format::D16,
-         "Graficky format back bufferu: 640 x 480 x 16bit (format = 23).", "pouzijeme 16bitovy Z-buffer."},
-        {"32 bits asked, only 16-bit modes", 0, 32, 640, 480, true, {}, true, gfx::Format::R5G6B5, true,
-         gfx::Format::D32, "Graficky format back bufferu: 640 x 480 x 16bit (format = 23).",
+        {"full screen 32",
+         0,
+         32,
+         1024,
+         768,
+         false,
+         {},
+         true,
+         gfx::Format::X8R8G8B8,
+         true,
+         gfx::Format::D32,
+         "Graficky format back bufferu: 1024 x 768 x 32bit. (format = 22).",
          "pouzijeme 32bitovy Z-buffer."},
-        {"no depth format at all", 1, 32, 640, 480, false, {gfx::Format::D16, gfx::Format::D24X8, gfx::Format::D32},
-         true, gfx::Format::Unknown, false, gfx::Format::Unknown, "", ""},
+        {"full screen 32 without D32",
+         0,
+         32,
+         800,
+         600,
+         false,
+         {gfx::Format::D32},
+         true,
+         gfx::Format::X8R8G8B8,
+         true,
+         gfx::Format::D24X8,
+         "Graficky format back bufferu: 800 x 600 x 32bit. (format = 22).",
+         "pouzijeme 24bitovy Z-buffer."},
+        {"full screen 16",
+         0,
+         16,
+         640,
+         480,
+         false,
+         {},
+         true,
+         gfx::Format::R5G6B5,
+         true,
+         gfx::Format::D16,
+         "Graficky format back bufferu: 640 x 480 x 16bit (format = 23).",
+         "pouzijeme 16bitovy Z-buffer."},
+        {"32 bits asked, only 16-bit modes",
+         0,
+         32,
+         640,
+         480,
+         true,
+         {},
+         true,
+         gfx::Format::R5G6B5,
+         true,
+         gfx::Format::D32,
+         "Graficky format back bufferu: 640 x 480 x 16bit (format = 23).",
+         "pouzijeme 32bitovy Z-buffer."},
+        {"no depth format at all",
+         1,
+         32,
+         640,
+         480,
+         false,
+         {gfx::Format::D16, gfx::Format::D24X8, gfx::Format::D32},
+         true,
+         gfx::Format::Unknown,
+         false,
+         gfx::Format::Unknown,
+         "",
+         ""},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,11 +398,12 @@ TEST_F(DeviceSetupTest, BackBufferAndDepthFormatChoice)
         ::Setup().screenHeight = c.height;
         GameDevice device;
         bool created = CreateDevice3D(device, Factory([&c](FakeGraphicsSystem& s) {
-            s.missingDepthFormats = c.missingDepth;
-            if (c.only16BitModes)
-                s.modes = std::vector<gfx::DisplayMode>{{640, 480, 60, gfx::Format::R5G6B5},
-                                                        {640, 480, 60, gfx::Format::X1R5G5B5}};
-        }));
+                                          s.missingDepthFormats = c.missingDepth;
+                                          if (c.only16BitModes)
+                                              s.modes =
+                                                  std::vector<gfx::DisplayMode>{{640, 480, 60, gfx::Format::R5G6B5},
+                                                                                {640, 480, 60, gfx::Format::X1R5G5B5}};
+                                      }));
         ASSERT_EQ(created, c.created);
         if (!created) {
             EXPECT_TRUE(log.Has('E', "\tNepovedlo se vybrat spravny format back bufferu."));
@@ -359,8 +436,8 @@ TEST_F(DeviceSetupTest, BackBufferAndDepthFormatChoice)
 TEST(FullscreenModes, FirstMatchingModeInEnumerationOrder)
 {
     const std::vector<gfx::DisplayMode> modes = {
-        {800, 600, 60, gfx::Format::X4R4G4B4}, {800, 600, 75, gfx::Format::R5G6B5},
-        {800, 600, 60, gfx::Format::R8G8B8},   {800, 600, 60, gfx::Format::X8R8G8B8},
+        {800, 600, 60, gfx::Format::X4R4G4B4},  {800, 600, 75, gfx::Format::R5G6B5},
+        {800, 600, 60, gfx::Format::R8G8B8},    {800, 600, 60, gfx::Format::X8R8G8B8},
         {1024, 768, 60, gfx::Format::A8R8G8B8},
     };
     EXPECT_EQ(FirstModeFormat(modes, 800, 600, 16), gfx::Format::X4R4G4B4);
@@ -462,9 +539,9 @@ struct ViewportCase {
 TEST(SceneViewport, SixteenByNineBandCentredVertically)
 {
     const ViewportCase cases[] = {
-        {1024, 768, 96, 576}, {640, 480, 60, 360}, {800, 600, 75, 450}, {320, 240, 30, 180},
-        {1280, 720, 0, 720},  {1366, 768, 0, 768}, // 1366 * 0.5625 = 768.375
-        {1920, 600, 0, 600},                       // wider than 16:9: the whole height, never above the top
+        {1024, 768, 96, 576}, {640, 480, 60, 360}, {800, 600, 75, 450},
+        {320, 240, 30, 180},  {1280, 720, 0, 720}, {1366, 768, 0, 768}, // 1366 * 0.5625 = 768.375
+        {1920, 600, 0, 600}, // wider than 16:9: the whole height, never above the top
     };
     for (const ViewportCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
@@ -510,8 +587,9 @@ TEST_F(DeviceSetupTest, CreationFallsBackFromHardwareToSoftwareToReference)
         EXPECT_EQ(created, c.created);
         EXPECT_EQ(system->createRequests, c.requests);
         EXPECT_EQ(::Setup().hardwareVertexProcessing, c.hardwareAfter);
-        EXPECT_EQ(log.Has('W', "Tato graficka karta vubec nema hardwarovou akceleraci!! Pouzijeme softwarovou emulaci."),
-                  c.warning);
+        EXPECT_EQ(
+            log.Has('W', "Tato graficka karta vubec nema hardwarovou akceleraci!! Pouzijeme softwarovou emulaci."),
+            c.warning);
         EXPECT_EQ(log.Has('E', "\tNepodarilo se inicializovat vasi 3D kartu."), !c.created);
         EXPECT_EQ(log.Has('I', "Inicializace Direct3D probehla uspesne."), c.created);
     }
@@ -523,8 +601,7 @@ TEST_F(DeviceSetupTest, CreationFallsBackFromHardwareToSoftwareToReference)
 struct FakeOwner {
     explicit FakeOwner(const char* ownerName, gfx::Device* d = nullptr, std::vector<std::string>* j = nullptr)
         : name(ownerName), device(d), journal(j)
-    {
-    }
+    {}
     const char* name;
     gfx::Device* device = nullptr;
     std::vector<std::string>* journal = nullptr;
@@ -555,9 +632,9 @@ TEST_F(DeviceSetupTest, RestoreReleasesAndRecreatesInOrderAroundTheReset)
     // Registered out of order: the slots decide the order.
     using Entry = std::pair<DeviceResourceSlot, FakeOwner*>;
     for (auto [slot, owner] : std::initializer_list<Entry>{{DeviceResourceSlot::Effects, &effects},
-                                                          {DeviceResourceSlot::Map, &map},
-                                                          {DeviceResourceSlot::Objects, &objects},
-                                                          {DeviceResourceSlot::Panels, &panels}}) {
+                                                           {DeviceResourceSlot::Map, &map},
+                                                           {DeviceResourceSlot::Objects, &objects},
+                                                           {DeviceResourceSlot::Panels, &panels}}) {
         owner->device = gd.device.get();
         owner->journal = &journal;
         if (owner->has)
@@ -566,17 +643,17 @@ TEST_F(DeviceSetupTest, RestoreReleasesAndRecreatesInOrderAroundTheReset)
     }
     Recorder().ClearCalls();
     // The reset must see no default-pool buffer alive, and the restore must come after it.
-    gd.resources.Register(DeviceResourceSlot::Map,
-                          {[] { return true; },
-                           [&] {
-                               journal.push_back("release map");
-                               map.buffer.reset();
-                           },
-                           [&] {
-                               journal.push_back(Recorder().defaultPoolResourceCount() == 0 ? "restore map after reset"
-                                                                                             : "restore map too early");
-                               map.Make();
-                           }});
+    gd.resources.Register(DeviceResourceSlot::Map, {[] { return true; },
+                                                    [&] {
+                                                        journal.push_back("release map");
+                                                        map.buffer.reset();
+                                                    },
+                                                    [&] {
+                                                        journal.push_back(Recorder().defaultPoolResourceCount() == 0
+                                                                              ? "restore map after reset"
+                                                                              : "restore map too early");
+                                                        map.Make();
+                                                    }});
 
     ASSERT_TRUE(RestoreDevice(gd));
     EXPECT_EQ(journal, (std::vector<std::string>{"release map", "release panels", "release effects",
@@ -629,8 +706,8 @@ TEST_F(DeviceSetupTest, ResetRefusedForAnotherReasonFailsTheRestore)
     gd.resources.Register(DeviceResourceSlot::Effects, effects.Hooks());
 
     EXPECT_FALSE(RestoreDevice(gd));
-    EXPECT_EQ(log.Texts('E'), (std::vector<std::string>{"Nepovedlo se obnovit aplikaci.",
-                                                        gfx::ResultText(gfx::Result::InvalidCall)}));
+    EXPECT_EQ(log.Texts('E'),
+              (std::vector<std::string>{"Nepovedlo se obnovit aplikaci.", gfx::ResultText(gfx::Result::InvalidCall)}));
     EXPECT_EQ(journal, (std::vector<std::string>{"release effects"}));
 }
 
@@ -692,12 +769,12 @@ TEST_F(DeviceSetupTest, FullScreenModesAndChoiceFollowTheDesktop)
 {
     struct Stored {
         int32_t width, height;
-        int32_t usedWidth, usedHeight;  // the back buffer made
+        int32_t usedWidth, usedHeight; // the back buffer made
         bool warned;
     };
     struct Case {
         DisplaySize desktop;
-        std::vector<DisplaySize> modes;  // sizes in list order (each in 16 and 32 bits)
+        std::vector<DisplaySize> modes; // sizes in list order (each in 16 and 32 bits)
         std::vector<Stored> stored;
     };
     const std::vector<DisplaySize> small = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}};
@@ -709,10 +786,18 @@ TEST_F(DeviceSetupTest, FullScreenModesAndChoiceFollowTheDesktop)
     std::vector<DisplaySize> uhd = qhd;
     uhd.push_back({3840, 2160});
     const Case cases[] = {
-        {{1024, 768}, small, {{1024, 768, 1024, 768, false}, {1920, 1080, 1024, 768, true}, {640, 480, 640, 480, false}}},
-        {{1920, 1080}, hd, {{1920, 1080, 1920, 1080, false}, {1024, 768, 1024, 768, false}, {2560, 1440, 1920, 1080, true},
-                            {1000, 700, 1920, 1080, true}}},
-        {{2560, 1440}, qhd, {{2560, 1440, 2560, 1440, false}, {1366, 768, 1366, 768, false}, {3840, 2160, 2560, 1440, true}}},
+        {{1024, 768},
+         small,
+         {{1024, 768, 1024, 768, false}, {1920, 1080, 1024, 768, true}, {640, 480, 640, 480, false}}},
+        {{1920, 1080},
+         hd,
+         {{1920, 1080, 1920, 1080, false},
+          {1024, 768, 1024, 768, false},
+          {2560, 1440, 1920, 1080, true},
+          {1000, 700, 1920, 1080, true}}},
+        {{2560, 1440},
+         qhd,
+         {{2560, 1440, 2560, 1440, false}, {1366, 768, 1366, 768, false}, {3840, 2160, 2560, 1440, true}}},
         {{3840, 2160}, uhd, {{3840, 2160, 3840, 2160, false}, {1600, 1200, 1600, 1200, false}}},
     };
     for (const Case& c : cases) {
@@ -741,10 +826,11 @@ TEST_F(DeviceSetupTest, FullScreenModesAndChoiceFollowTheDesktop)
             EXPECT_EQ(pp.backBufferWidth, static_cast<uint32_t>(stored.usedWidth));
             EXPECT_EQ(pp.backBufferHeight, static_cast<uint32_t>(stored.usedHeight));
             EXPECT_EQ(::Setup().screenWidth, stored.usedWidth);
-            EXPECT_EQ(log.Count('W', "Rozliseni " + std::to_string(stored.width) + " x " + std::to_string(stored.height) +
-                                         " neni pro celou obrazovku k dispozici, pouzijeme rozliseni plochy " +
-                                         std::to_string(c.desktop.width) + " x " + std::to_string(c.desktop.height) + "."),
-                      stored.warned ? 1 : 0);
+            EXPECT_EQ(
+                log.Count('W', "Rozliseni " + std::to_string(stored.width) + " x " + std::to_string(stored.height) +
+                                   " neni pro celou obrazovku k dispozici, pouzijeme rozliseni plochy " +
+                                   std::to_string(c.desktop.width) + " x " + std::to_string(c.desktop.height) + "."),
+                stored.warned ? 1 : 0);
             const gfx::Viewport viewport = Recorder().state().viewport;
             EXPECT_EQ(viewport.width, static_cast<uint32_t>(stored.usedWidth));
             if (stored.usedWidth * 9 == stored.usedHeight * 16) {

@@ -42,8 +42,8 @@ Rgb ToRgb(uint32_t p) { return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int
     if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
         std::abs(got.b - want.b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << got.r << "," << got.g << "," << got.b << ") want ("
-                                         << want.r << "," << want.g << "," << want.b << ")";
+    return ::testing::AssertionFailure() << "pixel (" << got.r << "," << got.g << "," << got.b << ") want (" << want.r
+                                         << "," << want.g << "," << want.b << ")";
 }
 
 class GlDeviceTest : public ::testing::Test {
@@ -175,8 +175,8 @@ struct CombinerCase {
     Color background;
     Color diffuse;
     Color factor;
-    Color tex0;  // 0: no texture on stage 0
-    Color tex1;  // 0: no texture on stage 1
+    Color tex0; // 0: no texture on stage 0
+    Color tex1; // 0: no texture on stage 1
     uint32_t srcBlend, destBlend;
     std::vector<StageSetting> stages;
     Rgb expected;
@@ -193,17 +193,22 @@ TEST_P(GlCombinerTest, DrawsTheExpectedColour)
     device_->SetRenderState(RenderState::SrcBlend, c.srcBlend);
     device_->SetRenderState(RenderState::DestBlend, c.destBlend);
     device_->SetRenderState(RenderState::TextureFactor, c.factor);
-    if (c.tex0) textures_.push_back(SolidTexture(Format::A8R8G8B8, c.tex0));
+    if (c.tex0)
+        textures_.push_back(SolidTexture(Format::A8R8G8B8, c.tex0));
     device_->SetTexture(0, c.tex0 ? textures_.back().get() : nullptr);
-    if (c.tex1) textures_.push_back(SolidTexture(Format::X8R8G8B8, c.tex1));
+    if (c.tex1)
+        textures_.push_back(SolidTexture(Format::X8R8G8B8, c.tex1));
     device_->SetTexture(1, c.tex1 ? textures_.back().get() : nullptr);
-    for (const StageSetting& s : c.stages) ASSERT_EQ(device_->SetTextureStageState(s.stage, s.state, s.value), Result::Ok);
+    for (const StageSetting& s : c.stages)
+        ASSERT_EQ(device_->SetTextureStageState(s.stage, s.state, s.value), Result::Ok);
 
     // Level vertices for two-stage cases (two coordinate sets), sprite vertices otherwise.
     if (c.tex1) {
         const float h = kW / 2.0f;
-        Upload(std::vector<Tex2Vertex>{{-h, -h, 0.5f, 0, 1, 0, 1}, {-h, h, 0.5f, 0, 0, 0, 0},
-                                        {h, -h, 0.5f, 1, 1, 1, 1}, {h, h, 0.5f, 1, 0, 1, 0}},
+        Upload(std::vector<Tex2Vertex>{{-h, -h, 0.5f, 0, 1, 0, 1},
+                                       {-h, h, 0.5f, 0, 0, 0, 0},
+                                       {h, -h, 0.5f, 1, 1, 1, 1},
+                                       {h, h, 0.5f, 1, 0, 1, 0}},
                kFvfLevel);
         ASSERT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
     } else {
@@ -217,65 +222,192 @@ TEST_P(GlCombinerTest, DrawsTheExpectedColour)
 using S = StageState;
 const CombinerCase kCombinerCases[] = {
     // The level's base texture dimmed by the texture factor 0xFFB4B4B4 (180/255).
-    {"base_modulated_by_factor", 0xFF000000, 0xFFFFFFFF, 0xFFB4B4B4, 0xFFC86432, 0, BlendOne, BlendZero,
+    {"base_modulated_by_factor",
+     0xFF000000,
+     0xFFFFFFFF,
+     0xFFB4B4B4,
+     0xFFC86432,
+     0,
+     BlendOne,
+     BlendZero,
      {{0, S::ColorArg1, TaTexture}, {0, S::ColorArg2, TaTFactor}, {0, S::ColorOp, TopModulate}},
      {141, 71, 35}},
     // Lightmap added in stage 1.
-    {"lightmap_add", 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF643214, 0xFF3C3C3C, BlendOne, BlendZero,
-     {{0, S::ColorArg1, TaTexture}, {0, S::ColorOp, TopSelectArg1},
-      {1, S::ColorArg1, TaCurrent}, {1, S::ColorArg2, TaTexture}, {1, S::ColorOp, TopAdd}},
+    {"lightmap_add",
+     0xFF000000,
+     0xFFFFFFFF,
+     0xFFFFFFFF,
+     0xFF643214,
+     0xFF3C3C3C,
+     BlendOne,
+     BlendZero,
+     {{0, S::ColorArg1, TaTexture},
+      {0, S::ColorOp, TopSelectArg1},
+      {1, S::ColorArg1, TaCurrent},
+      {1, S::ColorArg2, TaTexture},
+      {1, S::ColorOp, TopAdd}},
      {160, 110, 80}},
     // Lightmap combined with add signed 2x: 2 * (base + lightmap - 0.5), clamped.
-    {"lightmap_add_signed_2x", 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF646464, 0xFF8CC850, BlendOne, BlendZero,
-     {{0, S::ColorArg1, TaTexture}, {0, S::ColorOp, TopSelectArg1},
-      {1, S::ColorArg1, TaCurrent}, {1, S::ColorArg2, TaTexture}, {1, S::ColorOp, TopAddSigned2x}},
+    {"lightmap_add_signed_2x",
+     0xFF000000,
+     0xFFFFFFFF,
+     0xFFFFFFFF,
+     0xFF646464,
+     0xFF8CC850,
+     BlendOne,
+     BlendZero,
+     {{0, S::ColorArg1, TaTexture},
+      {0, S::ColorOp, TopSelectArg1},
+      {1, S::ColorArg1, TaCurrent},
+      {1, S::ColorArg2, TaTexture},
+      {1, S::ColorOp, TopAddSigned2x}},
      {225, 255, 105}},
-    {"add_signed", 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF646464, 0xFFA0A028, BlendOne, BlendZero,
-     {{0, S::ColorArg1, TaTexture}, {0, S::ColorOp, TopSelectArg1},
-      {1, S::ColorArg1, TaCurrent}, {1, S::ColorArg2, TaTexture}, {1, S::ColorOp, TopAddSigned}},
+    {"add_signed",
+     0xFF000000,
+     0xFFFFFFFF,
+     0xFFFFFFFF,
+     0xFF646464,
+     0xFFA0A028,
+     BlendOne,
+     BlendZero,
+     {{0, S::ColorArg1, TaTexture},
+      {0, S::ColorOp, TopSelectArg1},
+      {1, S::ColorArg1, TaCurrent},
+      {1, S::ColorArg2, TaTexture},
+      {1, S::ColorOp, TopAddSigned}},
      {132, 132, 12}},
     // Stage 1 disabled: only stage 0 counts.
-    {"stage1_disabled", 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF646464, 0xFFA0A028, BlendOne, BlendZero,
+    {"stage1_disabled",
+     0xFF000000,
+     0xFFFFFFFF,
+     0xFFFFFFFF,
+     0xFF646464,
+     0xFFA0A028,
+     BlendOne,
+     BlendZero,
      {{0, S::ColorArg1, TaTexture}, {0, S::ColorOp, TopSelectArg1}, {1, S::ColorOp, TopDisable}},
      {100, 100, 100}},
-    {"select_arg2_diffuse", 0xFF000000, 0xFF10A0F0, 0xFFFFFFFF, 0xFF646464, 0, BlendOne, BlendZero,
+    {"select_arg2_diffuse",
+     0xFF000000,
+     0xFF10A0F0,
+     0xFFFFFFFF,
+     0xFF646464,
+     0,
+     BlendOne,
+     BlendZero,
      {{0, S::ColorArg1, TaTexture}, {0, S::ColorArg2, TaDiffuse}, {0, S::ColorOp, TopSelectArg2}},
      {16, 160, 240}},
     // Untextured panel with a factor: a faint white flash 0x28FFFFFF over the frame.
-    {"flash_with_factor", 0xFF204060, 0xFFFFFFFF, 0x28FFFFFF, 0, 0, BlendSrcAlpha, BlendInvSrcAlpha,
-     {{0, S::ColorArg1, TaDiffuse}, {0, S::ColorArg2, TaTFactor}, {0, S::ColorOp, TopModulate},
-      {0, S::AlphaArg1, TaDiffuse}, {0, S::AlphaArg2, TaTFactor}, {0, S::AlphaOp, TopModulate}},
+    {"flash_with_factor",
+     0xFF204060,
+     0xFFFFFFFF,
+     0x28FFFFFF,
+     0,
+     0,
+     BlendSrcAlpha,
+     BlendInvSrcAlpha,
+     {{0, S::ColorArg1, TaDiffuse},
+      {0, S::ColorArg2, TaTFactor},
+      {0, S::ColorOp, TopModulate},
+      {0, S::AlphaArg1, TaDiffuse},
+      {0, S::AlphaArg2, TaTFactor},
+      {0, S::AlphaOp, TopModulate}},
      {67, 94, 121}},
     // Textured panel faded by a factor with alpha 128.
-    {"panel_fade_factor", 0xFF000000, 0xFFFFFFFF, 0x80FFFFFF, 0xFFC8C8C8, 0, BlendSrcAlpha, BlendInvSrcAlpha,
-     {{0, S::ColorArg1, TaTexture}, {0, S::ColorArg2, TaTFactor}, {0, S::ColorOp, TopModulate},
-      {0, S::AlphaArg1, TaTexture}, {0, S::AlphaArg2, TaTFactor}, {0, S::AlphaOp, TopModulate}},
+    {"panel_fade_factor",
+     0xFF000000,
+     0xFFFFFFFF,
+     0x80FFFFFF,
+     0xFFC8C8C8,
+     0,
+     BlendSrcAlpha,
+     BlendInvSrcAlpha,
+     {{0, S::ColorArg1, TaTexture},
+      {0, S::ColorArg2, TaTFactor},
+      {0, S::ColorOp, TopModulate},
+      {0, S::AlphaArg1, TaTexture},
+      {0, S::AlphaArg2, TaTFactor},
+      {0, S::AlphaOp, TopModulate}},
      {100, 100, 100}},
     // Font: glyph colour is its own opacity (source colour / inverse source colour).
-    {"font_source_colour", 0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFC8C8C8, 0, BlendSrcColor, BlendInvSrcColor,
+    {"font_source_colour",
+     0xFF0000FF,
+     0xFFFFFFFF,
+     0xFFFFFFFF,
+     0xFFC8C8C8,
+     0,
+     BlendSrcColor,
+     BlendInvSrcColor,
      {{0, S::ColorArg1, TaDiffuse}, {0, S::ColorArg2, TaTexture}, {0, S::ColorOp, TopModulate}},
      {157, 157, 212}},
     // Additive panel: source alpha / one.
-    {"additive_panel", 0xFF006400, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF640000, 0, BlendSrcAlpha, BlendOne,
-     {{0, S::ColorArg1, TaTexture}, {0, S::ColorArg2, TaDiffuse}, {0, S::ColorOp, TopModulate},
-      {0, S::AlphaArg1, TaTexture}, {0, S::AlphaArg2, TaDiffuse}, {0, S::AlphaOp, TopModulate}},
+    {"additive_panel",
+     0xFF006400,
+     0xFFFFFFFF,
+     0xFFFFFFFF,
+     0xFF640000,
+     0,
+     BlendSrcAlpha,
+     BlendOne,
+     {{0, S::ColorArg1, TaTexture},
+      {0, S::ColorArg2, TaDiffuse},
+      {0, S::ColorOp, TopModulate},
+      {0, S::AlphaArg1, TaTexture},
+      {0, S::AlphaArg2, TaDiffuse},
+      {0, S::AlphaOp, TopModulate}},
      {100, 100, 0}},
     // Lightmap pass of a single-stage card: lightmap added onto the frame (one / one).
-    {"lightmap_pass_one_one", 0xFF505050, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF203040, 0, BlendOne, BlendOne,
+    {"lightmap_pass_one_one",
+     0xFF505050,
+     0xFFFFFFFF,
+     0xFFFFFFFF,
+     0xFF203040,
+     0,
+     BlendOne,
+     BlendOne,
      {{0, S::ColorArg1, TaTexture}, {0, S::ColorOp, TopSelectArg1}, {1, S::ColorOp, TopDisable}},
      {112, 128, 144}},
     // Texture alpha times diffuse alpha (particles): texture alpha 0x80, diffuse alpha 0xFF.
-    {"texture_alpha_blend", 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0x80FF0000, 0, BlendSrcAlpha, BlendInvSrcAlpha,
-     {{0, S::ColorArg1, TaTexture}, {0, S::ColorArg2, TaDiffuse}, {0, S::ColorOp, TopModulate},
-      {0, S::AlphaArg1, TaDiffuse}, {0, S::AlphaArg2, TaTexture}, {0, S::AlphaOp, TopModulate}},
+    {"texture_alpha_blend",
+     0xFF000000,
+     0xFFFFFFFF,
+     0xFFFFFFFF,
+     0x80FF0000,
+     0,
+     BlendSrcAlpha,
+     BlendInvSrcAlpha,
+     {{0, S::ColorArg1, TaTexture},
+      {0, S::ColorArg2, TaDiffuse},
+      {0, S::ColorOp, TopModulate},
+      {0, S::AlphaArg1, TaDiffuse},
+      {0, S::AlphaArg2, TaTexture},
+      {0, S::AlphaOp, TopModulate}},
      {128, 0, 0}},
     // No texture on the stage: the texture argument reads opaque white.
-    {"missing_texture_reads_white", 0xFF000000, 0xFF336699, 0xFFFFFFFF, 0, 0, BlendSrcAlpha, BlendInvSrcAlpha,
-     {{0, S::ColorArg1, TaTexture}, {0, S::ColorArg2, TaDiffuse}, {0, S::ColorOp, TopModulate},
-      {0, S::AlphaArg1, TaTexture}, {0, S::AlphaArg2, TaDiffuse}, {0, S::AlphaOp, TopModulate}},
+    {"missing_texture_reads_white",
+     0xFF000000,
+     0xFF336699,
+     0xFFFFFFFF,
+     0,
+     0,
+     BlendSrcAlpha,
+     BlendInvSrcAlpha,
+     {{0, S::ColorArg1, TaTexture},
+      {0, S::ColorArg2, TaDiffuse},
+      {0, S::ColorOp, TopModulate},
+      {0, S::AlphaArg1, TaTexture},
+      {0, S::AlphaArg2, TaDiffuse},
+      {0, S::AlphaOp, TopModulate}},
      {0x33, 0x66, 0x99}},
     // Colour operation of stage 0 disabled: the diffuse colour comes through.
-    {"stage0_disabled_gives_diffuse", 0xFF000000, 0xFF805020, 0xFFFFFFFF, 0xFFFFFFFF, 0, BlendOne, BlendZero,
+    {"stage0_disabled_gives_diffuse",
+     0xFF000000,
+     0xFF805020,
+     0xFFFFFFFF,
+     0xFFFFFFFF,
+     0,
+     BlendOne,
+     BlendZero,
      {{0, S::ColorOp, TopDisable}},
      {0x80, 0x50, 0x20}},
 };
@@ -302,8 +434,12 @@ TEST_P(GlCullTest, WindingDecides)
     device_->SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
     // Left half: clockwise on screen (top-left, top-right, bottom-left). Right half: the reverse.
     const Color red = 0xFFFF0000;
-    Upload(std::vector<SpriteVertex>{{-30, 30, 1, red, 0, 0}, {-2, 30, 1, red, 0, 0}, {-30, -30, 1, red, 0, 0},
-                                     {2, 30, 1, red, 0, 0}, {2, -30, 1, red, 0, 0}, {30, 30, 1, red, 0, 0}},
+    Upload(std::vector<SpriteVertex>{{-30, 30, 1, red, 0, 0},
+                                     {-2, 30, 1, red, 0, 0},
+                                     {-30, -30, 1, red, 0, 0},
+                                     {2, 30, 1, red, 0, 0},
+                                     {2, -30, 1, red, 0, 0},
+                                     {30, 30, 1, red, 0, 0}},
            kFvfSprite);
     ASSERT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleList, 0, 2), Result::Ok);
     const ImageSurface frame = Frame();
@@ -321,7 +457,7 @@ TEST_F(GlDeviceTest, ViewportBandOfTheLargestModeIsWhereTheGameExpectsIt)
     device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000, 1.0f, 0);
     // Height 1024 * 0.5625 = 576, Y = (768 - 576) / 2 = 96.
     ASSERT_EQ(device_->SetViewport(Viewport{0, 96, 1024, 576, 0.0f, 1.0f}), Result::Ok);
-    device_->Clear(ClearTarget, 0xFF00FF00, 1.0f, 0);  // clears the band only
+    device_->Clear(ClearTarget, 0xFF00FF00, 1.0f, 0); // clears the band only
     // The 2D layout (1024 x 768 units) squeezed into the band: a quad over its top quarter.
     Begin2D(1024, 768);
     device_->SetTextureStageState(0, StageState::ColorArg1, TaDiffuse);
@@ -332,7 +468,7 @@ TEST_F(GlDeviceTest, ViewportBandOfTheLargestModeIsWhereTheGameExpectsIt)
     ASSERT_EQ(frame.width, 1024u);
     ASSERT_EQ(frame.height, 768u);
     EXPECT_TRUE(Near(At(frame, 500, 95), {0, 0, 0}));
-    EXPECT_TRUE(Near(At(frame, 500, 96), {255, 0, 0}));     // top quarter of the layout = 144 rows of the band
+    EXPECT_TRUE(Near(At(frame, 500, 96), {255, 0, 0})); // top quarter of the layout = 144 rows of the band
     EXPECT_TRUE(Near(At(frame, 500, 239), {255, 0, 0}));
     EXPECT_TRUE(Near(At(frame, 500, 240), {0, 255, 0}));
     EXPECT_TRUE(Near(At(frame, 500, 671), {0, 255, 0}));
@@ -347,11 +483,12 @@ TEST_F(GlDeviceTest, PanelEdgesArePixelExact)
     device_->Clear(ClearTarget, 0xFF000000, 1.0f, 0);
     device_->SetTextureStageState(0, StageState::ColorArg1, TaDiffuse);
     device_->SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
-    DrawQuad(10, 20, 26, 41, 0xFFFFFFFF);  // 16 x 21 pixels
+    DrawQuad(10, 20, 26, 41, 0xFFFFFFFF); // 16 x 21 pixels
     const ImageSurface frame = Frame();
     uint32_t lit = 0;
     for (uint32_t y = 0; y < kH; ++y)
-        for (uint32_t x = 0; x < kW; ++x) lit += ToRgb(At(frame, x, y)).r == 255;
+        for (uint32_t x = 0; x < kW; ++x)
+            lit += ToRgb(At(frame, x, y)).r == 255;
     EXPECT_EQ(lit, 16u * 21u);
     EXPECT_EQ(ToRgb(At(frame, 10, 20)).r, 255);
     EXPECT_EQ(ToRgb(At(frame, 25, 40)).r, 255);
@@ -378,7 +515,8 @@ TEST_F(GlDeviceTest, PointSampledPanelTexelsMapOneToOne)
     device_->SetTextureStageState(0, StageState::MinFilter, TexfPoint);
     DrawQuad(8, 8, 12, 9, 0xFFFFFFFF);
     const ImageSurface frame = Frame();
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(At(frame, 8 + i, 8), texels[i]) << "texel " << i;
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(At(frame, 8 + i, 8), texels[i]) << "texel " << i;
 }
 
 TEST_F(GlDeviceTest, StageReadsTheCoordinateSetItIsGiven)
@@ -398,8 +536,10 @@ TEST_F(GlDeviceTest, StageReadsTheCoordinateSetItIsGiven)
         device_->SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
         device_->SetTextureStageState(0, StageState::TexCoordIndex, set);
         const float h = kW / 2.0f;
-        Upload(std::vector<Tex2Vertex>{{-h, -h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f}, {-h, h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f},
-                                        {h, -h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f}, {h, h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f}},
+        Upload(std::vector<Tex2Vertex>{{-h, -h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f},
+                                       {-h, h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f},
+                                       {h, -h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f},
+                                       {h, h, 0.5f, 0.25f, 0.5f, 0.75f, 0.5f}},
                kFvfLevel);
         ASSERT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
         const ImageSurface frame = Frame();
@@ -426,8 +566,10 @@ TEST_F(GlDeviceTest, LinearFilterBlendsWherePointFilterPicks)
         const ImageSurface frame = Frame();
         // Pixel 31 samples u = 31.5 / 64, just left of the seam between the two texels.
         const int middle = ToRgb(At(frame, 31, 10)).r;
-        if (filter == TexfPoint) EXPECT_EQ(middle, 0);
-        else EXPECT_NEAR(middle, 124, 3);
+        if (filter == TexfPoint)
+            EXPECT_EQ(middle, 0);
+        else
+            EXPECT_NEAR(middle, 124, 3);
     }
 }
 
@@ -463,7 +605,8 @@ TEST_F(GlDeviceTest, DepthRunsFromZeroAtTheNearPlane)
     device_->SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
     auto quad = [&](float x0, float x1, float z, Color c) {
         std::vector<SpriteVertex> v = Quad(x0, 0, x1, 32, c);
-        for (auto& p : v) p.z = z;
+        for (auto& p : v)
+            p.z = z;
         Upload(v, kFvfSprite);
         ASSERT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
     };
@@ -490,7 +633,8 @@ TEST_F(GlDeviceTest, WireframeDrawsOnlyEdges)
     EXPECT_EQ(ToRgb(At(frame, 20, 40)).r, 0);
     // The edge x = 8 lies between two pixel columns; the line lands on one of them.
     uint32_t litOnLeftEdge = 0;
-    for (uint32_t y = 10; y < 54; ++y) litOnLeftEdge += (ToRgb(At(frame, 7, y)).r | ToRgb(At(frame, 8, y)).r) == 255;
+    for (uint32_t y = 10; y < 54; ++y)
+        litOnLeftEdge += (ToRgb(At(frame, 7, y)).r | ToRgb(At(frame, 8, y)).r) == 255;
     EXPECT_GT(litOnLeftEdge, 40u);
 }
 
@@ -504,7 +648,8 @@ TEST_F(GlDeviceTest, MipChainIsRegeneratedAfterALock)
     ASSERT_EQ(t->LockRect(0, &locked, 0), Result::Ok);
     for (uint32_t y = 0; y < 16; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
-        for (uint32_t x = 0; x < 16; ++x) row[x] = 0xFFFF0000;
+        for (uint32_t x = 0; x < 16; ++x)
+            row[x] = 0xFFFF0000;
     }
     ASSERT_EQ(t->UnlockRect(0), Result::Ok);
     Begin2D();
@@ -526,7 +671,7 @@ TEST_F(GlDeviceTest, R5G6B5TextureLockUsesItsOwnFormat)
     LockedRect locked;
     ASSERT_EQ(t->LockRect(0, &locked, 0), Result::Ok);
     EXPECT_EQ(locked.pitch, 4);
-    const uint16_t texel = (31 << 11) | (32 << 5) | 0;  // full red, half green
+    const uint16_t texel = (31 << 11) | (32 << 5) | 0; // full red, half green
     for (int i = 0; i < 2; ++i) {
         std::memcpy(static_cast<uint8_t*>(locked.bits) + i * locked.pitch, &texel, 2);
         std::memcpy(static_cast<uint8_t*>(locked.bits) + i * locked.pitch + 2, &texel, 2);
@@ -625,7 +770,7 @@ TEST_F(GlDeviceTest, LostDeviceIsRestoredWithItsBuffersRecreated)
     device_->SetTexture(0, managed.get());
     device_->SetTextureStageState(0, StageState::ColorArg1, TaTexture);
     device_->SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
-    DrawQuad(0, 0, kW, kH, 0xFFFFFFFF);  // recreates the shared buffer
+    DrawQuad(0, 0, kW, kH, 0xFFFFFFFF); // recreates the shared buffer
     const ImageSurface frame = Frame();
     EXPECT_TRUE(Near(At(frame, 32, 32), {0, 255, 0}));
 }

@@ -27,8 +27,9 @@ class ImageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() / ("brezal_image_" + std::to_string(getpid()) + "_" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("brezal_image_" + std::to_string(getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -40,7 +41,8 @@ protected:
     {
         ImageSurface s{w, h, std::vector<uint32_t>(w * h)};
         for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) s.pixels[y * w + x] = x < w / 2 ? 0xFF0000FFu : 0xFFFF8000u;
+            for (uint32_t x = 0; x < w; ++x)
+                s.pixels[y * w + x] = x < w / 2 ? 0xFF0000FFu : 0xFFFF8000u;
         return s;
     }
 
@@ -170,7 +172,8 @@ TEST_F(ImageTest, BmpSaveAndLoadRoundTrip)
 {
     // An odd width exercises the row padding of 24-bit files.
     ImageSurface pic{5, 3, {}};
-    for (uint32_t i = 0; i < 15; ++i) pic.pixels.push_back(0xFF000000u | (i * 0x110D07u & 0xFFFFFF));
+    for (uint32_t i = 0; i < 15; ++i)
+        pic.pixels.push_back(0xFF000000u | (i * 0x110D07u & 0xFFFFFF));
     for (uint32_t bits : {24u, 32u}) {
         const std::string path = Path(bits == 24 ? "s24.bmp" : "s32.bmp");
         std::string error;
@@ -202,10 +205,10 @@ TEST_F(ImageTest, BrokenFilesFailCleanly)
     write("truncated.bmp", std::vector<char>(good.begin(), good.begin() + 100));
     write("garbage.png", std::vector<char>(200, '\x5A'));
     std::vector<char> huge = good;
-    huge[18] = huge[19] = huge[20] = '\x7F';  // width 0x7F7F7F
+    huge[18] = huge[19] = huge[20] = '\x7F'; // width 0x7F7F7F
     write("huge.bmp", huge);
-    for (const char* name : {"empty.bmp", "header_only.bmp", "truncated.bmp", "garbage.png", "huge.bmp",
-                             "does_not_exist.jpg"}) {
+    for (const char* name :
+         {"empty.bmp", "header_only.bmp", "truncated.bmp", "garbage.png", "huge.bmp", "does_not_exist.jpg"}) {
         std::string error;
         TexturePtr t;
         EXPECT_FALSE(image::CreateTextureFromFile(*device_, Path(name), {}, &t, nullptr, &error)) << name;
@@ -267,7 +270,8 @@ Bytes Cut(Bytes b, std::size_t fewer)
 std::size_t MarkerAt(const Bytes& b, uint8_t marker)
 {
     for (std::size_t i = 0; i + 1 < b.size(); ++i)
-        if (b[i] == 0xFF && b[i + 1] == marker) return i;
+        if (b[i] == 0xFF && b[i + 1] == marker)
+            return i;
     ADD_FAILURE() << "no marker " << int(marker);
     return 0;
 }
@@ -287,7 +291,8 @@ TEST_F(ImageTest, FilesWhoseDataCannotBeInThemAreRefusedBeforeDecoding)
     const uint32_t side = 64;
     std::vector<uint8_t> noise(side * side * 4);
     uint32_t seed = 1;
-    for (uint8_t& v : noise) v = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    for (uint8_t& v : noise)
+        v = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
     ASSERT_TRUE(stbi_write_jpg(Path("n.jpg").c_str(), side, side, 4, noise.data(), 90));
     ASSERT_TRUE(stbi_write_png(Path("n.png").c_str(), side, side, 4, noise.data(), side * 4));
     ASSERT_TRUE(stbi_write_tga(Path("rle.tga").c_str(), 8, 8, 3, noise.data()));
@@ -297,7 +302,7 @@ TEST_F(ImageTest, FilesWhoseDataCannotBeInThemAreRefusedBeforeDecoding)
     const Bytes jpg = FileBytes(Path("n.jpg")), png = FileBytes(Path("n.png"));
     const Bytes rleTga = FileBytes(Path("rle.tga")), rawTga = FileBytes(Path("raw.tga"));
 
-    Bytes jpgHuge = jpg;  // the frame claims 16384 x 16384 over the scan of 64 x 64
+    Bytes jpgHuge = jpg; // the frame claims 16384 x 16384 over the scan of 64 x 64
     const std::size_t frame = MarkerAt(jpg, 0xC0);
     jpgHuge[frame + 5] = jpgHuge[frame + 7] = 0x40;
     jpgHuge[frame + 6] = jpgHuge[frame + 8] = 0x00;
@@ -308,13 +313,13 @@ TEST_F(ImageTest, FilesWhoseDataCannotBeInThemAreRefusedBeforeDecoding)
     const std::size_t dqt = MarkerAt(jpg, 0xDB);
     jpgNoQuantisation.erase(jpgNoQuantisation.begin() + std::ptrdiff_t(dqt),
                             jpgNoQuantisation.begin() + std::ptrdiff_t(SegmentEnd(jpg, dqt)));
-    Bytes jpgComponentLeftOut = jpg;  // the scan codes components 1, 2, 2: component 3 never
+    Bytes jpgComponentLeftOut = jpg; // the scan codes components 1, 2, 2: component 3 never
     ASSERT_EQ(jpg[scan + 9], 3);
     jpgComponentLeftOut[scan + 9] = 2;
-    const Bytes jpgFrameOnly = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x40, 0x00, 0x40, 0x00, 0x03, 0x01,
-                                0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
+    const Bytes jpgFrameOnly = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x40, 0x00, 0x40, 0x00, 0x03,
+                                0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
 
-    Bytes pngHuge = png;  // IHDR of 16384 x 16384 over the data of 64 x 64
+    Bytes pngHuge = png; // IHDR of 16384 x 16384 over the data of 64 x 64
     pngHuge[16 + 2] = pngHuge[20 + 2] = 0x40;
     pngHuge[16 + 3] = pngHuge[20 + 3] = 0x00;
 
@@ -323,10 +328,11 @@ TEST_F(ImageTest, FilesWhoseDataCannotBeInThemAreRefusedBeforeDecoding)
     os2.resize(26 + 2 * 12, 0x7F);
 
     const Bytes palette(256 * 3, 0x40), indices(16, 7);
-    Bytes budgetRle = TgaHeader(11, 8192, 4096, 8);  // complete, one repeat packet per 128 pixels
-    for (int i = 0; i < 8192 * 4096 / 128; ++i) budgetRle.insert(budgetRle.end(), {0xFF, 0x80});
+    Bytes budgetRle = TgaHeader(11, 8192, 4096, 8); // complete, one repeat packet per 128 pixels
+    for (int i = 0; i < 8192 * 4096 / 128; ++i)
+        budgetRle.insert(budgetRle.end(), {0xFF, 0x80});
     const Bytes wide = Joined(TgaHeader(3, 9000, 16, 8), Bytes(9000 * 16, 0x80));
-    const Bytes hugeRle = Joined(TgaHeader(10, 16384, 16384, 24), {0xFF, 1, 2, 3, 0xFF});  // 23 bytes
+    const Bytes hugeRle = Joined(TgaHeader(10, 16384, 16384, 24), {0xFF, 1, 2, 3, 0xFF}); // 23 bytes
     const Bytes hugeRaw = Joined(TgaHeader(2, 16384, 16384, 24), Bytes(5, 0));
     const Bytes mapped = Joined(Joined(TgaHeader(1, 4, 4, 8, 256, 24), palette), indices);
     const Bytes mappedWithoutPalette = Joined(TgaHeader(1, 4, 4, 8, 256, 24), indices);

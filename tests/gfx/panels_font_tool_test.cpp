@@ -1,10 +1,10 @@
 // brezal-tool font: the windows-1250 table, the atlas and metrics it renders, and the demo fonts.
 
+#include "common/windows1250.h"
 #include "game/ui/font.h"
 #include "platform/image/image.h"
 #include "tests/support/temp_dir.h"
 #include "tools/font/font_atlas.h"
-#include "common/windows1250.h"
 #include "tools/tool_command.h"
 
 #include <gtest/gtest.h>

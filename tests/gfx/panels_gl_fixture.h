@@ -32,8 +32,9 @@ protected:
         whole.width = kWidth;
         whole.height = kHeight;
         d.SetViewport(whole);
-        d.SetTransform(platform::gfx::TransformState::Projection,
-                       platform::gfx::MatrixOrthoLH(static_cast<float>(kWidth), static_cast<float>(kHeight), 0.0f, 1.0f));
+        d.SetTransform(
+            platform::gfx::TransformState::Projection,
+            platform::gfx::MatrixOrthoLH(static_cast<float>(kWidth), static_cast<float>(kHeight), 0.0f, 1.0f));
         d.SetTransform(platform::gfx::TransformState::View, platform::gfx::MatrixIdentity());
         d.SetTransform(platform::gfx::TransformState::World, platform::gfx::MatrixIdentity());
         d.SetRenderState(platform::gfx::RenderState::ZEnable, platform::gfx::ZbFalse);

@@ -59,10 +59,10 @@ TEST_F(PanelPixelTest, PanelsTouchTheirEdgesAndTheCrosshairIsCentred)
         uint32_t colour;
     };
     const Probe probes[] = {
-        {0, 0, kRed},       {319, 9, kRed},      {5, 10, kBlack},   // top band: rows 0-9
-        {0, 239, kGreen},   {319, 220, kGreen},  {5, 219, kBlack},  // bottom band: rows 220-239
-        {152, 110, kBlue},  {167, 130, kBlue},   {160, 120, kBlue}, // crosshair: 10 above, 11 below the centre
-        {151, 120, kBlack}, {168, 120, kBlack},  {160, 109, kBlack}, {160, 131, kBlack},
+        {0, 0, kRed},       {319, 9, kRed},     {5, 10, kBlack},   // top band: rows 0-9
+        {0, 239, kGreen},   {319, 220, kGreen}, {5, 219, kBlack},  // bottom band: rows 220-239
+        {152, 110, kBlue},  {167, 130, kBlue},  {160, 120, kBlue}, // crosshair: 10 above, 11 below the centre
+        {151, 120, kBlack}, {168, 120, kBlack}, {160, 109, kBlack}, {160, 131, kBlack},
     };
     for (const Probe& p : probes)
         EXPECT_EQ(Pixel(f, p.x, p.y), p.colour) << "at " << p.x << "," << p.y;

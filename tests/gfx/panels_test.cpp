@@ -173,8 +173,8 @@ TEST_F(PanelTest, DrawPanelStatesForEachKindOfPanel)
          TaTexture, TaTFactor, BlendOne},
         {"flat", false, false, false, 0, TopSelectArg1, TaDiffuse, TaDiffuse, TopSelectArg1, TaDiffuse, TaDiffuse,
          BlendInvSrcAlpha},
-        {"flash", false, false, true, 0x28FFFFFF, TopModulate, TaDiffuse, TaTFactor, TopModulate, TaDiffuse,
-         TaTFactor, BlendInvSrcAlpha},
+        {"flash", false, false, true, 0x28FFFFFF, TopModulate, TaDiffuse, TaTFactor, TopModulate, TaDiffuse, TaTFactor,
+         BlendInvSrcAlpha},
     };
     for (const DrawCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,11 +255,11 @@ TEST_F(PanelTest, PenArithmeticOfPrintText)
 {
     uint8_t font = MakeFont();
     const TextCase cases[] = {
-        {"centred ab", "ab", 100, 1.0f, true, {92, 99}},       // 100 - 7.5 = 92.5 -> 92
-        {"centred with a space", "a b", 100, 1.0f, true, {90, 97, 102}}, // (7 + 0 + 5 + 8) / 2 = 10
+        {"centred ab", "ab", 100, 1.0f, true, {92, 99}},                              // 100 - 7.5 = 92.5 -> 92
+        {"centred with a space", "a b", 100, 1.0f, true, {90, 97, 102}},              // (7 + 0 + 5 + 8) / 2 = 10
         {"centred left of zero truncates toward zero", "ab", 5, 1.0f, true, {-2, 5}}, // -2.5 -> -2
-        {"half width", "ab", 100, 0.5f, false, {100, 103}},    // 100 + 3.5 -> 103
-        {"centred half width", "ab", 100, 0.5f, true, {96, 99}}, // 100 - 3.75 = 96.25
+        {"half width", "ab", 100, 0.5f, false, {100, 103}},                           // 100 + 3.5 -> 103
+        {"centred half width", "ab", 100, 0.5f, true, {96, 99}},                      // 100 - 3.75 = 96.25
         {"zero-width space advances by r", " a", 0, 1.0f, false, {0, 5}},
         {"two spaces", "a  b", 10, 1.0f, false, {10, 17, 22, 27}},
     };
@@ -412,9 +412,9 @@ struct ReduceCase {
 TEST_F(PanelTest, TextureSizeFollowsTheTextureDetail)
 {
     const ReduceCase cases[] = {
-        {0, true, 256, 128, 256, 128}, {1, true, 256, 128, 128, 64}, {1, true, 64, 64, 64, 64},
-        {1, true, 100, 2, 50, 2},      {1, true, 2, 128, 2, 64},     {2, true, 256, 128, 64, 32},
-        {2, true, 32, 32, 32, 32},     {3, true, 40, 8, 10, 2},      {3, true, 4, 64, 4, 16},
+        {0, true, 256, 128, 256, 128},  {1, true, 256, 128, 128, 64}, {1, true, 64, 64, 64, 64},
+        {1, true, 100, 2, 50, 2},       {1, true, 2, 128, 2, 64},     {2, true, 256, 128, 64, 32},
+        {2, true, 32, 32, 32, 32},      {3, true, 40, 8, 10, 2},      {3, true, 4, 64, 4, 16},
         {3, false, 256, 128, 256, 128},
     };
     for (const ReduceCase& c : cases) {

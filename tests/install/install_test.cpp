@@ -42,8 +42,7 @@ std::pair<int, int> PngSize(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     unsigned char header[24] = {};
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[1] != 'P' ||
-        header[2] != 'N')
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[1] != 'P' || header[2] != 'N')
         return {0, 0};
     auto be32 = [&header](int at) {
         return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3];
@@ -57,8 +56,7 @@ protected:
     {
         prefix_ = new TempWorkingDir;
         const Outcome install =
-            Shell("'" CMAKE_COMMAND_PATH "' --install '" BREZAL_BUILD_DIR "' --prefix '" +
-                  prefix_->path() + "'");
+            Shell("'" CMAKE_COMMAND_PATH "' --install '" BREZAL_BUILD_DIR "' --prefix '" + prefix_->path() + "'");
         installed_ = install.status == 0;
         installLog_ = new std::string(install.out);
     }
@@ -77,10 +75,9 @@ protected:
     Outcome Player(const std::string& command)
     {
         fs::create_directories(cwd);
-        const std::string env =
-            "cd '" + cwd + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u BREZAL_DATA HOME='" + home +
-            "' XDG_CONFIG_HOME='" + xdg + "/config' XDG_DATA_HOME='" + xdg +
-            "/data' XDG_STATE_HOME='" + xdg + "/state' SDL_VIDEODRIVER=offscreen ";
+        const std::string env = "cd '" + cwd + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u BREZAL_DATA HOME='" + home +
+                                "' XDG_CONFIG_HOME='" + xdg + "/config' XDG_DATA_HOME='" + xdg +
+                                "/data' XDG_STATE_HOME='" + xdg + "/state' SDL_VIDEODRIVER=offscreen ";
         return Shell(env + command);
     }
 
@@ -102,25 +99,22 @@ std::string* InstalledGame::installLog_ = nullptr;
 TEST_F(InstalledGame, LaysOutTheProgramsTheEpisodeAndTheDesktopFiles)
 {
     const std::string p = Prefix();
-    for (const char* file : {"bin/brezal", "bin/brezal-setup", "bin/brezal-tool",
-                             "share/brezal/maps/11level.dat", "share/brezal/font.fnt",
-                             "share/brezal/Objects/object0.mdl", "share/brezal/timedemo/level1.td",
-                             "share/man/man6/brezal.6", "share/man/man6/brezal-setup.6",
-                             "share/man/man1/brezal-tool.1", "share/doc/brezal/README.md"})
+    for (const char* file :
+         {"bin/brezal", "bin/brezal-setup", "bin/brezal-tool", "share/brezal/maps/11level.dat", "share/brezal/font.fnt",
+          "share/brezal/Objects/object0.mdl", "share/brezal/timedemo/level1.td", "share/man/man6/brezal.6",
+          "share/man/man6/brezal-setup.6", "share/man/man1/brezal-tool.1", "share/doc/brezal/README.md"})
         EXPECT_TRUE(fs::exists(p + "/" + file)) << file;
     for (const char* file : {"setup.dat", "scores.dat", "gamelog.html", "Screenshots"})
-        EXPECT_FALSE(fs::exists(p + "/share/brezal/" + file))
-            << "no player file installed: " << file;
+        EXPECT_FALSE(fs::exists(p + "/share/brezal/" + file)) << "no player file installed: " << file;
     for (int size : {64, 128, 256}) {
-        const std::string icon = p + "/share/icons/hicolor/" + std::to_string(size) + "x" +
-                                 std::to_string(size) + "/apps/org.brezal.Brezal.png";
+        const std::string icon = p + "/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                                 "/apps/org.brezal.Brezal.png";
         EXPECT_EQ(PngSize(icon), std::make_pair(size, size)) << icon;
     }
-    const Outcome desktop =
-        Shell("desktop-file-validate '" + p + "/share/applications/org.brezal.Brezal.desktop'");
+    const Outcome desktop = Shell("desktop-file-validate '" + p + "/share/applications/org.brezal.Brezal.desktop'");
     EXPECT_EQ(desktop.status, 0) << desktop.out;
-    const Outcome metainfo = Shell("appstreamcli validate --no-net '" + p +
-                                   "/share/metainfo/org.brezal.Brezal.metainfo.xml'");
+    const Outcome metainfo =
+        Shell("appstreamcli validate --no-net '" + p + "/share/metainfo/org.brezal.Brezal.metainfo.xml'");
     EXPECT_EQ(metainfo.status, 0) << metainfo.out;
     for (const char* program : {"brezal", "brezal-setup", "brezal-tool"}) {
         const Outcome version = Player("'" + p + "/bin/" + program + "' --version");
@@ -132,15 +126,14 @@ TEST_F(InstalledGame, LaysOutTheProgramsTheEpisodeAndTheDesktopFiles)
 TEST_F(InstalledGame, TimedemoFromAnEmptyFolderKeepsThePlayerFilesInTheXdgFolders)
 {
     // The player's settings in the config folder: the timedemo plays at their size.
-    const Outcome settings = Player("'" + Prefix() + "/bin/brezal-tool' settings '" + xdg +
-                                    "/config/brezal/setup.dat' --size 320x240");
+    const Outcome settings =
+        Player("'" + Prefix() + "/bin/brezal-tool' settings '" + xdg + "/config/brezal/setup.dat' --size 320x240");
     ASSERT_EQ(settings.status, 0) << settings.out;
 
     const Outcome run = Player("'" + Prefix() + "/bin/brezal' --timedemo level1");
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(
-        run.out.find("data folder " + Prefix() + "/share/brezal (from the installed demo episode)"),
-        std::string::npos)
+    EXPECT_NE(run.out.find("data folder " + Prefix() + "/share/brezal (from the installed demo episode)"),
+              std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("(level 1, 320x240, step 50 ms)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(" frames, "), std::string::npos) << run.out;

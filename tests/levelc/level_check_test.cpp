@@ -36,34 +36,45 @@ TEST(LevelCheck, FindsEveryKindOfBrokenPart)
     };
     const Case cases[] = {
         {"texture order", [](CompiledPart& p) { p.polygons.back().texture = 0; }, "textures must not decrease"},
-        {"lightmap order", [](CompiledPart& p) {
+        {"lightmap order",
+         [](CompiledPart& p) {
              p.lightmaps.resize(2);
              p.polygons.front().lightmap = 1;
-         }, "lightmaps must not decrease"},
+         },
+         "lightmaps must not decrease"},
         {"index range", [](CompiledPart& p) { p.polygons[0].indices[1] = 19; }, "index beyond"},
         {"vertex count", [](CompiledPart& p) { p.polygons[0].vertexCount = 21; }, "21 vertices"},
         {"index count", [](CompiledPart& p) { p.polygons[0].indexCount = 7; }, "7 indices"},
         {"texture index", [](CompiledPart& p) { p.polygons.back().texture = 9; }, "texture 9 of"},
         {"lightmap index", [](CompiledPart& p) { p.polygons.back().lightmap = 5; }, "lightmap 5 of"},
-        {"winding", [](CompiledPart& p) { std::swap(p.polygons[0].indices[0], p.polygons[0].indices[1]); }, "faces away"},
-        {"off plane", [](CompiledPart& p) {
+        {"winding", [](CompiledPart& p) { std::swap(p.polygons[0].indices[0], p.polygons[0].indices[1]); },
+         "faces away"},
+        {"off plane",
+         [](CompiledPart& p) {
              LevelPolygon& q = p.polygons[0];
              q.vertices[0].x += 3 * q.normal[0], q.vertices[0].y += 3 * q.normal[1], q.vertices[0].z += 3 * q.normal[2];
-         }, "off the plane"},
+         },
+         "off the plane"},
         {"child range", [](CompiledPart& p) { p.nodes[0].back = 999; }, "child out of range"},
-        {"cycle", [](CompiledPart& p) {
+        {"cycle",
+         [](CompiledPart& p) {
              for (BspNode& n : p.nodes)
                  if (!n.frontIsLeaf) {
                      n.front = 1;
                      break;
                  }
              p.nodes[1].back = 1;
-         }, "reached twice"},
+         },
+         "reached twice"},
         {"pvs size", [](CompiledPart& p) { p.pvs.pop_back(); }, "PVS holds"},
         {"pvs self", [](CompiledPart& p) { p.pvs[0] = 0; }, "does not see itself"},
         {"polygon leaf", [](CompiledPart& p) { p.polygons[0].leaf = p.polygons[0].leaf == 0 ? 1 : 0; },
          "outside the box of leaf"},
-        {"start in wall", [](CompiledPart& p) { p.start = {192, 0, 192}; }, "start"},
+        {"start in wall",
+         [](CompiledPart& p) {
+             p.start = {192, 0, 192};
+         },
+         "start"},
         {"missing polygon", [](CompiledPart& p) { p.polygons.erase(p.polygons.begin() + 2); }, "no polygon"},
         {"texture path", [](CompiledPart& p) { p.textureNames[0] = "../secret"; }, "names a path"},
     };
@@ -138,7 +149,7 @@ TEST(LevelCheck, CutFilesAreProblemsNotCrashes)
         std::size_t keep; // bytes kept
         bool readable;    // the part can still be read
     };
-    const Cut cuts[] = {{"level", 8, false}, {"level", 2000, false}, {"bsptree", 30, false},
+    const Cut cuts[] = {{"level", 8, false},     {"level", 2000, false},       {"bsptree", 30, false},
                         {"visibleset", 0, true}, {"lightmapdata", 1000, true}, {"lights", 50, true}};
     for (const Cut& c : cuts) {
         const std::string path = CompiledFilePath(dir.path(), 9, 1, c.kind);

@@ -64,7 +64,7 @@ TEST(LevelCompile, BoxRoomMeetsTheInvariantsAndLocatesPoints)
         bool inside;
     };
     const Point points[] = {
-        {256, 128, 100, true},  {1, 1, 1, true},        {511, 255, 511, true}, {400, 0, 400, true}, // on the floor
+        {256, 128, 100, true},  {1, 1, 1, true},        {511, 255, 511, true},  {400, 0, 400, true}, // on the floor
         {192, 100, 192, false}, {256, -10, 256, false}, {600, 128, 256, false}, {256, 300, 256, false},
         {-1, 128, 256, false},
     };
@@ -94,8 +94,8 @@ TEST(LevelCompile, EncodingShowsTheWantedBrightness)
     struct Case {
         double albedo, exposure, expected;
     };
-    const Case cases[] = {{0.4, 1.0, 0.4}, {0.5, 1.0, 0.5}, {0.3, 2.0, 0.6}, {0.45, 0.5, 0.225}, {0.5, 0.0, 0.0},
-                          {0.2, 0.0, 0.0}};
+    const Case cases[] = {{0.4, 1.0, 0.4},    {0.5, 1.0, 0.5}, {0.3, 2.0, 0.6},
+                          {0.45, 0.5, 0.225}, {0.5, 0.0, 0.0}, {0.2, 0.0, 0.0}};
     for (const Case& c : cases) {
         const double l = EncodeLuxel(c.albedo, c.exposure) / 255.0;
         EXPECT_NEAR(std::max(0.0, 2 * (c.albedo + l - 0.5)), c.expected, 2.5 / 255) << c.albedo << " " << c.exposure;
@@ -113,11 +113,11 @@ TEST(LevelCompile, BentCorridorBlocksWallsAndSeesThroughDoors)
         bool free;
     };
     const Segment segments[] = {
-        {roomA, {700, 80, 256}, true},       // through the door into the corridor
-        {roomA, {256, 100, -100}, false},    // through the south wall
-        {roomA, roomB, false},               // through the rock between the rooms
+        {roomA, {700, 80, 256}, true},           // through the door into the corridor
+        {roomA, {256, 100, -100}, false},        // through the south wall
+        {roomA, roomB, false},                   // through the rock between the rooms
         {{960, 80, 300}, {960, 80, 1100}, true}, // along the bend into room B
-        {corridor, {700, 200, 256}, false},  // through the corridor's low ceiling
+        {corridor, {700, 200, 256}, false},      // through the corridor's low ceiling
     };
     for (const Segment& s : segments)
         EXPECT_EQ(tree->LineOfSight(0, s.from, s.from, s.to), s.free)
@@ -255,7 +255,7 @@ endpart
     ExpectSound(second);
     auto t1 = GameTree(first), t2 = GameTree(second);
     EXPECT_GE(t1->FindLeaf(256, 100, 256), 0);
-    EXPECT_GE(t2->FindLeaf(256, 100, 256), 0);  // the goal of part 1 lies in part 2
+    EXPECT_GE(t2->FindLeaf(256, 100, 256), 0); // the goal of part 1 lies in part 2
     EXPECT_GE(t1->FindLeaf(-500, 100, 256), 0);
     EXPECT_LT(t2->FindLeaf(-500, 100, 256), 0);
     EXPECT_LT(t1->FindLeaf(1000, 100, 256), 0);

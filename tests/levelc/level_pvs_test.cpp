@@ -138,12 +138,17 @@ TEST(LevelPvs, DoorsInLineShowTheFarRoomButNotTheRoomsOffTheLine)
         bool seen;
     };
     const Case cases[] = {
-        {1, 0, 256, 256, true}, {3, 0, 256, 256, true}, // along the row, through three corridors
-        {0, 2, 256, 256, true},                         // along the column
-        {1, 1, 256, 256, false}, {1, 1, 40, 40, false}, {2, 1, 470, 470, false}, // off the lines
-        {3, 2, 256, 256, false}, {1, 2, 40, 470, false},
+        {1, 0, 256, 256, true},
+        {3, 0, 256, 256, true}, // along the row, through three corridors
+        {0, 2, 256, 256, true}, // along the column
+        {1, 1, 256, 256, false},
+        {1, 1, 40, 40, false},
+        {2, 1, 470, 470, false}, // off the lines
+        {3, 2, 256, 256, false},
+        {1, 2, 40, 470, false},
         // Off the line of the doors but in reach of lines through any two portals of the chain.
-        {3, 0, 300, 50, false}, {2, 0, 256, 640, false},
+        {3, 0, 300, 50, false},
+        {2, 0, 256, 640, false},
     };
     for (const Case& c : cases) {
         const int there = LeafAt(part, c.column * 768 + c.x, 80, c.row * 768 + c.z);
@@ -163,13 +168,20 @@ TEST(LevelPvs, SlotsOfAnyThinnessShowTheRoomBehind)
         // Room A, a slot through a wall of `depth`, room B behind it, and room C beside B
         // behind a solid wall: A sees B through the slot and never C.
         const int b0 = 512 + s.depth;
-        const std::string source =
-            "level 7\ncarve 0 0 0 512 256 512\n"
-            "carve 512 100 200 " + std::to_string(b0) + " " + std::to_string(100 + s.height) + " 300\n"
-            "carve " + std::to_string(b0) + " 0 0 " + std::to_string(b0 + 512) + " 256 512\n"
-            "carve " + std::to_string(b0) + " 0 576 " + std::to_string(b0 + 512) + " 256 1088\n"
-            "carve " + std::to_string(b0 + 448) + " 0 512 " + std::to_string(b0 + 512) + " 128 576\n"
-            "light 256 200 256 255 255 255 600\nstart 100 0 100\ngoal 300 0 100\n";
+        const std::string source = "level 7\ncarve 0 0 0 512 256 512\n"
+                                   "carve 512 100 200 " +
+                                   std::to_string(b0) + " " + std::to_string(100 + s.height) +
+                                   " 300\n"
+                                   "carve " +
+                                   std::to_string(b0) + " 0 0 " + std::to_string(b0 + 512) +
+                                   " 256 512\n"
+                                   "carve " +
+                                   std::to_string(b0) + " 0 576 " + std::to_string(b0 + 512) +
+                                   " 256 1088\n"
+                                   "carve " +
+                                   std::to_string(b0 + 448) + " 0 512 " + std::to_string(b0 + 512) +
+                                   " 128 576\n"
+                                   "light 256 200 256 255 255 255 600\nstart 100 0 100\ngoal 300 0 100\n";
         const CompiledPart part = CompileSource(source);
         ExpectSound(part);
         const int a = LeafAt(part, 100, 100.5, 250), b = LeafAt(part, b0 + 300, 100.5, 250),

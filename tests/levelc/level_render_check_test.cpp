@@ -27,8 +27,7 @@ std::string ReadText(const std::filesystem::path& path)
 }
 
 // Builds the source into `dir` (maps and textures) and reads part `part` back.
-CompiledPart BuildInto(const std::string& text, const std::string& dir, int part = 1,
-                       std::size_t* parts = nullptr)
+CompiledPart BuildInto(const std::string& text, const std::string& dir, int part = 1, std::size_t* parts = nullptr)
 {
     std::vector<PartReport> reports;
     std::string error;
@@ -55,9 +54,8 @@ std::string Describe(const RenderCheckReport& r)
 
 TEST(LevelRenderCheck, SmallSourcesAndEveryDemoLevelShowNoCrack)
 {
-    std::vector<std::pair<std::string, std::string>> sources = {{"box room", kBoxRoomSource},
-                                                                {"bent corridor", kBentCorridorSource},
-                                                                {"three rooms", kThreeRoomsSource}};
+    std::vector<std::pair<std::string, std::string>> sources = {
+        {"box room", kBoxRoomSource}, {"bent corridor", kBentCorridorSource}, {"three rooms", kThreeRoomsSource}};
     for (const auto& entry : std::filesystem::directory_iterator(BREZAL_SOURCE_DIR "/content/levels"))
         if (entry.path().extension() == ".lvl")
             sources.emplace_back(entry.path().filename().string(), ReadText(entry.path()));

@@ -50,13 +50,13 @@ TEST(LevelSource, FacesFollowTheOperation)
         << error;
     ASSERT_EQ(source.ops.size(), 2u);
     const BoxOp& room = source.ops[0];
-    EXPECT_EQ(room.faces[kFaceMinY].name, "wood");    // a room's floor is its bottom
+    EXPECT_EQ(room.faces[kFaceMinY].name, "wood"); // a room's floor is its bottom
     EXPECT_EQ(room.faces[kFaceMaxY].name, "ceiling");
     EXPECT_EQ(room.faces[kFaceMinX], (FaceTexture{"metal", 2, 8, 16}));
     EXPECT_EQ(room.faces[kFaceMaxZ].name, "brick");
     const BoxOp& block = source.ops[1];
     EXPECT_FALSE(block.carve);
-    EXPECT_EQ(block.faces[kFaceMaxY].name, "trim");   // a block's floor is its top
+    EXPECT_EQ(block.faces[kFaceMaxY].name, "trim"); // a block's floor is its top
     EXPECT_EQ(block.faces[kFaceMinY].name, "ceiling");
     EXPECT_EQ(source.level, 3);
     ASSERT_EQ(source.parts.size(), 1u);
@@ -73,7 +73,8 @@ TEST(LevelSource, StairsBecomeRisingSolidSteps)
     for (const Case& c : {Case{"+x", 0, true}, Case{"-x", 0, false}, Case{"+z", 2, true}, Case{"-z", 2, false}}) {
         LevelSource source;
         std::string error;
-        const std::string text = std::string("level 1\nstairs 0 0 0 100 40 100 ") + c.dir + " 4\nstart 1 0 1\ngoal 2 0 2\n";
+        const std::string text =
+            std::string("level 1\nstairs 0 0 0 100 40 100 ") + c.dir + " 4\nstart 1 0 1\ngoal 2 0 2\n";
         ASSERT_TRUE(ParseLevelSource(text, "t", source, error)) << error;
         ASSERT_EQ(source.ops.size(), 4u) << c.dir;
         for (int s = 0; s < 4; ++s) {

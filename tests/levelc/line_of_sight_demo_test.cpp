@@ -6,9 +6,9 @@
 
 #include "tests/levelc/level_fixtures.h"
 
-#include "common/regular_file.h"
 #include "common/byte_reader.h"
 #include "common/random.h"
+#include "common/regular_file.h"
 #include "game/world/bsp_tree.h"
 #include "tools/level/level_game_tree.h"
 #include "tools/level/level_source.h"
@@ -52,8 +52,8 @@ public:
         const Plane saved = clipPlane;
         clipPlane = n.plane;
         const Plane& p = n.plane;
-        const float t = -(p.a * s.x + p.b * s.y + p.c * s.z + p.d) /
-                        (p.a * (e.x - s.x) + p.b * (e.y - s.y) + p.c * (e.z - s.z));
+        const float t =
+            -(p.a * s.x + p.b * s.y + p.c * s.z + p.d) / (p.a * (e.x - s.x) + p.b * (e.y - s.y) + p.c * (e.z - s.z));
         const Vec3f i{s.x + t * (e.x - s.x), s.y + t * (e.y - s.y), s.z + t * (e.z - s.z)};
         const bool startsInFront = ds > -0.01f && de < -0.01f;
         if (n.frontIsLeaf) {
@@ -73,10 +73,7 @@ private:
     std::span<const BspNode> nodes_;
 };
 
-bool SameBits(const Plane& p, const Plane& q)
-{
-    return std::memcmp(&p, &q, sizeof p) == 0;
-}
+bool SameBits(const Plane& p, const Plane& q) { return std::memcmp(&p, &q, sizeof p) == 0; }
 
 struct Bounds {
     Vec3f lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
@@ -132,7 +129,8 @@ private:
 TEST(DemoLineOfSight, SameAnswersAndPlanesAsThePlainRecursion)
 {
     for (int level = 1; level <= 3; ++level) {
-        const std::string path = std::string(BREZAL_SOURCE_DIR) + "/content/levels/level" + std::to_string(level) + ".lvl";
+        const std::string path =
+            std::string(BREZAL_SOURCE_DIR) + "/content/levels/level" + std::to_string(level) + ".lvl";
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(ReadWholeFile(path, bytes, 16u << 20)) << path;
         const std::string text(bytes.begin(), bytes.end());
@@ -145,8 +143,10 @@ TEST(DemoLineOfSight, SameAnswersAndPlanesAsThePlainRecursion)
             ASSERT_TRUE(AssignGameTree(part, tree));
             Bounds bounds;
             for (const ::LeafBox& b : part.leafBoxes) {
-                bounds.lo = {std::min(bounds.lo.x, b.min[0]), std::min(bounds.lo.y, b.min[1]), std::min(bounds.lo.z, b.min[2])};
-                bounds.hi = {std::max(bounds.hi.x, b.max[0]), std::max(bounds.hi.y, b.max[1]), std::max(bounds.hi.z, b.max[2])};
+                bounds.lo = {std::min(bounds.lo.x, b.min[0]), std::min(bounds.lo.y, b.min[1]),
+                             std::min(bounds.lo.z, b.min[2])};
+                bounds.hi = {std::max(bounds.hi.x, b.max[0]), std::max(bounds.hi.y, b.max[1]),
+                             std::max(bounds.hi.z, b.max[2])};
             }
             SegmentMaker make(tree, bounds);
             ReferenceSight reference(tree.nodes());
@@ -157,7 +157,9 @@ TEST(DemoLineOfSight, SameAnswersAndPlanesAsThePlainRecursion)
                 switch (make.Kind(4)) {
                 case 0: s = make.Open(), e = make.Along(s, 100); break;
                 case 1: s = make.Anywhere(), e = make.Anywhere(); break;
-                case 2: s = make.OntoAPlane(make.Open()), e = make.OntoAPlane(make.Along(s, 10 + 300 * make.Unit())); break;
+                case 2:
+                    s = make.OntoAPlane(make.Open()), e = make.OntoAPlane(make.Along(s, 10 + 300 * make.Unit()));
+                    break;
                 default: s = make.Open(), e = make.Kind(8) ? make.Along(s, 500) : s; break;
                 }
                 o = make.Kind(4) ? s : make.Open();

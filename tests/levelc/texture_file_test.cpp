@@ -26,7 +26,7 @@ TEST(TextureFile, OddWidthPictureReadsBackPixelForPixel)
     ASSERT_EQ(bytes.size(), 54u + 2 * 12); // 9 bytes of each row padded to 12
     EXPECT_EQ(bytes[0], 'B');
     EXPECT_EQ(bytes[1], 'M');
-    EXPECT_EQ(bytes[2], 78); // file size, little-endian
+    EXPECT_EQ(bytes[2], 78);  // file size, little-endian
     EXPECT_EQ(bytes[28], 24); // bits per pixel
     EXPECT_EQ(bytes[34], 24); // pixel bytes
     // The first stored row is the bottom one, in blue, green, red order, then three zeros.

@@ -105,7 +105,8 @@ TEST_F(SensesTest, NearAndFarAreRaisedOnceOnCrossing)
 TEST_F(SensesTest, PickUpVanishesOnTouch)
 {
     Level(LongRoomFixture());
-    Model(3, "Vyska 28 Rotace 0 Osy 0 Zivot 1 Zmizet 3\nEvent nicnapraci\n  doba 2000\nend\nEvent sebral\n  efekt 3 doba 100\nend\n");
+    Model(3, "Vyska 28 Rotace 0 Osy 0 Zivot 1 Zmizet 3\nEvent nicnapraci\n  doba 2000\nend\nEvent sebral\n  efekt 3 "
+             "doba 100\nend\n");
     // Hovering at the height where the player's eye passes within 70.7 units.
     Place("objekt 3 1\n  key 1000 50 200\nend\n");
     PlayerAt(1200, 90, 200);
@@ -126,7 +127,8 @@ using StepTest = ObjectRoom;
 TEST_F(StepTest, NextKeepsTheKeyWhileMaxDistanceCutsTheStepShort)
 {
     Level(LongRoomFixture());
-    Model(0, "Vyska 150 Rotace 0 Osy 0 Zivot 100 Zmizet 0\nEvent nicnapraci\n  key next maxvzd 100 rychlost 10\n  doba 100\nend\n");
+    Model(0, "Vyska 150 Rotace 0 Osy 0 Zivot 100 Zmizet 0\nEvent nicnapraci\n  key next maxvzd 100 rychlost 10\n  doba "
+             "100\nend\n");
     Place("objekt 0 1\n  key 1000 0 200\n  key 1300 0 200\nend\n");
     LevelObject& o = Object(0);
     EXPECT_EQ(o.keyIndex, 1);
@@ -161,7 +163,10 @@ TEST_F(StepTest, MaxDistanceCutsAtTheTruncatedPointNotAtATruncatedOffset)
         {"negative coordinates", 2, {-100, 0, -200}, {-97, 0, -204}, {-98, 0, -201}},
         {"y cut too", 2, {100, 10, 200}, {97, 7, 204}, {98, 8, 201}},
         {"offsets with the coordinate's sign", 2, {100, 0, 200}, {103, 0, 196}, {101, 0, 198}},
-        {"a negative maximum and a step straight up: nothing to cut", -5, {100, 0, 200}, {100, 50, 200},
+        {"a negative maximum and a step straight up: nothing to cut",
+         -5,
+         {100, 0, 200},
+         {100, 50, 200},
          {100, 50, 200}},
     };
     Level(LongRoomFixture());
@@ -182,7 +187,8 @@ TEST_F(StepTest, MaxDistanceCutsAtTheTruncatedPointNotAtATruncatedOffset)
 TEST_F(StepTest, PlayerTurnIsCommittedAtTheEndOfTheStep)
 {
     Level(LongRoomFixture());
-    Model(0, "Vyska 150 Rotace 0 Osy 0 Zivot 100 Zmizet 0\nEvent nicnapraci\n  doba 500\n  otoceni hrac doba 1000\n  doba 9000\nend\n");
+    Model(0, "Vyska 150 Rotace 0 Osy 0 Zivot 100 Zmizet 0\nEvent nicnapraci\n  doba 500\n  otoceni hrac doba 1000\n  "
+             "doba 9000\nend\n");
     Place("objekt 0 1\n  key 1000 0 200\nend\n");
     PlayerAt(1000, 90, 390); // straight to the side (+z): out of the sight cone
     Run(1000);
@@ -301,13 +307,12 @@ TEST_P(ShotChanceTest, ChanceByDistanceAimAndCover)
     EXPECT_EQ(EnemyShotChance(e, 0, static_cast<int32_t>(std::sqrt(dx * dx + dy * dy))), c.chance) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, ShotChanceTest,
-    ::testing::Values(ChanceCase{"3000 units, exact aim, open", false, 3400, 0.0f, 25},
-                      ChanceCase{"3001 units", false, 3401, 0.0f, 15},
-                      ChanceCase{"aim off by 0.5 rad", false, 3400, 0.5f, -23},
-                      ChanceCase{"behind the pillar", true, 3400, 0.0f, -5}),
-    [](const auto& info) { return std::string("case") + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Boundaries, ShotChanceTest,
+                         ::testing::Values(ChanceCase{"3000 units, exact aim, open", false, 3400, 0.0f, 25},
+                                           ChanceCase{"3001 units", false, 3401, 0.0f, 15},
+                                           ChanceCase{"aim off by 0.5 rad", false, 3400, 0.5f, -23},
+                                           ChanceCase{"behind the pillar", true, 3400, 0.0f, -5}),
+                         [](const auto& info) { return std::string("case") + std::to_string(info.index); });
 
 using BodyTest = ObjectRoom;
 
@@ -324,8 +329,8 @@ TEST_F(BodyTest, DeadBodyBlinksInItsLastSecondAndIsThenGone)
         uint16_t stepTime;
         bool hidden;
     };
-    for (Row r : {Row{1500, false}, Row{1999, false}, Row{2050, true}, Row{2150, false}, Row{2800, true},
-                  Row{2950, false}}) {
+    for (Row r :
+         {Row{1500, false}, Row{1999, false}, Row{2050, true}, Row{2150, false}, Row{2800, true}, Row{2950, false}}) {
         o.stepTime = r.stepTime;
         EXPECT_EQ(BlinkedOut(o, m), r.hidden) << "step time " << r.stepTime;
     }

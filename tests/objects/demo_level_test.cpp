@@ -4,8 +4,8 @@
 
 #include "game/core/engine.h"
 #include "game/core/game_start.h"
-#include "game/objects/behaviour_math.h"
 #include "game/dialogue/dialogue_mode.h"
+#include "game/objects/behaviour_math.h"
 #include "platform/key_codes.h"
 #include "tests/support/engine_harness.h"
 #include "tools/tool_command.h"

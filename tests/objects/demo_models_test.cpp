@@ -1,5 +1,5 @@
-#include "game/models/definition_loader.h"
 #include "game/dialogue/dialogue_loader.h"
+#include "game/models/definition_loader.h"
 #include "game/models/model_convert.h"
 #include "game/models/model_file.h"
 #include "tests/objects/objects_fixture.h"
@@ -37,7 +37,8 @@ double SignedVolume(const ModelSlot& slot)
     };
     for (std::size_t t = 0; t + 2 < slot.indices.size(); t += 3) {
         auto a = at(slot.indices[t]), b = at(slot.indices[t + 1]), c = at(slot.indices[t + 2]);
-        sum += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+        sum += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+               a[2] * (b[0] * c[1] - b[1] * c[0]);
     }
     return sum;
 }

@@ -235,7 +235,8 @@ TEST_F(TalkTest, TheDialogueShowsItsLinesTheChoicesAndHowToLeave)
     const int width = ::Setup().screenWidth, height = ::Setup().screenHeight;
     EXPECT_EQ(last.colour, 0xFFA0A0A0u);
     EXPECT_EQ(last.x, float(60 - width / 2));
-    EXPECT_EQ(last.y, float(height / 2 - (height - 230 + 3 * 28 + 14 + 2 * 28)) - 12 * 1.33333f) << "bottom left corner";
+    EXPECT_EQ(last.y, float(height / 2 - (height - 230 + 3 * 28 + 14 + 2 * 28)) - 12 * 1.33333f)
+        << "bottom left corner";
 
     Press(dik::k1); // the trader's answer has no choices: Enter ends it
     EXPECT_EQ(DrawnTextLengths(), lengths({"Na sever.", "Enter - konec rozhovoru"}));

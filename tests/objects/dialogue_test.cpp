@@ -46,9 +46,11 @@ TEST_F(Dialogues, LimitsCutWithoutLosingTheFollowingRecords)
     ParseDialogues("31 mimo Postava 1 x 1 1 1 1 1\n"
                    "-1 mimo Postava 1 x 1 1 1 1 1\n"
                    "4 a *line b *line c *line d e Postava 1 x 0 0 0 0 0\n"
-                   "5" + longLine + " Postava 1 x 0 0 0 0 0\n"
-                   "6 <b>&</b> Postava 1 x 0 0 0 0 0\n"
-                   "konec 7 neni Postava 1 x 0 0 0 0 0\n",
+                   "5" +
+                       longLine +
+                       " Postava 1 x 0 0 0 0 0\n"
+                       "6 <b>&</b> Postava 1 x 0 0 0 0 0\n"
+                       "konec 7 neni Postava 1 x 0 0 0 0 0\n",
                    table);
     EXPECT_FALSE(table.present[30]);
     // A fourth "*line" keeps adding to the third line.

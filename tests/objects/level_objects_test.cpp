@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"part, alt and two keys", "objekt 0 2 alt\n  key 5 0 6\n  key 7 0 8\nend\n", 1, 2, 1, 2, 5},
         PlacementCase{"an objekt right after the keys is lost",
                       "objekt 0 1\n  key 300 0 200\nobjekt 0 1\n  key 500 0 200\nend\n", 1, 1, 0, 1, 300},
-        PlacementCase{"model 25 is dropped", "objekt 25 1\n  key 1 0 1\nend\nobjekt 0 1\n  key 9 0 9\nend\n", 1, 1,
-                      0, 1, 9},
+        PlacementCase{"model 25 is dropped", "objekt 25 1\n  key 1 0 1\nend\nobjekt 0 1\n  key 9 0 9\nend\n", 1, 1, 0,
+                      1, 9},
         PlacementCase{"an object without keys is dropped", "objekt 0 1\nend\nobjekt 0 1\n  key 9 0 9\nend\n", 1, 1, 0,
                       1, 9},
         PlacementCase{"ten keys at most", ManyKeys(12), 1, 1, 0, 10, 100},
@@ -91,7 +91,8 @@ TEST_F(LevelFileTest, LoadTwiceChangesNothingAndMeshesOffLoadsNone)
     Level(LongRoomFixture());
     FreeObjects(e);
     std::filesystem::create_directories("Objects");
-    std::ofstream("Objects/level1.txt") << "time 200\nobjekt 0 1\n  key 100 0 200\nend\nobjekt 1 1\n  key 300 0 200\nend\n";
+    std::ofstream("Objects/level1.txt")
+        << "time 200\nobjekt 0 1\n  key 100 0 200\nend\nobjekt 1 1\n  key 300 0 200\nend\n";
     LoadLevelObjects(e);
     ASSERT_EQ(e.objects.objectCount, 2);
     EXPECT_EQ(e.progress.parTimeSec, 200);

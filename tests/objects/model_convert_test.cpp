@@ -168,7 +168,10 @@ TEST_F(ModelConvert, NoFileIsWrittenWhenPhaseZeroCannotBeUsed)
         {"missing", [] {}, "Chyba pri nahravani modelu Objects\\object70.x."},
         {"broken", [] { WriteText("Objects/object70.x", "xof 0303txt 0032\nFrame {"); },
          "Chyba pri nahravani modelu Objects\\object70.x."},
-        {"flat", [] { WritePhase("Objects/object70.x", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2}}); },
+        {"flat",
+         [] {
+             WritePhase("Objects/object70.x", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2}});
+         },
          "Model 7 ma nulovou vysku, nelze ho prevest."},
     };
     for (const Case& c : cases) {

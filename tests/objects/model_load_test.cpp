@@ -39,9 +39,8 @@ void WritePhases(int n, int phases, const char* prefix = "object")
         part.positions = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, {0, 2.0f + float(j), 0}};
         part.uvs.assign(5, {0.5f, 0.5f});
         part.faces = {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}};
-        ASSERT_TRUE(platform::WriteXTextFile("Objects/" + std::string(prefix) + std::to_string(n) +
-                                                 std::to_string(j) + ".x",
-                                             {part}));
+        ASSERT_TRUE(platform::WriteXTextFile(
+            "Objects/" + std::string(prefix) + std::to_string(n) + std::to_string(j) + ".x", {part}));
     }
 }
 
@@ -58,7 +57,7 @@ TEST(ModelTextureSize, DetailReducesAsTheSettingSays)
         uint32_t ew, eh;
     } cases[] = {
         {128, 32, 0, 128, 32}, {128, 32, 1, 64, 16}, {64, 64, 1, 64, 64}, {65, 2, 1, 32, 2},
-        {256, 256, 2, 64, 64}, {32, 32, 2, 32, 32}, {256, 4, 3, 64, 4},   {33, 8, 2, 8, 2},
+        {256, 256, 2, 64, 64}, {32, 32, 2, 32, 32},  {256, 4, 3, 64, 4},  {33, 8, 2, 8, 2},
     };
     for (const Case& c : cases) {
         TextureSize s = ReducedTextureSize(c.w, c.h, c.detail);
@@ -86,8 +85,9 @@ TEST_F(ModelLoad, FirstLoadConvertsBothDetailsAndFillsTheSlot)
     WritePicture("Objects/object3a.jpg", 16, 16);
     WritePhases(3, 3);
     WritePhases(3, 2, "objectl");
-    WriteText("Objects/object3.txt", "Vyska 100 Rotace 0 Osy 0 Zivot 70 Zmizet 2\nPohyb a doba 100\n faze 4 doba 100\nx\n"
-                                     "Event nicnapraci\n pohyb 0 doba 10\nend\n");
+    WriteText("Objects/object3.txt",
+              "Vyska 100 Rotace 0 Osy 0 Zivot 70 Zmizet 2\nPohyb a doba 100\n faze 4 doba 100\nx\n"
+              "Event nicnapraci\n pohyb 0 doba 10\nend\n");
     ModelSlot slot;
     ModelTextures textures;
     ASSERT_TRUE(LoadModel(3, slot, textures, *device));

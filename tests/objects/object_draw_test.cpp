@@ -1,8 +1,8 @@
 // The object and skybox passes on the recording device: locks, draws, vertex placement, phases,
 // the skybox faces, buffer limits and the device reset.
 
-#include "game/objects/object_buffers.h"
 #include "game/frame/skybox.h"
+#include "game/objects/object_buffers.h"
 #include "game/render/device_setup.h"
 #include "platform/gfx/recording_device.h"
 #include "tests/objects/object_room.h"
@@ -132,8 +132,9 @@ TEST_F(ObjectDrawTest, PhasesBlendAndAKeptMovementHoldsItsPhase)
 {
     Level(LongRoomFixture());
     // Phase k is k units taller; a walk of two half steps: phase 0 then phase 1.
-    Model(0, "Vyska 150 Rotace 0 Osy 0 Zivot 100 Zmizet 0\nPohyb chuze doba 1000\n  faze 0 doba 50\n  faze 1 doba 50\n"
-             "konec\nEvent nicnapraci\n  pohyb 0 doba 9000\nend\n",
+    Model(0,
+          "Vyska 150 Rotace 0 Osy 0 Zivot 100 Zmizet 0\nPohyb chuze doba 1000\n  faze 0 doba 50\n  faze 1 doba 50\n"
+          "konec\nEvent nicnapraci\n  pohyb 0 doba 9000\nend\n",
           20, 150, 3);
     Place(Row(0, 1000));
     PlayerAt(500, 90, 100);

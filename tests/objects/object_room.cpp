@@ -1,8 +1,8 @@
 #include "tests/objects/object_room.h"
 
 #include "game/models/definition_loader.h"
-#include "game/objects/level_objects.h"
 #include "game/models/model_load.h"
+#include "game/objects/level_objects.h"
 #include "game/objects/object_buffers.h"
 #include "game/objects/object_pass.h"
 #include "game/world/map.h"
@@ -47,8 +47,8 @@ ModelSlot BoxModel(float w, float height, int phases)
     ModelSlot m;
     m.vertexCount = 8;
     m.phaseCount = static_cast<uint16_t>(phases);
-    m.indices = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1, 1, 5, 6, 1, 6, 2,
-                 2, 6, 7, 2, 7, 3, 3, 7, 4, 3, 4, 0};
+    m.indices = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
+                 1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3, 3, 7, 4, 3, 4, 0};
     m.indexCount = static_cast<uint16_t>(m.indices.size());
     const float corners[4][2] = {{-w, -w}, {w, -w}, {w, w}, {-w, w}};
     for (int p = 0; p < phases; ++p) {

@@ -343,7 +343,8 @@ TEST(XFileReader, BrokenFilesAreErrorsWithAReason)
 
 TEST(XFileReader, EveryTruncationOfBinaryAndCompressedFilesFails)
 {
-    for (const auto& file : {BinaryQuad(), Compress(BinaryQuad(), "bzip", 40), Compress(Bytes(kTextQuad), "tzip", 64)}) {
+    for (const auto& file :
+         {BinaryQuad(), Compress(BinaryQuad(), "bzip", 40), Compress(Bytes(kTextQuad), "tzip", 64)}) {
         for (std::size_t n = 0; n < file.size(); ++n) {
             XMesh mesh;
             std::string error;

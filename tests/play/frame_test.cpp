@@ -184,9 +184,8 @@ TEST_F(FrameTest, BirdsEyeViewLooksFromAboveWithThePlayersCullingAndAMarker)
     EXPECT_EQ(world.m[3][1], static_cast<float>(-static_cast<int>(p.y)));
     // The whole band is cleared: nothing of the previous frame shows around the level.
     const auto& calls = recorder->calls();
-    auto clear = std::find_if(calls.begin(), calls.end(), [](const gfx::RecordedCall& c) {
-        return c.kind == gfx::CallKind::Clear;
-    });
+    auto clear = std::find_if(calls.begin(), calls.end(),
+                              [](const gfx::RecordedCall& c) { return c.kind == gfx::CallKind::Clear; });
     ASSERT_NE(clear, calls.end());
     EXPECT_TRUE(clear->args[0] & gfx::ClearTarget);
 }

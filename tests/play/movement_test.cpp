@@ -42,7 +42,7 @@ TEST_F(MovementTest, AWallStopsThePlayerWhoSlidesAlongIt)
     struct Case {
         const char* what;
         double x, z, yaw;
-        bool blockedInX; // else blocked in z
+        bool blockedInX;  // else blocked in z
         double wallSide;  // where the player's centre stops: the wall minus the radius
         double slideSign; // the other axis moves this way
     };

@@ -14,7 +14,8 @@ namespace {
 
 using platform::ScriptedFrame;
 
-constexpr const char* kSoundFiles[9] = {"jump", "fall", "smrt", "zasah1", "zasah2", "zasah3", "step1", "step2", "step3"};
+constexpr const char* kSoundFiles[9] = {"jump",   "fall",  "smrt",  "zasah1", "zasah2",
+                                        "zasah3", "step1", "step2", "step3"};
 
 // A canonical WAV of one second of 8-bit mono silence.
 std::vector<uint8_t> SilentWav()

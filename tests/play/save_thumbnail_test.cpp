@@ -50,8 +50,8 @@ TEST(SaveThumbnailTest, TheSceneBandIsAveragedDownWithoutTheBars)
 TEST(SaveThumbnailTest, ABandOutsideOrSmallerThanThePictureGivesBlack)
 {
     const gfx::ImageSurface frame = Frame();
-    for (gfx::Viewport band : {gfx::Viewport{0, 60, 100, 50}, gfx::Viewport{700, 0, 640, 360},
-                               gfx::Viewport{0, 470, 640, 360}}) {
+    for (gfx::Viewport band :
+         {gfx::Viewport{0, 60, 100, 50}, gfx::Viewport{700, 0, 640, 360}, gfx::Viewport{0, 470, 640, 360}}) {
         SaveThumbnail t;
         t.rgb.fill(9);
         ShrinkFrame(frame, band, t);

@@ -65,7 +65,7 @@ struct ViewWeaponTest : PlayTest {
         return recorder->calls();
     }
     static std::vector<const gfx::RecordedCall*> WeaponDraws(const std::vector<gfx::RecordedCall>& calls,
-                                                            const Engine& e)
+                                                             const Engine& e)
     {
         std::vector<const gfx::RecordedCall*> draws;
         for (const gfx::RecordedCall& c : calls)
@@ -92,7 +92,8 @@ TEST_F(ViewWeaponTest, DrawnInTheNearestTenthOfTheDepthWithTheEyeAsItsSpace)
     ASSERT_EQ(draws.size(), 1u) << "one draw, no flash without a shot";
     const gfx::RecordedCall& d = *draws[0];
     EXPECT_EQ(d.args[4], 12u) << "the box's twelve triangles";
-    EXPECT_FLOAT_EQ(d.state.viewport.maxZ, e.gfx.sceneViewport.minZ + 0.1f * (e.gfx.sceneViewport.maxZ - e.gfx.sceneViewport.minZ));
+    EXPECT_FLOAT_EQ(d.state.viewport.maxZ,
+                    e.gfx.sceneViewport.minZ + 0.1f * (e.gfx.sceneViewport.maxZ - e.gfx.sceneViewport.minZ));
     const gfx::Matrix& view = d.state.transform(gfx::TransformState::View);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)

@@ -79,10 +79,7 @@ Bytes FileImage(const SetupRecord& record, std::array<uint8_t, 4> presets)
     return image;
 }
 
-Bytes ManualFile(const SetupRecord& record)
-{
-    return FileImage(record, {0, 0, 0, 0});
-}
+Bytes ManualFile(const SetupRecord& record) { return FileImage(record, {0, 0, 0, 0}); }
 
 int32_t FieldAt(const Bytes& image, int offset, int size)
 {
@@ -220,10 +217,11 @@ std::string CheckedPreset(QWidget* dialog)
 }
 
 const char* const kDetailControls[] = {
-    "ComboBox1", "ComboBox2", "TrackBar1", "TrackBar2", "CheckBox5", "CheckBox4", "CheckBox2", "CheckBox1",
-    "CheckBox3", "cbHardVertex", "cbPVSCulling", "cbFrustrumCulling", "cbBackFaceCulling", "cbSkyBox",
-    "cbFlares", "cbHideBodies", "cbWindowed", "cbLighting", "cbLogging", "cbClearScreen", "cbEffects",
-    "cbMipMapping", "cbUseDynamicVB", "cbUseDynamicIB", "cbFastLock",
+    "ComboBox1",    "ComboBox2",         "TrackBar1",         "TrackBar2",      "CheckBox5",
+    "CheckBox4",    "CheckBox2",         "CheckBox1",         "CheckBox3",      "cbHardVertex",
+    "cbPVSCulling", "cbFrustrumCulling", "cbBackFaceCulling", "cbSkyBox",       "cbFlares",
+    "cbHideBodies", "cbWindowed",        "cbLighting",        "cbLogging",      "cbClearScreen",
+    "cbEffects",    "cbMipMapping",      "cbUseDynamicVB",    "cbUseDynamicIB", "cbFastLock",
 };
 
 // ---- fixture -------------------------------------------------------------------------------------
@@ -261,7 +259,10 @@ protected:
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    static void PressOk(SetupDialog& dialog) { QTest::mouseClick(Child<QPushButton>(&dialog, "Button1"), Qt::LeftButton); }
+    static void PressOk(SetupDialog& dialog)
+    {
+        QTest::mouseClick(Child<QPushButton>(&dialog, "Button1"), Qt::LeftButton);
+    }
 
     static void SavePicture(QWidget& dialog, const char* name)
     {
@@ -355,9 +356,9 @@ TEST_F(SetupDialogTest, TouchingADetailSwitchesToManualOnlyWhileExpanded)
 TEST_F(SetupDialogTest, DynamicBufferBoxesAreNeverBothOff)
 {
     struct Case {
-        uint8_t vertex, index;               // in the file
-        std::vector<const char*> clicks;     // boxes clicked in turn
-        int vertexAfter, indexAfter;         // boxes and stored bytes at the end
+        uint8_t vertex, index;           // in the file
+        std::vector<const char*> clicks; // boxes clicked in turn
+        int vertexAfter, indexAfter;     // boxes and stored bytes at the end
     };
     const Case cases[] = {
         {1, 1, {"cbUseDynamicVB"}, 0, 1},
@@ -368,7 +369,8 @@ TEST_F(SetupDialogTest, DynamicBufferBoxesAreNeverBothOff)
         {0, 0, {}, 0, 1}, // a file with neither shows the index buffer on
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "file " << int(c.vertex) << int(c.index) << ", " << c.clicks.size() << " clicks");
+        SCOPED_TRACE(testing::Message() << "file " << int(c.vertex) << int(c.index) << ", " << c.clicks.size()
+                                        << " clicks");
         SetupRecord record = DefaultSetupRecord();
         record.dynamicVertexBuffer = c.vertex;
         record.dynamicIndexBuffer = c.index;
@@ -419,8 +421,9 @@ TEST_F(SetupDialogTest, StoredPresetIsAppliedAgainOverTheStoredValues)
         ASSERT_EQ(file.size(), kSetupFileSize);
 
         const std::pair<int, int> fromTable[] = {
-            {38, c.fsaa}, {39, c.colorDepth}, {40, c.textureDetail}, {41, c.modelDetail}, {10, c.vsync},
-            {15, c.flares}, {20, c.skybox}, {35, c.effects}, {36, c.clear}, {28, c.pvs}, {32, c.hideBodies},
+            {38, c.fsaa},  {39, c.colorDepth}, {40, c.textureDetail}, {41, c.modelDetail},
+            {10, c.vsync}, {15, c.flares},     {20, c.skybox},        {35, c.effects},
+            {36, c.clear}, {28, c.pvs},        {32, c.hideBodies},
         };
         EXPECT_EQ(FieldAt(file, 0, 4), c.width);
         EXPECT_EQ(FieldAt(file, 4, 4), c.height);
@@ -430,8 +433,8 @@ TEST_F(SetupDialogTest, StoredPresetIsAppliedAgainOverTheStoredValues)
         // mapping, fast lock, both cullings, hardware vertices, mesh fast lock on, the index buffer
         // dynamic and the vertex buffer not, logging low.
         const std::pair<int, int> common[] = {
-            {33, 80}, {34, 100}, {11, 0}, {8, 0}, {9, 1}, {14, 1}, {31, 1}, {26, 1}, {27, 1}, {12, 1},
-            {25, 1}, {29, 0}, {30, 1}, {37, 1},
+            {33, 80}, {34, 100}, {11, 0}, {8, 0},  {9, 1},  {14, 1}, {31, 1},
+            {26, 1},  {27, 1},   {12, 1}, {25, 1}, {29, 0}, {30, 1}, {37, 1},
         };
         for (auto [offset, value] : common)
             EXPECT_EQ(FieldAt(file, offset, 1), value) << "offset " << offset;
@@ -490,8 +493,8 @@ TEST_F(SetupDialogTest, EveryControlShowsAndStoresItsField)
         int32_t value;
     };
     struct Value {
-        std::vector<Field> stored; // in the file
-        int shown;                 // the control's state after the start
+        std::vector<Field> stored;  // in the file
+        int shown;                  // the control's state after the start
         std::vector<Field> written; // stored by OK after the control was set to `shown`
     };
     struct Case {
@@ -501,33 +504,54 @@ TEST_F(SetupDialogTest, EveryControlShowsAndStoresItsField)
     auto resolution = [](int32_t w, int32_t h) { return std::vector<Field>{{0, 4, w}, {4, 4, h}}; };
     auto byte = [](int offset, int32_t v) { return std::vector<Field>{{offset, 1, v}}; };
     std::vector<Case> cases = {
-        {"ComboBox1", {{resolution(320, 240), 0, resolution(320, 240)}, {resolution(640, 480), 1, resolution(640, 480)},
-                          {resolution(800, 600), 2, resolution(800, 600)}, {resolution(1024, 768), 3, resolution(1024, 768)},
-                          // A height that does not match is paired again; an unknown width keeps the list.
-                          {resolution(800, 768), 2, resolution(800, 600)}, {resolution(1280, 1024), 3, resolution(1024, 768)}}},
-        {"ComboBox2", {{byte(38, 2), 0, byte(38, 2)}, {byte(38, 1), 1, byte(38, 1)}, {byte(38, 0), 2, byte(38, 0)},
-                          {byte(38, 7), 0, byte(38, 2)}}},
-        {"TrackBar1", {{byte(40, 0), 4, byte(40, 0)}, {byte(40, 1), 3, byte(40, 1)}, {byte(40, 2), 2, byte(40, 2)},
-                          {byte(40, 3), 1, byte(40, 3)}, {byte(40, 8), 4, byte(40, 0)}}},
+        {"ComboBox1",
+         {{resolution(320, 240), 0, resolution(320, 240)},
+          {resolution(640, 480), 1, resolution(640, 480)},
+          {resolution(800, 600), 2, resolution(800, 600)},
+          {resolution(1024, 768), 3, resolution(1024, 768)},
+          // A height that does not match is paired again; an unknown width keeps the list.
+          {resolution(800, 768), 2, resolution(800, 600)},
+          {resolution(1280, 1024), 3, resolution(1024, 768)}}},
+        {"ComboBox2",
+         {{byte(38, 2), 0, byte(38, 2)},
+          {byte(38, 1), 1, byte(38, 1)},
+          {byte(38, 0), 2, byte(38, 0)},
+          {byte(38, 7), 0, byte(38, 2)}}},
+        {"TrackBar1",
+         {{byte(40, 0), 4, byte(40, 0)},
+          {byte(40, 1), 3, byte(40, 1)},
+          {byte(40, 2), 2, byte(40, 2)},
+          {byte(40, 3), 1, byte(40, 3)},
+          {byte(40, 8), 4, byte(40, 0)}}},
         {"TrackBar2", {{byte(41, 0), 2, byte(41, 0)}, {byte(41, 1), 1, byte(41, 1)}, {byte(41, 5), 2, byte(41, 0)}}},
-        {"CheckBox5", {{byte(39, 32), 1, byte(39, 32)}, {byte(39, 16), 0, byte(39, 16)}, {byte(39, 24), 0, byte(39, 16)}}},
-        {"CheckBox1", {{byte(33, 80), 1, byte(33, 80)}, {byte(33, 255), 0, byte(33, 255)}, {byte(33, 40), 1, byte(33, 80)}}},
-        {"CheckBox2", {{byte(34, 100), 1, byte(34, 100)}, {byte(34, 255), 0, byte(34, 255)}, {byte(34, 0), 1, byte(34, 100)}}},
+        {"CheckBox5",
+         {{byte(39, 32), 1, byte(39, 32)}, {byte(39, 16), 0, byte(39, 16)}, {byte(39, 24), 0, byte(39, 16)}}},
+        {"CheckBox1",
+         {{byte(33, 80), 1, byte(33, 80)}, {byte(33, 255), 0, byte(33, 255)}, {byte(33, 40), 1, byte(33, 80)}}},
+        {"CheckBox2",
+         {{byte(34, 100), 1, byte(34, 100)}, {byte(34, 255), 0, byte(34, 255)}, {byte(34, 0), 1, byte(34, 100)}}},
     };
     // The Off / Low / High lists by item index; a value past High keeps the list's first choice.
-    for (auto [name, offset, initial] : {std::tuple{"cbEffects", 35, 2}, {"cbClearScreen", 36, 1}, {"cbLogging", 37, 1}}) {
-        cases.push_back({name, {{byte(offset, 0), 0, byte(offset, 0)}, {byte(offset, 1), 1, byte(offset, 1)},
-                                   {byte(offset, 2), 2, byte(offset, 2)}, {byte(offset, 3), initial, byte(offset, initial)}}});
+    for (auto [name, offset, initial] :
+         {std::tuple{"cbEffects", 35, 2}, {"cbClearScreen", 36, 1}, {"cbLogging", 37, 1}}) {
+        cases.push_back({name,
+                         {{byte(offset, 0), 0, byte(offset, 0)},
+                          {byte(offset, 1), 1, byte(offset, 1)},
+                          {byte(offset, 2), 2, byte(offset, 2)},
+                          {byte(offset, 3), initial, byte(offset, initial)}}});
     }
     // Switches: any non-zero byte is on, stored as 1.
     const std::pair<const char*, int> switches[] = {
-        {"cbWindowed", 8}, {"cbLighting", 9}, {"CheckBox4", 10}, {"CheckBox3", 11}, {"cbHardVertex", 12},
-        {"cbMipMapping", 14}, {"cbFlares", 15}, {"cbSkyBox", 20}, {"cbBackFaceCulling", 26},
-        {"cbFrustrumCulling", 27}, {"cbPVSCulling", 28}, {"cbUseDynamicVB", 29}, {"cbUseDynamicIB", 30},
-        {"cbFastLock", 31}, {"cbHideBodies", 32},
+        {"cbWindowed", 8},         {"cbLighting", 9},         {"CheckBox4", 10},    {"CheckBox3", 11},
+        {"cbHardVertex", 12},      {"cbMipMapping", 14},      {"cbFlares", 15},     {"cbSkyBox", 20},
+        {"cbBackFaceCulling", 26}, {"cbFrustrumCulling", 27}, {"cbPVSCulling", 28}, {"cbUseDynamicVB", 29},
+        {"cbUseDynamicIB", 30},    {"cbFastLock", 31},        {"cbHideBodies", 32},
     };
     for (auto [name, offset] : switches)
-        cases.push_back({name, {{byte(offset, 0), 0, byte(offset, 0)}, {byte(offset, 1), 1, byte(offset, 1)}, {byte(offset, 9), 1, byte(offset, 1)}}});
+        cases.push_back({name,
+                         {{byte(offset, 0), 0, byte(offset, 0)},
+                          {byte(offset, 1), 1, byte(offset, 1)},
+                          {byte(offset, 9), 1, byte(offset, 1)}}});
 
     // Both dynamic buffers on, so either can be switched off alone.
     SetupRecord base = DefaultSetupRecord();
@@ -605,7 +629,8 @@ TEST_F(SetupDialogTest, LeavingWithoutOkWritesNothing)
     const Bytes old = FileImage(UnusualRecord(), {0, 0, 1, 0});
     for (bool existing : {false, true}) {
         for (bool byEscape : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (existing ? "old file" : "no file") << (byEscape ? ", Escape" : ", closed"));
+            SCOPED_TRACE(testing::Message()
+                         << (existing ? "old file" : "no file") << (byEscape ? ", Escape" : ", closed"));
             QFile::remove(QStringLiteral("setup.dat"));
             if (existing)
                 Write(old);
@@ -638,7 +663,8 @@ TEST_F(SetupDialogTest, FailedWriteKeepsTheDialogOpenAndSaysSo)
     EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(box->text().contains(QStringLiteral("setup.dat")));
     // No temporary file is left behind.
-    EXPECT_EQ(QDir().entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList{QStringLiteral("setup.dat")});
+    EXPECT_EQ(QDir().entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList{QStringLiteral("setup.dat")});
 
     // Once the folder is fixed, OK succeeds.
     box->accept();
@@ -653,18 +679,39 @@ TEST_F(SetupDialogTest, FailedWriteKeepsTheDialogOpenAndSaysSo)
 TEST_F(SetupDialogTest, EveryControlIsInPlaceWithItsCaptionReadable)
 {
     const std::pair<const char*, const char*> captions[] = {
-        {"RadioGroup1", "Detaily"}, {"RadioButton1", "Luxusní"}, {"RadioButton2", "Vysoké"},
-        {"RadioButton3", "Střední"}, {"RadioButton4", "Nízké"}, {"RadioButton5", "Ruční nastavení >>"},
-        {"Button1", "OK"}, {"GroupBox1", "Ruční nastavení detailů "}, {"Label1", "Rozlišení obrazovky:"},
-        {"Label3", "Antialiasing scény:"}, {"Label2", "Detaily textur: vysoké"}, {"Label7", "Detaily modelů: vysoké"},
-        {"CheckBox5", "True-Color"}, {"CheckBox4", "Zapnout V-Sync monitoru"}, {"CheckBox2", "Zvukové efekty"},
-        {"CheckBox1", "Hudba na pozadí"}, {"CheckBox3", "Safe Mode (v případě problémů)"},
-        {"GroupBox2", "Nastavení pro experty "}, {"cbHardVertex", "Hardware Vertexprocessing"},
-        {"cbPVSCulling", "PVS"}, {"cbFrustrumCulling", "Frustrum"}, {"cbBackFaceCulling", "Backface"},
-        {"cbSkyBox", "Skybox"}, {"cbFlares", "Flares"}, {"cbHideBodies", "Hide dead bodies"},
-        {"cbWindowed", "Windowed"}, {"cbLighting", "Lighting"}, {"Label4", "Logging:"},
-        {"Label5", "Clear Screen:"}, {"Label6", "Particle effects:"}, {"cbMipMapping", "Mip Mapping"},
-        {"cbUseDynamicVB", "Dynamic Vertex Buffer"}, {"cbUseDynamicIB", "Dynamic Index Buffer"},
+        {"RadioGroup1", "Detaily"},
+        {"RadioButton1", "Luxusní"},
+        {"RadioButton2", "Vysoké"},
+        {"RadioButton3", "Střední"},
+        {"RadioButton4", "Nízké"},
+        {"RadioButton5", "Ruční nastavení >>"},
+        {"Button1", "OK"},
+        {"GroupBox1", "Ruční nastavení detailů "},
+        {"Label1", "Rozlišení obrazovky:"},
+        {"Label3", "Antialiasing scény:"},
+        {"Label2", "Detaily textur: vysoké"},
+        {"Label7", "Detaily modelů: vysoké"},
+        {"CheckBox5", "True-Color"},
+        {"CheckBox4", "Zapnout V-Sync monitoru"},
+        {"CheckBox2", "Zvukové efekty"},
+        {"CheckBox1", "Hudba na pozadí"},
+        {"CheckBox3", "Safe Mode (v případě problémů)"},
+        {"GroupBox2", "Nastavení pro experty "},
+        {"cbHardVertex", "Hardware Vertexprocessing"},
+        {"cbPVSCulling", "PVS"},
+        {"cbFrustrumCulling", "Frustrum"},
+        {"cbBackFaceCulling", "Backface"},
+        {"cbSkyBox", "Skybox"},
+        {"cbFlares", "Flares"},
+        {"cbHideBodies", "Hide dead bodies"},
+        {"cbWindowed", "Windowed"},
+        {"cbLighting", "Lighting"},
+        {"Label4", "Logging:"},
+        {"Label5", "Clear Screen:"},
+        {"Label6", "Particle effects:"},
+        {"cbMipMapping", "Mip Mapping"},
+        {"cbUseDynamicVB", "Dynamic Vertex Buffer"},
+        {"cbUseDynamicIB", "Dynamic Index Buffer"},
         {"cbFastLock", "Fast Lock"},
     };
     const std::pair<const char*, QStringList> lists[] = {
@@ -708,7 +755,8 @@ TEST_F(SetupDialogTest, EveryControlIsInPlaceWithItsCaptionReadable)
     }
     // Nothing overlaps inside a frame (the frame's own title area aside).
     const QList<QWidget*> frames = {dialog.get(), Child<QWidget>(dialog.get(), "RadioGroup1"),
-        Child<QWidget>(dialog.get(), "GroupBox1"), Child<QWidget>(dialog.get(), "GroupBox2")};
+                                    Child<QWidget>(dialog.get(), "GroupBox1"),
+                                    Child<QWidget>(dialog.get(), "GroupBox2")};
     for (QWidget* frame : frames) {
         const QList<QWidget*> children = frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         for (int i = 0; i < children.size(); ++i) {
@@ -716,7 +764,8 @@ TEST_F(SetupDialogTest, EveryControlIsInPlaceWithItsCaptionReadable)
                 if (!children[i]->isVisible() || !children[j]->isVisible())
                     continue;
                 EXPECT_FALSE(children[i]->geometry().intersects(children[j]->geometry()))
-                    << children[i]->objectName().toStdString() << " overlaps " << children[j]->objectName().toStdString();
+                    << children[i]->objectName().toStdString() << " overlaps "
+                    << children[j]->objectName().toStdString();
             }
         }
     }

@@ -12,9 +12,6 @@ struct FakeGamepad final : platform::GamepadSource {
         state.connected = true;
         ++state.connection;
     }
-    void Press(platform::GamepadButton b, bool down = true)
-    {
-        state.buttons[static_cast<int>(b)] = down ? 0x80 : 0;
-    }
+    void Press(platform::GamepadButton b, bool down = true) { state.buttons[static_cast<int>(b)] = down ? 0x80 : 0; }
     void Tilt(platform::GamepadAxis a, int16_t value) { state.axes[static_cast<int>(a)] = value; }
 };

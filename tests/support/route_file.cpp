@@ -14,8 +14,7 @@ class RouteParser {
 public:
     RouteParser(const std::string& fileName, Route& out, std::string& error)
         : fileName_(fileName), out_(out), error_(error)
-    {
-    }
+    {}
 
     bool Line(int number, const std::string& raw)
     {
@@ -81,8 +80,7 @@ private:
             return false;
         const int expected = static_cast<int>(out_.parts.size()) + 1;
         if (number != expected)
-            return Fail("part " + std::to_string(number) + " where part " +
-                        std::to_string(expected) +
+            return Fail("part " + std::to_string(number) + " where part " + std::to_string(expected) +
                         " comes next (parts are numbered 1, 2, ... in order)");
         out_.parts.push_back(PartRoute{number, line_, {}});
         return true;
@@ -94,8 +92,7 @@ private:
             return Fail("'to' before the first 'part'");
         Waypoint w;
         w.line = line_;
-        if (!Values(2, "two numbers: to X Z") ||
-            !Int(1, w.x, -kCoordinateLimit, kCoordinateLimit) ||
+        if (!Values(2, "two numbers: to X Z") || !Int(1, w.x, -kCoordinateLimit, kCoordinateLimit) ||
             !Int(2, w.z, -kCoordinateLimit, kCoordinateLimit))
             return false;
         out_.parts.back().waypoints.push_back(w);
@@ -132,8 +129,7 @@ const PartRoute* Route::Part(int part) const
     return nullptr;
 }
 
-bool ParseRoute(const std::string& text, const std::string& fileName, Route& out,
-                std::string& error)
+bool ParseRoute(const std::string& text, const std::string& fileName, Route& out, std::string& error)
 {
     out = Route{};
     out.fileName = fileName;
@@ -153,13 +149,11 @@ std::string RouteCoverageProblem(const Route& route, int partCount)
         const std::string has = routed == 0   ? "none"
                                 : routed == 1 ? "only part 1"
                                               : "parts 1 ... " + std::to_string(routed);
-        return route.fileName + ": the level has " + std::to_string(partCount) +
-               " parts, the route " + has + ": add 'part " + std::to_string(routed + 1) +
-               "' with its waypoints";
+        return route.fileName + ": the level has " + std::to_string(partCount) + " parts, the route " + has +
+               ": add 'part " + std::to_string(routed + 1) + "' with its waypoints";
     }
     if (routed > partCount)
-        return route.fileName + ": the route has part " + std::to_string(partCount + 1) +
-               ", the level only " + std::to_string(partCount) +
-               (partCount == 1 ? " part" : " parts");
+        return route.fileName + ": the route has part " + std::to_string(partCount + 1) + ", the level only " +
+               std::to_string(partCount) + (partCount == 1 ? " part" : " parts");
     return {};
 }

@@ -27,8 +27,7 @@ struct Route {
 };
 
 // Parses `text`; false with a "file:line: message" in `error` on the first problem.
-bool ParseRoute(const std::string& text, const std::string& fileName, Route& out,
-                std::string& error);
+bool ParseRoute(const std::string& text, const std::string& fileName, Route& out, std::string& error);
 
 // Empty when `route` has exactly one block for each of the level's parts 1 ... partCount, else
 // what is missing or too much.

@@ -40,8 +40,7 @@ class RouteRunner {
 public:
     RouteRunner(TestEngine& t, int level, const Route& route, uint32_t stepMs)
         : t_(t), e_(*t.engine), level_(level), route_(route), stepMs_(stepMs)
-    {
-    }
+    {}
 
     RouteRun Play()
     {
@@ -58,16 +57,13 @@ public:
         }
         run_.partsPlayed = part_;
         if (part_ != static_cast<int>(route_.parts.size()))
-            return Fail("the level ended after part " + std::to_string(part_) +
-                        ", the route goes on to part " + std::to_string(part_ + 1));
+            return Fail("the level ended after part " + std::to_string(part_) + ", the route goes on to part " +
+                        std::to_string(part_ + 1));
         return run_;
     }
 
 private:
-    bool LevelComplete() const
-    {
-        return PhaseOf(e_.gameMode) == kPhaseFadingOut && e_.nextMode == kModeScoreScreen;
-    }
+    bool LevelComplete() const { return PhaseOf(e_.gameMode) == kPhaseFadingOut && e_.nextMode == kModeScoreScreen; }
 
     // False (with the failure) when the frame cannot go on with the route.
     bool Playing()
@@ -77,21 +73,18 @@ private:
             return false;
         }
         if (PhaseOf(e_.gameMode) == kPhaseFadingOut && e_.nextMode != kModeScoreScreen) {
-            Fail("the game left play for mode " + std::to_string(ModeOf(e_.nextMode)) + " " +
-                 Situation());
+            Fail("the game left play for mode " + std::to_string(ModeOf(e_.nextMode)) + " " + Situation());
             return false;
         }
         if (ModeOf(e_.gameMode) != kModePlay) {
-            Fail("the game left play for mode " + std::to_string(ModeOf(e_.gameMode)) + " " +
-                 Situation());
+            Fail("the game left play for mode " + std::to_string(ModeOf(e_.gameMode)) + " " + Situation());
             return false;
         }
         if (LevelComplete())
             return true;
         if (!walker_ || e_.progress.levelPart != part_) {
             if (walker_ && e_.progress.levelPart != part_ + 1) {
-                Fail("part " + std::to_string(e_.progress.levelPart) + " came after part " +
-                     std::to_string(part_));
+                Fail("part " + std::to_string(e_.progress.levelPart) + " came after part " + std::to_string(part_));
                 return false;
             }
             part_ = e_.progress.levelPart;
@@ -120,8 +113,8 @@ private:
 
     RouteRun Fail(const std::string& what)
     {
-        run_.failure = route_.fileName + ", level " + std::to_string(level_) + " part " +
-                       std::to_string(part_) + ": " + what;
+        run_.failure =
+            route_.fileName + ", level " + std::to_string(level_) + " part " + std::to_string(part_) + ": " + what;
         run_.partsPlayed = part_ - 1;
         return run_;
     }
@@ -134,25 +127,23 @@ private:
         const int last = walker_->lastReached();
         const double since = (e_.progress.levelTimeMs - walker_->sinceMs()) / 1000.0;
         if (const int jump = walker_->pendingJump(); jump >= 0)
-            return "could not jump at " + WaypointText(part, jump) + ": the player's feet at " +
-                   PlayerFeet() + " did not stand on the ground" + GoalText();
+            return "could not jump at " + WaypointText(part, jump) + ": the player's feet at " + PlayerFeet() +
+                   " did not stand on the ground" + GoalText();
         if (walker_->finished())
-            return "reached the last " + WaypointText(part, last) +
-                   " but not the goal: the player's feet are at " + PlayerFeet() + GoalText();
+            return "reached the last " + WaypointText(part, last) + " but not the goal: the player's feet are at " +
+                   PlayerFeet() + GoalText();
         const std::string from = last < 0 ? "the part's start" : WaypointText(part, last);
         const Waypoint& next = *walker_->target();
         const double distance = std::hypot(next.x - e_.player.x, next.z - e_.player.z);
         return "stuck after " + from + " on the way to " + WaypointText(part, last + 1) +
                ": the player's feet are at " + PlayerFeet() +
-               Format(", %.0f units from it, no closer for %.1f s", distance, since) +
-               ObjectText() + GoalText();
+               Format(", %.0f units from it, no closer for %.1f s", distance, since) + ObjectText() + GoalText();
     }
 
     std::string Situation() const
     {
         const int last = walker_ ? walker_->lastReached() : -1;
-        return "at " + PlayerFeet() + " after " +
-               (last < 0 ? "the part's start" : WaypointText(PartOfWalk(), last));
+        return "at " + PlayerFeet() + " after " + (last < 0 ? "the part's start" : WaypointText(PartOfWalk(), last));
     }
 
     std::string ObjectText() const
@@ -162,8 +153,8 @@ private:
             return {};
         const ObjectBox& b = e_.ObjectBoxes()[std::size_t(i)];
         return "; level object " + std::to_string(i) + " (model " +
-               std::to_string(e_.objects.objects[std::size_t(i)].model) +
-               ") stands in the way at " + Format("(%.0f, %.0f, %.0f)", b.x, b.y, b.z);
+               std::to_string(e_.objects.objects[std::size_t(i)].model) + ") stands in the way at " +
+               Format("(%.0f, %.0f, %.0f)", b.x, b.y, b.z);
     }
 
     std::string PlayerFeet() const { return Feet(e_.player.x, e_.player.y, e_.player.z); }

@@ -11,10 +11,7 @@ namespace {
 // Radians per mouse unit of the mouse look.
 constexpr double kMouseRadians = 0.002f;
 
-double HorizontalDistance(const Engine& e, const Waypoint& w)
-{
-    return std::hypot(w.x - e.player.x, w.z - e.player.z);
-}
+double HorizontalDistance(const Engine& e, const Waypoint& w) { return std::hypot(w.x - e.player.x, w.z - e.player.z); }
 
 // True when a shot now would hit the object (the view's ray passes through it) and can remove it
 // (objects of vanish kind 0 block for good).
@@ -57,8 +54,7 @@ platform::ScriptedFrame RouteWalker::Next(const Engine& e)
     Jump(e, f);
     // The fire button acts on a press too: every other frame while an object stands in the way.
     const int inTheWay = ObjectInTheWay(e);
-    firePressed_ =
-        !firePressed_ && inTheWay >= 0 && WorthAShot(e, e.ObjectBoxes()[std::size_t(inTheWay)]);
+    firePressed_ = !firePressed_ && inTheWay >= 0 && WorthAShot(e, e.ObjectBoxes()[std::size_t(inTheWay)]);
     if (firePressed_)
         f.Button(0);
     return f;
@@ -73,15 +69,13 @@ int RouteWalker::ObjectInTheWay(const Engine& e) const
     if (distance < 1.0)
         return -1;
     const double ux = (t->x - e.player.x) / distance, uz = (t->z - e.player.z) / distance;
-    const double feet = e.player.y - PlayerState::kEyeHeight,
-                 head = e.player.y + PlayerState::kRadius;
+    const double feet = e.player.y - PlayerState::kEyeHeight, head = e.player.y + PlayerState::kRadius;
     int nearest = -1;
     double nearestAlong = kFireRange;
     const auto boxes = e.ObjectBoxes();
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const ObjectBox& b = boxes[i];
-        if (b.part != e.progress.levelPart || !ObjectIsSolid(b) || b.y >= head ||
-            b.y + b.height <= feet)
+        if (b.part != e.progress.levelPart || !ObjectIsSolid(b) || b.y >= head || b.y + b.height <= feet)
             continue;
         const double dx = b.x - e.player.x, dz = b.z - e.player.z;
         const double along = dx * ux + dz * uz;
@@ -108,8 +102,7 @@ bool RouteWalker::Stalled(const Engine& e) const
 void RouteWalker::MarkReached(const Engine& e)
 {
     // A frame's step may be longer than the reach radius: a waypoint within it counts too.
-    const double radius =
-        std::max(kReachRadius, e.clock.frameMs * std::fabs(e.player.forwardSpeed));
+    const double radius = std::max(kReachRadius, e.clock.frameMs * std::fabs(e.player.forwardSpeed));
     while (const Waypoint* t = target()) {
         if (HorizontalDistance(e, *t) >= radius)
             break;
@@ -150,8 +143,7 @@ void RouteWalker::Steer(const Engine& e, platform::ScriptedFrame& f) const
     const double step = e.clock.frameMs * e.player.forwardSpeed;
     const double x = e.player.x + step * e.playerMotion.lookDir[0];
     const double z = e.player.z + step * e.playerMotion.lookDir[2];
-    const double turn =
-        std::remainder(std::atan2(t.x - x, t.z - z) - e.player.yaw, 2 * std::numbers::pi);
+    const double turn = std::remainder(std::atan2(t.x - x, t.z - z) - e.player.yaw, 2 * std::numbers::pi);
     f.Move(static_cast<int32_t>(std::lround(turn / kMouseRadians)),
            static_cast<int32_t>(std::lround(e.player.pitch / kMouseRadians)));
 }

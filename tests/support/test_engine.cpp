@@ -1,11 +1,11 @@
 #include "tests/support/test_engine.h"
 
 #include "common/atomic_file.h"
-#include "game/render/recording_graphics.h"
+#include "game/base/log.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
-#include "game/base/log.h"
 #include "game/render/device_setup.h"
+#include "game/render/recording_graphics.h"
 #include "platform/clock.h"
 
 SetupRecord TestEngine::Settings(int width, int height)

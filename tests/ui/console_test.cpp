@@ -71,7 +71,11 @@ protected:
         return out;
     }
     // Lines are counted by watching the ring's write position (a command adds fewer than ten).
-    int Written() { return written_ += (e().console.nextLine - last_ + kConsoleLines) % kConsoleLines, last_ = e().console.nextLine, written_; }
+    int Written()
+    {
+        return written_ += (e().console.nextLine - last_ + kConsoleLines) % kConsoleLines, last_ = e().console.nextLine,
+                                                                                           written_;
+    }
     // The k-th newest line.
     std::string Line(int k)
     {
@@ -96,9 +100,9 @@ TEST_F(ConsoleTest, TypingTakesOneKeyPerPassInItsOrder)
         char typed;
     };
     const Case cases[] = {
-        {{dik::kA, dik::kB}, 'b'},       {{dik::k1, dik::kZ}, '1'},   {{dik::k0, dik::k9}, '9'},
-        {{dik::kSpace, dik::kA}, 'a'},   {{dik::kSpace}, ' '},        {{dik::kMinus, dik::kComma}, 0},
-        {{dik::kQ, dik::kLShift}, 'q'},  {{dik::kM}, 'm'},
+        {{dik::kA, dik::kB}, 'b'},      {{dik::k1, dik::kZ}, '1'}, {{dik::k0, dik::k9}, '9'},
+        {{dik::kSpace, dik::kA}, 'a'},  {{dik::kSpace}, ' '},      {{dik::kMinus, dik::kComma}, 0},
+        {{dik::kQ, dik::kLShift}, 'q'}, {{dik::kM}, 'm'},
     };
     for (const Case& c : cases) {
         platform::ScriptedFrame f;
@@ -228,7 +232,10 @@ TEST_F(ConsoleTest, CommandTable)
         {"models high", {"Detaily modelu: vysoke"}, none, [&] { EXPECT_EQ(s.modelDetail, 0); }},
         {"addsigned2x off", {"Karta nema addsigned2x."}, none, [&] { EXPECT_EQ(Capabilities().addsigned2x, 0); }},
         {"addsigned2x on", {"Karta ma addsigned2x."}, none, [&] { EXPECT_EQ(Capabilities().addsigned2x, 1); }},
-        {"multitexture off", {"Karta nema kartamultitexture."}, none, [&] { EXPECT_EQ(Capabilities().multitexture, 0); }},
+        {"multitexture off",
+         {"Karta nema kartamultitexture."},
+         none,
+         [&] { EXPECT_EQ(Capabilities().multitexture, 0); }},
         {"multitexture on", {"Karta ma kartamultitexture."}, none, [&] { EXPECT_EQ(Capabilities().multitexture, 1); }},
         {"flares off", {"Korony jsou vypnute."}, none, [&] { EXPECT_EQ(s.flares, 0); }},
         {"colors 16", {"Barevna hloubka: 16"}, none, [&] { EXPECT_EQ(s.colorDepth, 16); }},
@@ -246,13 +253,21 @@ TEST_F(ConsoleTest, CommandTable)
         {"logging low", {"Logovani: nizke"}, none, [&] { EXPECT_EQ(s.logging, 1); }},
         {"logging off", {"Logovani: vypnute"}, none, [&] { EXPECT_EQ(s.logging, 0); }},
         {"logging high", {"Logovani: vysoke"}, none, [&] { EXPECT_EQ(s.logging, 2); }},
-        {"dynamicvb off", {"Dynamicky VB je vypnuty.", "Dynamicky IB je zapnuty."},
-         [&] { s.dynamicIndexBuffer = 0; }, [&] { EXPECT_EQ(s.dynamicVertexBuffer, 0); }},
-        {"dynamicvb on", {"Dynamicky VB je zapnuty.", "Dynamicky IB je zapnuty."}, none,
+        {"dynamicvb off",
+         {"Dynamicky VB je vypnuty.", "Dynamicky IB je zapnuty."},
+         [&] { s.dynamicIndexBuffer = 0; },
+         [&] { EXPECT_EQ(s.dynamicVertexBuffer, 0); }},
+        {"dynamicvb on",
+         {"Dynamicky VB je zapnuty.", "Dynamicky IB je zapnuty."},
+         none,
          [&] { EXPECT_EQ(s.dynamicVertexBuffer, 1); }},
-        {"dynamicib off", {"Dynamicky VB je zapnuty.", "Dynamicky IB je vypnuty."}, none,
+        {"dynamicib off",
+         {"Dynamicky VB je zapnuty.", "Dynamicky IB je vypnuty."},
+         none,
          [&] { EXPECT_EQ(s.dynamicVertexBuffer, 1) << "the vertex buffer setting is left alone"; }},
-        {"dynamicib on", {"Dynamicky VB je zapnuty.", "Dynamicky IB je zapnuty."}, none,
+        {"dynamicib on",
+         {"Dynamicky VB je zapnuty.", "Dynamicky IB je zapnuty."},
+         none,
          [&] { EXPECT_EQ(s.dynamicIndexBuffer, 1); }},
         {"imp", {}, none, none},
         {"sav", {}, none, none},
@@ -330,8 +345,11 @@ TEST_F(ConsoleTest, ResolutionResizesThePanelsAlwaysAndTheScreenOnlyForKnownSize
         std::string line;
         int32_t width, height;
     };
-    const Case cases[] = {{"resolution 800", 800, 600}, {"resolution 1280", 800, 600}, {"resolution 320", 320, 240},
-                          {"resolution", 320, 240},     {"resolution 1024", 1024, 768}};
+    const Case cases[] = {{"resolution 800", 800, 600},
+                          {"resolution 1280", 800, 600},
+                          {"resolution 320", 320, 240},
+                          {"resolution", 320, 240},
+                          {"resolution 1024", 1024, 768}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         // A panel moved by hand comes back to its place for the current size.
@@ -376,8 +394,9 @@ TEST_F(ConsoleTest, HelpPagesListEveryCommandButTheCheatsOnce)
     EXPECT_EQ(Run("help"), Run("HELP 1")) << "no page or any letter case is the first page";
     EXPECT_EQ(Run("help 99"), Run("help 1")) << "a page past the end is the first";
     auto lists = [&](const std::string& name) {
-        return std::count_if(listed.begin(), listed.end(),
-                             [&](const std::string& l) { return l.rfind(name + " ", 0) == 0 || l.rfind(name + ":", 0) == 0; });
+        return std::count_if(listed.begin(), listed.end(), [&](const std::string& l) {
+            return l.rfind(name + " ", 0) == 0 || l.rfind(name + ":", 0) == 0;
+        });
     };
     for (const char* command : {"lights", "weapon", "music", "sound", "resolution", "model", "modela", "sav", "help"})
         EXPECT_EQ(lists(command), 1) << command;
@@ -400,7 +419,7 @@ TEST(ConsoleWordsTest, WordsAndNumbers)
         const char* text;
         std::optional<int32_t> value;
     };
-    const Case cases[] = {{"0", 0},       {"42", 42},           {"-7", -7},          {"+5", 5},
+    const Case cases[] = {{"0", 0},           {"42", 42},           {"-7", -7},           {"+5", 5},
                           {"", std::nullopt}, {"4x", std::nullopt}, {"x4", std::nullopt}, {"99999999999", std::nullopt},
                           {"-", std::nullopt}};
     for (const Case& c : cases)
@@ -426,9 +445,8 @@ TEST_F(ConsoleTest, PlacedObjectsAreAppendedAndReadBackByTheObjectLoader)
     EXPECT_EQ(Run("modela 5"), std::vector<std::string>{"Model pridan."});
     EXPECT_EQ(Run("model 20"), std::vector<std::string>{"Neplatny argument."});
     eng.progress.levelPart = 1;
-    EXPECT_EQ(ReadTextFile("Objects/level1.txt"),
-              original + "\nend\n\nobjekt 3 1\n  key 100 0 -40\n  key 300 0 -40" +
-                  "\nend\n\nobjekt 5 2 alt\n  key 300 0 -40");
+    EXPECT_EQ(ReadTextFile("Objects/level1.txt"), original + "\nend\n\nobjekt 3 1\n  key 100 0 -40\n  key 300 0 -40" +
+                                                      "\nend\n\nobjekt 5 2 alt\n  key 300 0 -40");
 
     Run("mesh on");
     const ObjectWorld& w = eng.objects;

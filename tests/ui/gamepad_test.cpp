@@ -56,14 +56,8 @@ protected:
         joystick = nullptr;
         SDL_JoystickDetachVirtual(index);
     }
-    void Axis(SDL_GameControllerAxis a, int16_t value)
-    {
-        SDL_JoystickSetVirtualAxis(joystick, a, value);
-    }
-    void Button(SDL_GameControllerButton b, bool down)
-    {
-        SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
-    }
+    void Axis(SDL_GameControllerAxis a, int16_t value) { SDL_JoystickSetVirtualAxis(joystick, a, value); }
+    void Button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0); }
     void Tap(SDL_GameControllerButton b)
     {
         Button(b, true);
@@ -99,12 +93,8 @@ TEST_F(GamepadTest, StickAndButtonsClickAMenuItemWalkLookAndFire)
     const MenuRect item = MainMenuItemRect(1, e().menu.itemCount, ::Setup().screenHeight);
     for (int i = 0; i < 200 && !item.Contains(e().cursorX, e().cursorY); ++i) {
         const int32_t cx = item.left + item.width / 2, cy = item.top + item.height / 2;
-        Axis(SDL_CONTROLLER_AXIS_LEFTX, cx > e().cursorX + 4   ? 20000
-                                        : cx < e().cursorX - 4 ? -20000
-                                                               : 0);
-        Axis(SDL_CONTROLLER_AXIS_LEFTY, cy > e().cursorY + 4   ? 20000
-                                        : cy < e().cursorY - 4 ? -20000
-                                                               : 0);
+        Axis(SDL_CONTROLLER_AXIS_LEFTX, cx > e().cursorX + 4 ? 20000 : cx < e().cursorX - 4 ? -20000 : 0);
+        Axis(SDL_CONTROLLER_AXIS_LEFTY, cy > e().cursorY + 4 ? 20000 : cy < e().cursorY - 4 ? -20000 : 0);
         h->Step();
     }
     Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
@@ -192,14 +182,12 @@ TEST(GamepadMappingFileTest, ThePlayersMappingsAreUsedWhenTheFileIsThere)
     char guid[64];
     SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
     // The player's file swaps A and B of this controller (and has a line SDL cannot use).
-    std::ofstream("gamecontrollerdb.txt")
-        << "# my pad\nnot a mapping\n"
-        << guid << ",Swapped Pad,a:b1,b:b0,leftx:a0,lefty:a1,platform:Linux,\n";
+    std::ofstream("gamecontrollerdb.txt") << "# my pad\nnot a mapping\n"
+                                          << guid << ",Swapped Pad,a:b1,b:b0,leftx:a0,lefty:a1,platform:Linux,\n";
     {
         platform::SdlGamepadSource source("gamecontrollerdb.txt");
         EXPECT_TRUE(source.mappingFileFound());
-        EXPECT_GE(source.mappingsAdded(), 0)
-            << "read (a mapping that replaces one SDL had counts as no new one)";
+        EXPECT_GE(source.mappingsAdded(), 0) << "read (a mapping that replaces one SDL had counts as no new one)";
         SDL_JoystickSetVirtualButton(joystick, 0, 1);
         platform::GamepadSnapshot pad;
         source.Read(pad);

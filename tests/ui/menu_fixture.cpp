@@ -1,9 +1,9 @@
 #include "tests/ui/menu_fixture.h"
 
 #include "common/atomic_file.h"
-#include "game/render/recording_graphics.h"
-#include "game/core/game_loop.h"
 #include "game/base/log.h"
+#include "game/core/game_loop.h"
+#include "game/render/recording_graphics.h"
 #include "platform/clock.h"
 #include "tests/world/level_fixture.h"
 

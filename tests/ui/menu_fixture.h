@@ -13,7 +13,7 @@
 #include <string>
 
 struct MenuDataOptions {
-    int levelPictures = 3;   // objects\level1.jpg ... level<n>.jpg
+    int levelPictures = 3;    // objects\level1.jpg ... level<n>.jpg
     bool shopPictures = true; // objects\shop1.jpg ... shop12.jpg
     bool level1 = false;      // maps\11level.dat and its files (a box room)
     int screenWidth = 640;

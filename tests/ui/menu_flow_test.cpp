@@ -11,18 +11,18 @@
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
 #include "game/save/save_paths.h"
-#include "game/ui/menu_state.h"
+#include "game/ui/menu_display.h"
 #include "game/ui/menu_layout.h"
 #include "game/ui/menu_score.h"
-#include "game/ui/menu_display.h"
 #include "game/ui/menu_settings.h"
+#include "game/ui/menu_state.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
 #include "platform/key_codes.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "tests/support/test_engine.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -198,8 +198,8 @@ TEST_F(MenuFlowTest, NewGameShopPlayScoreScreenAndEnd)
     WaitSteady();
     Shot("screen_score");
 
-    const ScoreBonuses b =
-        ComputeScoreBonuses(e.progress.score, e.progress.levelNumber, e.progress.levelTimeMs, e.progress.parTimeSec, e.progress.startHealth, e.player.health);
+    const ScoreBonuses b = ComputeScoreBonuses(e.progress.score, e.progress.levelNumber, e.progress.levelTimeMs,
+                                               e.progress.parTimeSec, e.progress.startHealth, e.player.health);
     EXPECT_EQ(b.level, 400);
     EXPECT_EQ(b.time, TimeBonus(e.progress.levelTimeMs, e.progress.parTimeSec));
     EXPECT_GT(b.time, 100u) << "finished well within the par time";
@@ -268,7 +268,8 @@ TEST_F(MenuFlowTest, SaveAndLoadScreensByMouseAndBackByEscape)
     const MenuRect slot3 = SaveSlotRect(2, kW, kH);
     ClickAt(slot3);
     EXPECT_TRUE(std::filesystem::is_regular_file(SaveSlotPath(PlayerPaths{}, 2)));
-    EXPECT_STREQ(engine->saves.message, "Hra ulo\x9E" "ena do pozice 3.");
+    EXPECT_STREQ(engine->saves.message, "Hra ulo\x9E"
+                                        "ena do pozice 3.");
     Steps(3);
     const gfx::ImageSurface saveScreen = Shot("screen_save");
     EXPECT_GT(Brightness(saveScreen, slot3.left, slot3.top, slot3.left + slot3.width, slot3.top + slot3.height), 10u)

@@ -237,9 +237,8 @@ TEST(MenuTest, LoadoutFromPurchases)
         int weapon;
     };
     const Case cases[] = {
-        {{}, 100, 0},       {{0}, 110, 0},       {{1}, 120, 0},          {{0, 1, 7}, 170, 0},
-        {{0, 1, 6, 7}, 200, 0}, {{2}, 100, 1},   {{2, 4}, 100, 3},       {{5, 2}, 100, 4},
-        {{8, 9, 10}, 100, 0},
+        {{}, 100, 0},  {{0}, 110, 0},    {{1}, 120, 0},    {{0, 1, 7}, 170, 0},  {{0, 1, 6, 7}, 200, 0},
+        {{2}, 100, 1}, {{2, 4}, 100, 3}, {{5, 2}, 100, 4}, {{8, 9, 10}, 100, 0},
     };
     for (const Case& c : cases) {
         WeaponTable t;
@@ -259,8 +258,8 @@ TEST(MenuTest, ScoreScreenBonuses)
         uint32_t time;
     };
     const Case cases[] = {
-        {0, 120, 2100}, {60000, 120, 1100}, {119999, 120, 100}, {120000, 120, 0}, {500000, 120, 0},
-        {0, 0, 0},      {90000, 180, 1100},
+        {0, 120, 2100},   {60000, 120, 1100}, {119999, 120, 100}, {120000, 120, 0},
+        {500000, 120, 0}, {0, 0, 0},          {90000, 180, 1100},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TimeBonus(c.levelTimeMs, c.par), c.time) << c.levelTimeMs << " ms of " << c.par << " s";
@@ -311,12 +310,9 @@ TEST(MenuTest, LayoutAt320x240)
         MenuRect want;
     };
     const Case cases[] = {
-        {LevelPictureRect(0, 320), {32, 130, 58, 40}},
-        {LevelPictureRect(5, 320), {96, 175, 58, 40}},
-        {ShopPictureRect(0, 320), {22, 130, 42, 40}},
-        {ShopPictureRect(7, 320), {67, 175, 42, 40}},
-        {MainMenuItemRect(0, 7, 240), {50, -40, 250, 40}},
-        {MainMenuItemRect(6, 7, 240), {50, 200, 250, 40}},
+        {LevelPictureRect(0, 320), {32, 130, 58, 40}},     {LevelPictureRect(5, 320), {96, 175, 58, 40}},
+        {ShopPictureRect(0, 320), {22, 130, 42, 40}},      {ShopPictureRect(7, 320), {67, 175, 42, 40}},
+        {MainMenuItemRect(0, 7, 240), {50, -40, 250, 40}}, {MainMenuItemRect(6, 7, 240), {50, 200, 250, 40}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.got.left, c.want.left);

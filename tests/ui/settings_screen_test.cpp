@@ -38,10 +38,7 @@ struct Point {
     int32_t x, y;
 };
 
-Point Inside(const MenuRect& r)
-{
-    return {(r.left + r.width / 2) & ~1, (r.top + r.height / 2) & ~1};
-}
+Point Inside(const MenuRect& r) { return {(r.left + r.width / 2) & ~1, (r.top + r.height / 2) & ~1}; }
 
 class SettingsScreenTest : public ::testing::Test {
 protected:
@@ -67,18 +64,15 @@ protected:
     void OpenSettings()
     {
         Settle();
-        ClickAt(Inside(
-            MainMenuItemRect(kMenuItemSettings, e().menu.itemCount, ::Setup().screenHeight)));
+        ClickAt(Inside(MainMenuItemRect(kMenuItemSettings, e().menu.itemCount, ::Setup().screenHeight)));
         Settle();
         ASSERT_EQ(e().gameMode, kModeSettings);
     }
     // A row of the settings or the display screen (both begin with their first row shown).
     void ClickRow(int row, int part = 0)
     {
-        const MenuRect r =
-            OptionRowRect(OptionLayout(::Setup().screenWidth, ::Setup().screenHeight, 1), row);
-        const MenuRect v =
-            OptionValueRect(OptionLayout(::Setup().screenWidth, ::Setup().screenHeight, 1), row, 0);
+        const MenuRect r = OptionRowRect(OptionLayout(::Setup().screenWidth, ::Setup().screenHeight, 1), row);
+        const MenuRect v = OptionValueRect(OptionLayout(::Setup().screenWidth, ::Setup().screenHeight, 1), row, 0);
         // part 0: the label; -1 / +1: the left or right half of the value.
         Point p = Inside(r);
         if (part != 0)
@@ -141,8 +135,7 @@ TEST_F(SettingsScreenTest, ABindingChangedOnTheScreenWalksFromTheNextFrame)
     OpenSubScreen(kSettingsRowKeys, kModeKeyBindings);
     // The first place of "Vpřed" by mouse: a click on it, then the key.
     const OptionListLayout l = OptionLayout(::Setup().screenWidth, ::Setup().screenHeight, 2);
-    ClickAt(
-        Inside(OptionValueRect(l, BindingRowOf(Action::MoveForward, BindingDevice::Keyboard), 0)));
+    ClickAt(Inside(OptionValueRect(l, BindingRowOf(Action::MoveForward, BindingDevice::Keyboard), 0)));
     ASSERT_TRUE(BindingCaptureActive(e()));
     h.PressKey(dik::kI);
     EXPECT_FALSE(BindingCaptureActive(e()));
@@ -164,7 +157,8 @@ TEST_F(SettingsScreenTest, AKeyBoundElsewhereIsShownAndSwapped)
     h.PressKey(dik::kW);
     EXPECT_EQ(Bound(BindingDevice::Keyboard, Action::Jump, 0), KeyControl(dik::kW));
     EXPECT_EQ(Bound(BindingDevice::Keyboard, Action::MoveForward, 1), KeyControl(dik::kLShift));
-    EXPECT_STREQ(e().settingsScreen.message, "Ovl\xE1" "d\xE1n\xED W bylo u akce Vp\xF8"
+    EXPECT_STREQ(e().settingsScreen.message, "Ovl\xE1"
+                                             "d\xE1n\xED W bylo u akce Vp\xF8"
                                              "ed, ta m\xE1 nyn\xED Shift.");
     EXPECT_NE(Config().find("key_jump = W, Space\n"), std::string::npos);
     EXPECT_NE(Config().find("key_move_forward = Up, Shift\n"), std::string::npos);
@@ -202,11 +196,7 @@ TEST_F(SettingsScreenTest, ModifiersMouseButtonsAndTheWheelCanBeBound)
         {"middle button", Action::Weapon1, 1, {ScriptedFrame{}.Button(2)}, MouseControl(2)},
         {"wheel", Action::Music, 1, {ScriptedFrame{}.Move(0, 0, -120)}, WheelControl(kWheelDown)},
         {"Backspace clears", Action::Screenshot, 0, {ScriptedFrame{}.Key(dik::kBack)}, Control{}},
-        {"Escape keeps",
-         Action::Console,
-         0,
-         {ScriptedFrame{}.Key(dik::kEscape)},
-         KeyControl(dik::kGrave)},
+        {"Escape keeps", Action::Console, 0, {ScriptedFrame{}.Key(dik::kEscape)}, KeyControl(dik::kGrave)},
     };
     OpenSubScreen(kSettingsRowKeys, kModeKeyBindings);
     for (const Case& c : cases) {
@@ -219,8 +209,7 @@ TEST_F(SettingsScreenTest, ModifiersMouseButtonsAndTheWheelCanBeBound)
         EXPECT_EQ(Bound(BindingDevice::Keyboard, c.action, c.slot), c.expected);
         EXPECT_EQ(e().gameMode, kModeKeyBindings) << "Escape ended only the wait";
     }
-    EXPECT_EQ(Bound(BindingDevice::Keyboard, Action::WeaponPrevious, 0), Control{})
-        << "the wheel swapped places";
+    EXPECT_EQ(Bound(BindingDevice::Keyboard, Action::WeaponPrevious, 0), Control{}) << "the wheel swapped places";
     // While the screen waits for a key, the game's own keys only bind.
     ChooseBinding(Action::Fire, BindingDevice::Keyboard, 1);
     const uint8_t windowed = ::Setup().windowed;
@@ -228,10 +217,8 @@ TEST_F(SettingsScreenTest, ModifiersMouseButtonsAndTheWheelCanBeBound)
     h.Step(ScriptedFrame{}.Key(dik::kLMenu).Key(dik::kReturn));
     h.Steps(2);
     EXPECT_EQ(::Setup().windowed, windowed) << "Alt+Return was taken for the binding";
-    EXPECT_EQ(Bound(BindingDevice::Keyboard, Action::Fire, 1),
-              KeyControl(dik::kReturn, dik::kLMenu));
-    EXPECT_EQ(Bound(BindingDevice::Keyboard, Action::FullScreen, 0), Control{})
-        << "and left its old place";
+    EXPECT_EQ(Bound(BindingDevice::Keyboard, Action::Fire, 1), KeyControl(dik::kReturn, dik::kLMenu));
+    EXPECT_EQ(Bound(BindingDevice::Keyboard, Action::FullScreen, 0), Control{}) << "and left its old place";
 }
 
 TEST_F(SettingsScreenTest, AGamepadButtonIsBoundOnTheGamepadScreen)
@@ -247,8 +234,7 @@ TEST_F(SettingsScreenTest, AGamepadButtonIsBoundOnTheGamepadScreen)
     h.gamepad.Press(platform::GamepadButton::LeftStick, false);
     h.Step();
     EXPECT_FALSE(BindingCaptureActive(e()));
-    EXPECT_EQ(Bound(BindingDevice::Pad, Action::Jump, 1),
-              PadControl(uint8_t(platform::GamepadButton::LeftStick)));
+    EXPECT_EQ(Bound(BindingDevice::Pad, Action::Jump, 1), PadControl(uint8_t(platform::GamepadButton::LeftStick)));
     EXPECT_NE(Config().find("pad_jump = a, leftstick\n"), std::string::npos) << Config();
 }
 
@@ -257,9 +243,7 @@ TEST_F(SettingsScreenTest, VolumesAndLookSettingsAreStoredWhereTheyBelong)
     // A second of quiet menu music to turn up.
     std::filesystem::create_directories("Sounds");
     std::string error;
-    ASSERT_TRUE(
-        WriteWma("Sounds/menumusic.wma", std::vector<float>(2 * 44100, 0.0f), WmaOptions{}, error))
-        << error;
+    ASSERT_TRUE(WriteWma("Sounds/menumusic.wma", std::vector<float>(2 * 44100, 0.0f), WmaOptions{}, error)) << error;
     OpenSettings();
     ClickRow(kSettingsRowMusic, +1);
     EXPECT_EQ(::Setup().musicVolume, 10);
@@ -335,8 +319,7 @@ TEST_F(SettingsScreenTest, TheSettingsAreReachedAndLeftByTheKeysAlone)
     h.PressKey(dik::kEscape);
     Settle();
     EXPECT_EQ(e().gameMode, kModeSettings);
-    EXPECT_EQ(e().settingsScreen.lists[0].selected, kSettingsRowDisplay)
-        << "the settings keep their row";
+    EXPECT_EQ(e().settingsScreen.lists[0].selected, kSettingsRowDisplay) << "the settings keep their row";
 }
 
 TEST_F(SettingsScreenTest, DisplayChangesGoThroughTheDeviceReset)
@@ -393,8 +376,7 @@ TEST_F(SettingsScreenTest, ADisplayChangeWithALevelLoadedPlaysOnAtTheNewSize)
     Settle();
     ASSERT_EQ(e().gameMode, kModeMainMenu);
     ASSERT_TRUE(e().map);
-    ClickAt(
-        Inside(MainMenuItemRect(kMenuItemSettings, e().menu.itemCount, ::Setup().screenHeight)));
+    ClickAt(Inside(MainMenuItemRect(kMenuItemSettings, e().menu.itemCount, ::Setup().screenHeight)));
     Settle();
     ClickRow(kSettingsRowDisplay);
     Settle();
@@ -419,14 +401,12 @@ TEST(CreditsTest, TheScreenShowsTheCreditsFileWithEveryLibrary)
     std::stringstream text;
     text << file.rdbuf();
     ASSERT_FALSE(text.str().empty());
-    EXPECT_EQ(std::string(kCreditsUtf8, kCreditsUtf8Size), text.str())
-        << "one source for the file and the screen";
+    EXPECT_EQ(std::string(kCreditsUtf8, kCreditsUtf8Size), text.str()) << "one source for the file and the screen";
     std::size_t unmapped = 0;
     const std::string credits = Utf8ToWindows1250(text.str(), &unmapped);
     EXPECT_EQ(unmapped, 0u) << "every letter is in the fonts' code page";
     EXPECT_EQ(CreditsText(), credits);
-    for (const char* library :
-         {"SDL2", "OpenAL Soft", "FFmpeg", "Qt", "stb", "FreeType", "zlib", "DejaVu"})
+    for (const char* library : {"SDL2", "OpenAL Soft", "FFmpeg", "Qt", "stb", "FreeType", "zlib", "DejaVu"})
         EXPECT_NE(credits.find(library), std::string::npos) << library;
 }
 

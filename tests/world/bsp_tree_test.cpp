@@ -251,10 +251,8 @@ TEST_F(BspTreeTest, FrustumPlanesFromTheCameraMatrices)
         bool inside;
         const char* what;
     } cases[] = {
-        {{0, 0, 100}, true, "straight ahead"},
-        {{0, 0, -100}, false, "behind"},
-        {{500, 0, 100}, false, "far to the right"},
-        {{0, 500, 100}, false, "far above"},
+        {{0, 0, 100}, true, "straight ahead"},          {{0, 0, -100}, false, "behind"},
+        {{500, 0, 100}, false, "far to the right"},     {{0, 500, 100}, false, "far above"},
         {{0, 0, 20000}, false, "beyond the far plane"},
     };
     for (const Case& c : cases)

@@ -17,10 +17,7 @@ protected:
 };
 
 // A crate standing at (256, 0, 256) in part 1: x and z in (226, 286), y in (0, 80).
-ObjectBox Crate(uint8_t vanish, int32_t life, int32_t part = 1)
-{
-    return {256, 0, 256, 30, 80, part, life, vanish};
-}
+ObjectBox Crate(uint8_t vanish, int32_t life, int32_t part = 1) { return {256, 0, 256, 30, 80, part, life, vanish}; }
 
 TEST_F(CollisionTest, ObjectBoxesBlockByVanishKindLifeAndPart)
 {

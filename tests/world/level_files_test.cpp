@@ -96,10 +96,10 @@ TEST(LevelFiles, ACutFileReadsAsTheFaultOfThePartItCuts)
     const std::size_t nodesEnd = 8 + f.nodes.size() * kBspNodeBytes;
     ASSERT_EQ(treeBytes.size(), nodesEnd + f.leaves.size() * kLeafBoxBytes);
     for (std::size_t keep = 0; keep <= treeBytes.size(); ++keep) {
-        const BspFileFault expected = keep < 8                 ? BspFileFault::ShortHeader
-                                      : keep < nodesEnd        ? BspFileFault::NodesCut
+        const BspFileFault expected = keep < 8                  ? BspFileFault::ShortHeader
+                                      : keep < nodesEnd         ? BspFileFault::NodesCut
                                       : keep < treeBytes.size() ? BspFileFault::BoxesCut
-                                                               : BspFileFault::None;
+                                                                : BspFileFault::None;
         BspFile tree;
         ASSERT_EQ(ReadBspFile(Cut(treeBytes, keep), tree).fault, expected) << "tree file cut at " << keep;
     }

@@ -46,8 +46,8 @@ struct LevelFixture {
     // texture coordinates of one repeat per 128 units and lightmap coordinates 0 ... 1.
     LevelPolygon& AddFace(const FixtureFace& face, uint16_t texture, uint16_t lightmap, uint16_t leaf);
     // A polygon of `vertexCount` vertices as a triangle fan (for tests of the counts).
-    LevelPolygon& AddFan(const std::vector<LevelVertex>& vertices, const std::array<float, 3>& normal,
-                         uint16_t texture, uint16_t lightmap, uint16_t leaf);
+    LevelPolygon& AddFan(const std::vector<LevelVertex>& vertices, const std::array<float, 3>& normal, uint16_t texture,
+                         uint16_t lightmap, uint16_t leaf);
     // Orders the polygons by texture, then lightmap (the order the loader relies on).
     void SortPolygons();
     // Adds a lightmap block filled with one colour; returns its index.

@@ -59,8 +59,8 @@ TEST_F(MapGatherLeavesTest, PolygonsOfFailingLeavesAreLeftOutGroupedOrScattered)
         bool grouped;
         uint8_t pvs, frustum;
     };
-    const Case cases[] = {{"grouped, PVS and frustum", true, 1, 1},  {"grouped, PVS only", true, 1, 0},
-                          {"grouped, frustum only", true, 0, 1},     {"scattered, PVS and frustum", false, 1, 1},
+    const Case cases[] = {{"grouped, PVS and frustum", true, 1, 1}, {"grouped, PVS only", true, 1, 0},
+                          {"grouped, frustum only", true, 0, 1},    {"scattered, PVS and frustum", false, 1, 1},
                           {"scattered, frustum only", false, 0, 1}, {"grouped, no leaf tests", true, 0, 0}};
     const uint8_t layouts[][2] = {{0, 1}, {1, 0}, {1, 1}, {0, 0}};
     for (const Case& c : cases) {

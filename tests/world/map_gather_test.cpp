@@ -25,8 +25,8 @@ LevelFixture MixedFixture()
     f.BuildTree();
     f.pvs = std::vector<uint8_t>{1};
     for (int i = 0; i < kPolygons; ++i) {
-        const uint16_t texture = uint16_t(i / 30);       // 0 ... 4
-        const uint16_t lightmap = uint16_t(i / 40);      // 0 ... 3
+        const uint16_t texture = uint16_t(i / 30);                 // 0 ... 4
+        const uint16_t lightmap = uint16_t(i / 40);                // 0 ... 3
         const bool backFacing = (i >= 60 && i < 90) || i % 5 == 3; // texture 2 has nothing visible
         const float y = backFacing ? 300.0f : 0.0f;
         std::vector<LevelVertex> vertices;
@@ -105,10 +105,12 @@ Expected Model(const Map& map, MapLayout layout, double cx, double cy, double cz
             }
         }
     };
-    table(map.textureCount, [](const LevelPolygon& p) { return uint32_t(p.texture); }, e.textureRunStart,
-          e.textureVertexStart);
-    table(map.lightmapRunCount(), [](const LevelPolygon& p) { return uint32_t(p.lightmap); }, e.lightmapRunStart,
-          e.lightmapVertexStart);
+    table(
+        map.textureCount, [](const LevelPolygon& p) { return uint32_t(p.texture); }, e.textureRunStart,
+        e.textureVertexStart);
+    table(
+        map.lightmapRunCount(), [](const LevelPolygon& p) { return uint32_t(p.lightmap); }, e.lightmapRunStart,
+        e.lightmapVertexStart);
     return e;
 }
 
@@ -168,7 +170,8 @@ TEST_F(MapGatherTest, StreamAndRunTablesMatchThePolygonsInEveryLayout)
         ASSERT_FALSE(e.textureRunStart.empty());
         EXPECT_LT(e.textureRunStart[2], 0) << "texture 2 is only on back faces";
 
-        const bool dynamicVertices = mapLayout == MapLayout::GatheredVertices || mapLayout == MapLayout::GatheredIndexed;
+        const bool dynamicVertices =
+            mapLayout == MapLayout::GatheredVertices || mapLayout == MapLayout::GatheredIndexed;
         if (dynamicVertices)
             Paint(map->vertexBuffer.get(), kLevelVertexBufferBytes, 0xA5);
         if (map->indexBuffer)
@@ -178,7 +181,8 @@ TEST_F(MapGatherTest, StreamAndRunTablesMatchThePolygonsInEveryLayout)
             SCOPED_TRACE(frame);
             device->ClearCalls();
             ASSERT_TRUE(map->GatherVisiblePolygons(cx, cy, cz, AllInside()));
-            EXPECT_EQ(std::vector<int32_t>(map->textureRunStart.begin(), map->textureRunStart.begin() + e.textureRunStart.size()),
+            EXPECT_EQ(std::vector<int32_t>(map->textureRunStart.begin(),
+                                           map->textureRunStart.begin() + e.textureRunStart.size()),
                       e.textureRunStart);
             EXPECT_EQ(std::vector<int32_t>(map->textureVertexStart.begin(),
                                            map->textureVertexStart.begin() + e.textureVertexStart.size()),

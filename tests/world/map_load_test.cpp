@@ -57,7 +57,7 @@ TEST_F(MapLoadTest, FreeMapReleasesInOrder)
     Load(TwoRoomsFixture());
     map.reset();
     const std::string log = Log();
-    const char* rows[] = {"Uvolnuju mapu...", "Uvolnuju BSP strom...", "Uvolnuju buffery mapy...",
+    const char* rows[] = {"Uvolnuju mapu...",         "Uvolnuju BSP strom...",      "Uvolnuju buffery mapy...",
                           "Uvolnuju textury mapy...", "Uvolnuju dynamicka pole...", "Uvolneni mapy OK..."};
     std::size_t at = 0;
     for (const char* row : rows) {

@@ -152,7 +152,8 @@ TEST_F(MapTexturesTest, LightmapTexelsAreStoredColumnByColumnAndDarkenedWithoutA
         {0, 0, 0xFF0A008C, 0xFF000000, 0xFF000000, 0xFF0000C3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("multitexture " + std::to_string(c.multitexture) + " addsigned2x " + std::to_string(c.addsigned2x));
+        SCOPED_TRACE("multitexture " + std::to_string(c.multitexture) + " addsigned2x " +
+                     std::to_string(c.addsigned2x));
         ::Capabilities() = {c.multitexture, c.addsigned2x};
         Load(fixture);
         const gfx::Texture* lm = map->lightmapTextures[0].get();

@@ -138,7 +138,8 @@ void Snare(LoopBuffer& out, std::size_t start, float level, Noise& noise)
     const int n = static_cast<int>(0.25f * rate);
     for (int i = 0; i < n; ++i) {
         const float t = i / rate;
-        const float y = filter.High(noise.Next(), 900.0f, rate) * Decay(t, 0.06f) + 0.5f * osc.Sine(185.0f) * Decay(t, 0.04f);
+        const float y =
+            filter.High(noise.Next(), 900.0f, rate) * Decay(t, 0.06f) + 0.5f * osc.Sine(185.0f) * Decay(t, 0.04f);
         out.Add(start + i, y * level, 0.1f);
     }
 }
@@ -187,10 +188,7 @@ Motif MakeMotif(const TrackStyle& s, int chordOfBar0, int chordOfBar1, Noise& ch
 
 } // namespace
 
-double TrackSeconds(const TrackStyle& style)
-{
-    return style.bars * 4 * 60.0 / style.beatsPerMinute;
-}
+double TrackSeconds(const TrackStyle& style) { return style.bars * 4 * 60.0 / style.beatsPerMinute; }
 
 std::vector<float> ComposeTrack(const TrackStyle& s, int samplesPerSecond)
 {

@@ -11,15 +11,15 @@
 enum class LeadVoice { Pluck, Bell, Square };
 
 struct TrackStyle {
-    const char* name;      // file name without ".wma"
+    const char* name; // file name without ".wma"
     float beatsPerMinute;
-    int rootNote;          // MIDI note of the key's tonic
+    int rootNote; // MIDI note of the key's tonic
     bool minor;
-    int progression[4];    // scale degrees (0 = tonic) of the chords, one chord per bar
-    int bars;              // loop length
-    float drums;           // 0 = none ... 1 = full kit
+    int progression[4]; // scale degrees (0 = tonic) of the chords, one chord per bar
+    int bars;           // loop length
+    float drums;        // 0 = none ... 1 = full kit
     LeadVoice lead;
-    uint32_t seed;         // the melody's and the drums' variations
+    uint32_t seed; // the melody's and the drums' variations
 };
 
 // Interleaved stereo samples at `samplesPerSecond`, peaks near 0.8.

@@ -15,10 +15,7 @@ int Frames(const PcmLayout& l, float seconds)
     return static_cast<int>(seconds * static_cast<float>(l.samplesPerSecond));
 }
 
-float Rate(const PcmLayout& l)
-{
-    return static_cast<float>(l.samplesPerSecond);
-}
+float Rate(const PcmLayout& l) { return static_cast<float>(l.samplesPerSecond); }
 
 // A mono render copied to every channel of the layout (stereo renders do their own channels).
 std::vector<float> ToLayout(const PcmLayout& l, std::vector<float> mono)
@@ -317,7 +314,8 @@ std::vector<float> Flamethrower(const PcmLayout& l)
         for (int i = 0; i < n; ++i) {
             const float x = noise.Next();
             const float sway = 0.8f + 0.2f * surge.Sine(2.5f + 0.7f * seed);
-            mono[i] = roar.Process(x, 450.0f * sway, 1.2f, rate).low * 1.6f + 0.35f * hiss.Process(x, 4000.0f, 0.7f, rate).band;
+            mono[i] = roar.Process(x, 450.0f * sway, 1.2f, rate).low * 1.6f +
+                      0.35f * hiss.Process(x, 4000.0f, 0.7f, rate).band;
         }
         return mono;
     });

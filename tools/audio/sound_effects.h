@@ -12,7 +12,7 @@ struct SoundEffectRecipe {
     const char* name;        // file name without ".wav"
     const char* description; // what it sounds like
     PcmLayout layout;
-    bool loops;              // made to be played looping without a click
+    bool loops;                                            // made to be played looping without a click
     std::vector<float> (*render)(const PcmLayout& layout); // interleaved samples
 };
 

@@ -89,10 +89,7 @@ private:
 };
 
 // exp(-t / tau): a decay to 1/e after `tau` seconds.
-inline float Decay(float t, float tau)
-{
-    return std::exp(-t / tau);
-}
+inline float Decay(float t, float tau) { return std::exp(-t / tau); }
 
 // Rises linearly over `attack` seconds, holds, falls linearly over the last `release` seconds of
 // `length`.
@@ -109,10 +106,7 @@ inline float AttackRelease(float t, float attack, float release, float length)
 }
 
 // Frequency of a MIDI note number (69 = A 440 Hz).
-inline float NoteHz(float note)
-{
-    return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f);
-}
+inline float NoteHz(float note) { return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f); }
 
 // Scales the samples so that the largest magnitude is `peak`.
 void Normalize(std::vector<float>& samples, float peak);

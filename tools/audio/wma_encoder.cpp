@@ -122,7 +122,8 @@ bool WriteWma(const std::string& path, const std::vector<float>& interleaved, co
             right[i] = inside ? std::clamp(interleaved[2 * (start + i) + 1], -1.0f, 1.0f) : 0.0f;
         }
         // A short last frame only where the encoder takes one; otherwise it is padded with silence.
-        e.frame->nb_samples = (encoder->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) ? static_cast<int>(count) : frameSize;
+        e.frame->nb_samples =
+            (encoder->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) ? static_cast<int>(count) : frameSize;
         e.frame->pts = static_cast<int64_t>(start);
         if ((rc = EncodeAndWrite(e, e.frame)) < 0)
             break;

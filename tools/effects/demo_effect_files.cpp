@@ -38,33 +38,28 @@ const std::vector<Block> kParticleBlocks = {
     {"7 zasah zdi - prach",
      "frekvence 120 zivotnost 700 barva1 170, 160, 140 barvanoise1 15 alpha1 160 barva2 140, 130, 120 alpha2 0 "
      "velikost1 6 velikost2 22 vektor 0.0, 0.1, 0.0 smernoise 25 delka 50 textura 7 napovrch 0"},
-    {"8 zasah zdi - jiskry",
-     "frekvence 150 zivotnost 350 barva1 255, 240, 190 alpha1 255 barva2 255, 140, 40 alpha2 0 "
-     "velikost1 3 velikost2 1 smernoise 200 gravitace 2 delka 40 textura 8 napovrch 1"},
+    {"8 zasah zdi - jiskry", "frekvence 150 zivotnost 350 barva1 255, 240, 190 alpha1 255 barva2 255, 140, 40 alpha2 0 "
+                             "velikost1 3 velikost2 1 smernoise 200 gravitace 2 delka 40 textura 8 napovrch 1"},
     {"9 stopa strely (smer nastavuje zbran)",
      "frekvence 200 zivotnost 260 barva1 255, 240, 200 alpha1 200 barva2 255, 170, 60 alpha2 0 "
      "velikost1 3 velikost2 1 vektor 0.0, 0.0, 3.0 smernoise 4 delka 50 textura 0 napovrch 1"},
     {"10 plamen",
      "frekvence 120 zivotnost 450 barva1 255, 200, 90 barvanoise1 25 alpha1 230 barva2 220, 50, 0 alpha2 0 "
      "velikost1 12 velikost2 34 vektor 0.0, 0.5, 0.0 smernoise 60 delka 80 textura 3 napovrch 1"},
-    {"11 tlakova vlna",
-     "frekvence 25 zivotnost 400 barva1 255, 230, 180 alpha1 200 barva2 255, 120, 40 alpha2 0 "
-     "velikost1 20 velikost2 140 smernoise 0 delka 40 textura 5 napovrch 1"},
-    {"12 krev",
-     "frekvence 150 zivotnost 600 barva1 170, 10, 10 barvanoise1 25 alpha1 230 barva2 90, 0, 0 alpha2 0 "
-     "velikost1 6 velikost2 3 vektor 0.0, 0.6, 0.0 smernoise 120 gravitace 3 delka 60 textura 6 napovrch 0"},
+    {"11 tlakova vlna", "frekvence 25 zivotnost 400 barva1 255, 230, 180 alpha1 200 barva2 255, 120, 40 alpha2 0 "
+                        "velikost1 20 velikost2 140 smernoise 0 delka 40 textura 5 napovrch 1"},
+    {"12 krev", "frekvence 150 zivotnost 600 barva1 170, 10, 10 barvanoise1 25 alpha1 230 barva2 90, 0, 0 alpha2 0 "
+                "velikost1 6 velikost2 3 vektor 0.0, 0.6, 0.0 smernoise 120 gravitace 3 delka 60 textura 6 napovrch 0"},
     {"13 pochoden - ohen (bez konce)",
      "frekvence 20 zivotnost 700 barva1 255, 190, 80 barvanoise1 25 alpha1 220 barva2 200, 40, 0 alpha2 0 "
      "velikost1 18 velikost2 6 vektor 0.0, 0.45, 0.0 smernoise 15 delka 0 textura 3 napovrch 1"},
     {"14 pochoden - kour (bez konce)",
      "frekvence 6 zivotnost 2500 barva1 70, 70, 70 alpha1 110 barva2 90, 90, 90 alpha2 0 "
      "velikost1 14 velikost2 45 vektor 0.0, 0.35, 0.0 smernoise 10 delka 0 textura 12 napovrch 0"},
-    {"15 hlaven - jiskry",
-     "frekvence 150 zivotnost 70 barva1 255, 240, 190 alpha1 255 barva2 255, 140, 40 alpha2 0 "
-     "velikost1 6 velikost2 2 smernoise 150 delka 30 textura 9 napovrch 1"},
-    {"16 para (bez konce)",
-     "frekvence 10 zivotnost 1800 barva1 230, 235, 240 alpha1 90 barva2 255, 255, 255 alpha2 0 "
-     "velikost1 10 velikost2 50 vektor 0.0, 0.5, 0.0 smernoise 12 delka 0 textura 2 napovrch 0"},
+    {"15 hlaven - jiskry", "frekvence 150 zivotnost 70 barva1 255, 240, 190 alpha1 255 barva2 255, 140, 40 alpha2 0 "
+                           "velikost1 6 velikost2 2 smernoise 150 delka 30 textura 9 napovrch 1"},
+    {"16 para (bez konce)", "frekvence 10 zivotnost 1800 barva1 230, 235, 240 alpha1 90 barva2 255, 255, 255 alpha2 0 "
+                            "velikost1 10 velikost2 50 vektor 0.0, 0.5, 0.0 smernoise 12 delka 0 textura 2 napovrch 0"},
     {"17 cil - trpytky (bez konce)",
      "frekvence 8 zivotnost 2000 barva1 120, 180, 255 barvanoise1 40 alpha1 255 barva2 255, 255, 255 alpha2 0 "
      "velikost1 8 velikost2 2 vektor 0.0, 0.25, 0.0 smernoise 20 delka 0 textura 4 napovrch 1"},
@@ -130,10 +125,18 @@ std::string DemoWeaponFile()
         const char* name;
     };
     const Bonus bonuses[] = {
-        {400, "Zdrav\xED +10"},  {900, "Zdrav\xED +20"},        {1200, "Plamenomet"},
-        {1800, "Samopal"},       {2600, "Brokovnice"},          {4000, "Raketomet"},
-        {1500, "Zdrav\xED +30"}, {2200, "Zdrav\xED +40"},       {1600, "Rychl\xE9 boty"},
-        {2800, "Nepr\xF9st\xF8" "eln\xE1 vesta"}, {3500, "Dvojit\xFD z\xE1sah"},
+        {400, "Zdrav\xED +10"},
+        {900, "Zdrav\xED +20"},
+        {1200, "Plamenomet"},
+        {1800, "Samopal"},
+        {2600, "Brokovnice"},
+        {4000, "Raketomet"},
+        {1500, "Zdrav\xED +30"},
+        {2200, "Zdrav\xED +40"},
+        {1600, "Rychl\xE9 boty"},
+        {2800, "Nepr\xF9st\xF8"
+               "eln\xE1 vesta"},
+        {3500, "Dvojit\xFD z\xE1sah"},
     };
     out += "bonusy\n";
     for (const Bonus& b : bonuses) {

@@ -129,7 +129,8 @@ float Arc(float x, float y)
     const float path = 0.35f * (ValueNoise(y * 3.0f + 2.0f, 0.5f, 5u) - 0.5f) * 2.0f +
                        0.12f * (ValueNoise(y * 11.0f + 7.0f, 2.5f, 6u) - 0.5f) * 2.0f;
     const float d = std::fabs(x - path);
-    return Clamp01(std::exp(-900.0f * d * d) + 0.5f * std::exp(-40.0f * d * d)) * (1.0f - Smooth(0.7f, 0.95f, std::fabs(y)));
+    return Clamp01(std::exp(-900.0f * d * d) + 0.5f * std::exp(-40.0f * d * d)) *
+           (1.0f - Smooth(0.7f, 0.95f, std::fabs(y)));
 }
 
 float Debris(float x, float y)

@@ -57,12 +57,10 @@ bool BuildModelFiles(const std::string&, const std::string& dataDir)
     bool ok = true;
     for (int model = 0; model < kModelSlots && ok; ++model) {
         for (bool low : {false, true}) {
-            if (!platform::CanOpenForReading(ModelPhaseFileName(model, 0, low)) ||
-                !OutOfDate(model, low))
+            if (!platform::CanOpenForReading(ModelPhaseFileName(model, 0, low)) || !OutOfDate(model, low))
                 continue;
             if (!ConvertModel(model, low)) {
-                std::fprintf(stderr, "brezal-tool demo: model %d%s does not convert\n", model,
-                             low ? " (low)" : "");
+                std::fprintf(stderr, "brezal-tool demo: model %d%s does not convert\n", model, low ? " (low)" : "");
                 ok = false;
             }
         }

@@ -22,11 +22,9 @@ bool CopyTimedemoTracks(const std::string& contentDir, const std::string& dataDi
     for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".td")
             continue;
-        fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::update_existing,
-                      ec);
+        fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::update_existing, ec);
         if (ec) {
-            std::fprintf(stderr, "brezal-tool demo: cannot copy %s: %s\n", entry.path().c_str(),
-                         ec.message().c_str());
+            std::fprintf(stderr, "brezal-tool demo: cannot copy %s: %s\n", entry.path().c_str(), ec.message().c_str());
             return false;
         }
     }

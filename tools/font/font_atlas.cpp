@@ -1,7 +1,7 @@
 #include "tools/font/font_atlas.h"
 
-#include "platform/image/image.h"
 #include "common/windows1250.h"
+#include "platform/image/image.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -32,9 +32,9 @@ struct FreeTypeFace {
 // One rendered character: its ink and the rectangle width the pen advances by.
 struct Glyph {
     bool present = false;
-    int32_t width = 0;       // cell width = pen advance in the game
-    int32_t inkOffsetX = 0;  // ink column inside the cell
-    int32_t inkTop = 0;      // ink rows above the baseline
+    int32_t width = 0;      // cell width = pen advance in the game
+    int32_t inkOffsetX = 0; // ink column inside the cell
+    int32_t inkTop = 0;     // ink rows above the baseline
     int32_t inkWidth = 0;
     int32_t inkRows = 0;
     std::vector<uint8_t> ink;

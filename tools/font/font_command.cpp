@@ -117,8 +117,7 @@ bool BuildDemoFonts(const std::string& /*contentDir*/, const std::string& dataDi
     return true;
 }
 
-const ToolCommandRegistration registration{"font", "render a windows-1250 bitmap font (.bmp + .fnt)",
-                                           RunFontCommand};
+const ToolCommandRegistration registration{"font", "render a windows-1250 bitmap font (.bmp + .fnt)", RunFontCommand};
 const DemoStepRegistration demoStep{"fonts", 10, BuildDemoFonts};
 
 } // namespace

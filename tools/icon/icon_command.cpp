@@ -50,8 +50,7 @@ Rgba Sample(float x, float y)
     else if (ring < 0.09f)
         out = Over({1.0f, 0.45f, 0.05f, 0.35f * (1.0f - (ring - 0.035f) / 0.055f)}, out);
     // The four ticks across the ring.
-    const bool horizontal =
-        std::fabs(dy) < 0.022f && std::fabs(dx) > 0.19f && std::fabs(dx) < 0.41f;
+    const bool horizontal = std::fabs(dy) < 0.022f && std::fabs(dx) > 0.19f && std::fabs(dx) < 0.41f;
     const bool vertical = std::fabs(dx) < 0.022f && std::fabs(dy) > 0.19f && std::fabs(dy) < 0.41f;
     if (horizontal || vertical)
         out = Over({1.0f, 0.85f, 0.55f, 1.0f}, out);
@@ -70,8 +69,7 @@ std::vector<unsigned char> DrawIcon(int size)
             float r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    Rgba c = Sample((px + (sx + 0.5f) / kSamples) / size,
-                                    (py + (sy + 0.5f) / kSamples) / size);
+                    Rgba c = Sample((px + (sx + 0.5f) / kSamples) / size, (py + (sy + 0.5f) / kSamples) / size);
                     r += c.r * c.a;
                     g += c.g * c.a;
                     b += c.b * c.a;
@@ -118,7 +116,6 @@ int RunIconCommand(const std::vector<std::string>& args)
     return 0;
 }
 
-const ToolCommandRegistration registration{"icon", "draw the program's icon as a PNG",
-                                           RunIconCommand};
+const ToolCommandRegistration registration{"icon", "draw the program's icon as a PNG", RunIconCommand};
 
 } // namespace

@@ -76,9 +76,8 @@ bool Builder::ChooseSplitter(const std::vector<int>& set, Splitter& best) const
         if (r.used)
             continue;
         Splitter s{r.axis, r.coord, r.sign};
-        if (std::none_of(candidates.begin(), candidates.end(), [&](const Splitter& c) {
-                return c.axis == s.axis && c.coord == s.coord && c.sign == s.sign;
-            }))
+        if (std::none_of(candidates.begin(), candidates.end(),
+                         [&](const Splitter& c) { return c.axis == s.axis && c.coord == s.coord && c.sign == s.sign; }))
             candidates.push_back(s);
     }
     if (candidates.empty())

@@ -20,8 +20,8 @@ int FindLeafIn(const std::vector<BspNode>& nodes, const Vec3& p);
 bool SegmentFreeIn(const std::vector<BspNode>& nodes, const Vec3& a, const Vec3& b);
 
 struct RayHit {
-    double t = 0;         // distance along the unit direction
-    int planeNode = -1;   // node whose plane the ray crossed into solid; -1 when it started there
+    double t = 0;       // distance along the unit direction
+    int planeNode = -1; // node whose plane the ray crossed into solid; -1 when it started there
 };
 
 // First entry of the ray origin + t * dir (0 <= t <= maxT) into solid space.

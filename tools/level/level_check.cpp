@@ -107,7 +107,8 @@ void CheckPolygons(const CompiledPart& part, Findings& err, CheckReport& r)
                 err.Add("indices", "polygon %zu: index beyond its %u vertices", i, p.vertexCount);
                 break;
             }
-            const Vec3 cr = Cross(Sub(Pos(p.vertices[b]), Pos(p.vertices[a])), Sub(Pos(p.vertices[c]), Pos(p.vertices[a])));
+            const Vec3 cr =
+                Cross(Sub(Pos(p.vertices[b]), Pos(p.vertices[a])), Sub(Pos(p.vertices[c]), Pos(p.vertices[a])));
             if (Dot(cr, n) <= 1e-6) {
                 err.Add("winding", "polygon %zu: triangle %d is degenerate or faces away from the normal", i, t / 3);
                 break;
@@ -154,8 +155,8 @@ bool CheckTree(const CompiledPart& part, Findings& err, Findings& warn)
                     n.frontIsLeaf ? " leaf" : "", n.back);
             sound = false;
         }
-        const double len = std::sqrt(double(n.plane.a) * n.plane.a + double(n.plane.b) * n.plane.b +
-                                     double(n.plane.c) * n.plane.c);
+        const double len =
+            std::sqrt(double(n.plane.a) * n.plane.a + double(n.plane.b) * n.plane.b + double(n.plane.c) * n.plane.c);
         if (std::fabs(len - 1) > 1e-3)
             err.Add("plane", "node %zu: the plane normal is not of unit length", i);
     }
@@ -270,8 +271,10 @@ std::size_t CountTJunctions(const CompiledPart& part, Findings& err)
                             if (Dot(off, off) > 1e-4)
                                 continue;
                             ++found;
-                            err.Add("t-junction", "polygon %zu: the corner (%.1f %.1f %.1f) of a neighbour lies inside "
-                                    "its edge", i, q[0], q[1], q[2]);
+                            err.Add("t-junction",
+                                    "polygon %zu: the corner (%.1f %.1f %.1f) of a neighbour lies inside "
+                                    "its edge",
+                                    i, q[0], q[1], q[2]);
                         }
                     }
         }
@@ -389,12 +392,15 @@ void VerifyByRays(const CompiledPart& part, const CheckOptions& options, Finding
                 const uint16_t target = part.polygons[static_cast<std::size_t>(poly)].leaf;
                 if (!part.PvsBit(leaf, target)) {
                     ++misses;
-                    err.Add("pvs miss", "leaf %zu sees polygon %d of leaf %u from (%.1f %.1f %.1f) but its PVS row "
-                            "leaves that leaf out", leaf, poly, target, eye[0], eye[1], eye[2]);
+                    err.Add("pvs miss",
+                            "leaf %zu sees polygon %d of leaf %u from (%.1f %.1f %.1f) but its PVS row "
+                            "leaves that leaf out",
+                            leaf, poly, target, eye[0], eye[1], eye[2]);
                 }
             }
         }
-        share[leaf] = static_cast<double>(seenCount) / static_cast<double>(std::max<std::size_t>(1, part.polygons.size()));
+        share[leaf] =
+            static_cast<double>(seenCount) / static_cast<double>(std::max<std::size_t>(1, part.polygons.size()));
     });
     r.rays = rays;
     r.pvsMisses = misses;
@@ -437,17 +443,20 @@ bool CheckCompiledPart(const CompiledPart& part, const CheckOptions& options, Ch
     if (treeSound && r.errors.empty()) {
         for (std::size_t i = 0; i < part.polygons.size(); ++i) {
             const LevelPolygon& p = part.polygons[i];
-            const Vec3 a = Pos(p.vertices[p.indices[0]]), b = Pos(p.vertices[p.indices[1]]), c = Pos(p.vertices[p.indices[2]]);
+            const Vec3 a = Pos(p.vertices[p.indices[0]]), b = Pos(p.vertices[p.indices[1]]),
+                       c = Pos(p.vertices[p.indices[2]]);
             const Vec3 n = Normal(p);
             const Vec3 q{(a[0] + b[0] + c[0]) / 3 + n[0] * 0.5, (a[1] + b[1] + c[1]) / 3 + n[1] * 0.5,
                          (a[2] + b[2] + c[2]) / 3 + n[2] * 0.5};
             const int leaf = FindLeafIn(part.nodes, q);
             if (leaf != p.leaf)
-                err.Add("polygon leaf", "polygon %zu says leaf %u, but the space in front of it is leaf %d", i, p.leaf, leaf);
+                err.Add("polygon leaf", "polygon %zu says leaf %u, but the space in front of it is leaf %d", i, p.leaf,
+                        leaf);
         }
         for (const LightRecord& l : part.lights)
             if (l.flareType >= 1 && l.flareType <= kFlareTypes && FindLeafIn(part.nodes, {l.x, l.y, l.z}) < 0)
-                warn.Add("light", "the light at (%.0f %.0f %.0f) lies in solid space: its corona never shows", l.x, l.y, l.z);
+                warn.Add("light", "the light at (%.0f %.0f %.0f) lies in solid space: its corona never shows", l.x, l.y,
+                         l.z);
         const Vec3 feet{double(part.start[0]), double(part.start[1]) + 1, double(part.start[2])};
         const Vec3 eye{feet[0], feet[1] + 89, feet[2]};
         // From the second part on the start only marks the no-return circle; it may lie in

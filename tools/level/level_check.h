@@ -24,10 +24,10 @@ struct CheckReport {
     std::vector<std::string> warnings;
     std::size_t polygons = 0, vertices = 0, indices = 0, textures = 0;
     std::size_t nodes = 0, leaves = 0, lightmaps = 0, lights = 0;
-    std::size_t tjunctions = 0;  // vertices lying inside another polygon's edge
+    std::size_t tjunctions = 0; // vertices lying inside another polygon's edge
     std::size_t rays = 0, pvsMisses = 0, holes = 0;
-    double pvsPolygonShare = 0;      // average share of all polygons in the leaves a PVS row keeps
-    double sampledVisibleShare = 0;  // average share of all polygons that the sampled rays hit
+    double pvsPolygonShare = 0;     // average share of all polygons in the leaves a PVS row keeps
+    double sampledVisibleShare = 0; // average share of all polygons that the sampled rays hit
 };
 
 // False when any error was found. The structure checks run first; the queries that need a sound

@@ -17,18 +17,19 @@ namespace {
 
 void PrintUsage()
 {
-    std::printf("usage: brezal-tool level build SOURCE -o DATA [-j JOBS] [--quiet]\n"
-                "       brezal-tool level check DATA LEVEL [--eyes N] [--rays N] [-j JOBS] [--render [--render-eyes N]]\n"
-                "\n"
-                "build  compiles a level source (docs/level-format.md) into DATA/maps/<level><part>*.dat,\n"
-                "       its textures into DATA/Textures/ (and DATA/textura.bmp), and the objects block\n"
-                "       into DATA/Objects/level<n>.txt. JOBS threads (default: one per core).\n"
-                "check  reads every part of LEVEL in DATA, reports each broken invariant and the\n"
-                "       statistics, and verifies the PVS by tracing N view rays from N eye points in\n"
-                "       every leaf (default 16 eyes, 64 rays). With --render it also draws frames with the\n"
-                "       game's renderer (OpenGL, headless) from N eyes in every leaf (default 2), eight\n"
-                "       directions each, and reports every pixel of the clear colour as a crack.\n"
-                "       Exit code 1 when anything is broken.\n");
+    std::printf(
+        "usage: brezal-tool level build SOURCE -o DATA [-j JOBS] [--quiet]\n"
+        "       brezal-tool level check DATA LEVEL [--eyes N] [--rays N] [-j JOBS] [--render [--render-eyes N]]\n"
+        "\n"
+        "build  compiles a level source (docs/level-format.md) into DATA/maps/<level><part>*.dat,\n"
+        "       its textures into DATA/Textures/ (and DATA/textura.bmp), and the objects block\n"
+        "       into DATA/Objects/level<n>.txt. JOBS threads (default: one per core).\n"
+        "check  reads every part of LEVEL in DATA, reports each broken invariant and the\n"
+        "       statistics, and verifies the PVS by tracing N view rays from N eye points in\n"
+        "       every leaf (default 16 eyes, 64 rays). With --render it also draws frames with the\n"
+        "       game's renderer (OpenGL, headless) from N eyes in every leaf (default 2), eight\n"
+        "       directions each, and reports every pixel of the clear colour as a crack.\n"
+        "       Exit code 1 when anything is broken.\n");
 }
 
 int RunBuild(const std::vector<std::string>& args)
@@ -75,7 +76,8 @@ bool ReportPart(const std::string& data, const CompiledPart& part, const std::ve
     namespace fs = std::filesystem;
     for (const std::string& name : part.textureNames) {
         const fs::path t = fs::path(data) / "Textures";
-        if (!fs::exists(t / (name + ".bmp")) && !fs::exists(t / (name + ".jpg")) && !fs::exists(t / "jpg" / (name + ".jpg")))
+        if (!fs::exists(t / (name + ".bmp")) && !fs::exists(t / (name + ".jpg")) &&
+            !fs::exists(t / "jpg" / (name + ".jpg")))
             r.warnings.push_back("texture '" + name + "' has no image under Textures/ (the game shows textura.bmp)");
     }
     for (const std::string& p : readProblems)
@@ -111,8 +113,9 @@ bool ReportPart(const std::string& data, const CompiledPart& part, const std::ve
     std::printf("  PVS verification: %zu rays, %zu misses, %zu holes\n", r.rays, r.pvsMisses, r.holes);
     if (render)
         std::printf("  rendered: %zu frames from %zu of %zu leaves (%zu too narrow for an eye), %zu with cracks, "
-                    "%zu crack pixels\n", frames.frames, frames.leavesChecked, frames.leaves, frames.leavesWithoutRoom,
-                    frames.crackFrames, frames.crackPixels);
+                    "%zu crack pixels\n",
+                    frames.frames, frames.leavesChecked, frames.leaves, frames.leavesWithoutRoom, frames.crackFrames,
+                    frames.crackPixels);
     std::printf("  game loaders: %u polygons, %u leaves, %u lightmaps, %u lights with a corona, %zu error rows\n",
                 game.polygons, game.leaves, game.lightmaps, game.lightsWithCorona, game.errorRows.size());
     for (const std::string& e : r.errors)

@@ -14,9 +14,9 @@
 #include "common/regular_file.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -97,7 +97,8 @@ void CheckPlacement(const SourcePart& sp, const CompiledPart& part, std::vector<
         for (double dz : {-kPlayerRadius, kPlayerRadius})
             for (double dy : {1.0, kEyeHeight + kPlayerRadius - 1})
                 if (!InEmpty(part, {s[0] + dx, s[1] + dy, s[2] + dz})) {
-                    warnings.push_back(Format("the player does not fit at the start (%.0f %.0f %.0f)", s[0], s[1], s[2]));
+                    warnings.push_back(
+                        Format("the player does not fit at the start (%.0f %.0f %.0f)", s[0], s[1], s[2]));
                     return;
                 }
     if (InEmpty(part, {s[0], s[1] - 4, s[2]}))
@@ -153,8 +154,8 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
     report.nodes = out.nodes.size();
     report.leaves = out.leafBoxes.size();
     report.ms.bsp = clock.Lap();
-    Progress(options, "%s: bsp: %zu nodes, %zu leaves, %zu faces after cutting (%.0f ms)", where.c_str(),
-             report.nodes, report.leaves, bsp.rects.size(), report.ms.bsp);
+    Progress(options, "%s: bsp: %zu nodes, %zu leaves, %zu faces after cutting (%.0f ms)", where.c_str(), report.nodes,
+             report.leaves, bsp.rects.size(), report.ms.bsp);
 
     // Texture table: the names in alphabetical order.
     std::vector<std::string> names;
@@ -188,7 +189,8 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
         return lightmapHeight(a) > lightmapHeight(b);
     });
     report.ms.polygons = clock.Lap();
-    Progress(options, "%s: polygons: %zu, %zu corners inserted against T-junctions, %zu cut for the vertex limit (%.0f ms)",
+    Progress(options,
+             "%s: polygons: %zu, %zu corners inserted against T-junctions, %zu cut for the vertex limit (%.0f ms)",
              where.c_str(), polys.size(), polyStats.insertedPoints, polyStats.vertexLimitCuts, report.ms.polygons);
 
     for (const SourceLight& l : source.lights) {
@@ -346,7 +348,8 @@ bool CheckObjectLines(const std::vector<std::string>& lines, const std::vector<C
                 return error = "objects: object " + std::to_string(objects) + " has no 'key'", false;
             if (i >= words.size() || words[i] == "objekt")
                 return error = "objects: object " + std::to_string(objects) +
-                               " needs a closing word ('end') or the next object is lost", false;
+                               " needs a closing word ('end') or the next object is lost",
+                       false;
             ++i;
             if (part < 1 || part > static_cast<int>(parts.size()))
                 warnings.push_back("objects: object " + std::to_string(objects) + " belongs to a part the level lacks");
@@ -412,14 +415,16 @@ bool BuildLevelText(const std::string& text, const std::string& sourceName, cons
             if (std::find(written.begin(), written.end(), name) != written.end())
                 continue;
             written.push_back(name);
-            if (!WriteBmp24((fs::path(dataDir) / "Textures" / (name + ".bmp")).string(), MakeProceduralTexture(name), error))
+            if (!WriteBmp24((fs::path(dataDir) / "Textures" / (name + ".bmp")).string(), MakeProceduralTexture(name),
+                            error))
                 return false;
         }
     if (!WriteBmp24((fs::path(dataDir) / "textura.bmp").string(), MakeReplacementTexture(), error))
         return false;
     if (!source.objectLines.empty()) {
         fs::create_directories(fs::path(dataDir) / "Objects", ec);
-        const std::string path = (fs::path(dataDir) / "Objects" / ("level" + std::to_string(source.level) + ".txt")).string();
+        const std::string path =
+            (fs::path(dataDir) / "Objects" / ("level" + std::to_string(source.level) + ".txt")).string();
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         for (const std::string& line : source.objectLines)
             file << line << "\n";

@@ -12,7 +12,7 @@
 namespace levelc {
 
 struct CompileOptions {
-    int jobs = 0;               // threads for the PVS and the lighting; 0: one per core
+    int jobs = 0;                  // threads for the PVS and the lighting; 0: one per core
     std::FILE* progress = nullptr; // progress lines, or none
 };
 

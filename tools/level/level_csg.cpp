@@ -23,7 +23,8 @@ struct Grid {
     }
     int IndexOf(int axis, int value) const
     {
-        return static_cast<int>(std::lower_bound(coords[axis].begin(), coords[axis].end(), value) - coords[axis].begin());
+        return static_cast<int>(std::lower_bound(coords[axis].begin(), coords[axis].end(), value) -
+                                coords[axis].begin());
     }
 };
 

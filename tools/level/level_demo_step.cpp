@@ -48,7 +48,8 @@ std::vector<std::string> Outputs(const std::string& dataDir, int level, std::siz
     std::vector<std::string> files;
     for (std::size_t p = 1; p <= parts; ++p)
         for (const char* kind : {"level", "bsptree", "visibleset", "lightmapdata", "lights"})
-            files.push_back(fs::relative(CompiledFilePath(dataDir, level, static_cast<int>(p), kind), dataDir).string());
+            files.push_back(
+                fs::relative(CompiledFilePath(dataDir, level, static_cast<int>(p), kind), dataDir).string());
     return files;
 }
 
@@ -94,7 +95,8 @@ bool BuildDemoLevels(const std::string& contentDir, const std::string& dataDir)
         options.progress = stdout;
         std::vector<PartReport> reports;
         std::string error;
-        if (!BuildLevelText(std::string(bytes.begin(), bytes.end()), source.string(), dataDir, options, reports, error)) {
+        if (!BuildLevelText(std::string(bytes.begin(), bytes.end()), source.string(), dataDir, options, reports,
+                            error)) {
             std::fprintf(stderr, "levels: %s\n", error.c_str());
             return false;
         }

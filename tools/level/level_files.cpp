@@ -3,8 +3,8 @@
 #include "tools/level/compiled_level.h"
 
 #include "common/byte_reader.h"
-#include "common/regular_file.h"
 #include "common/byte_writer.h"
+#include "common/regular_file.h"
 #include "game/world/world_types.h"
 
 #include <algorithm>
@@ -71,8 +71,7 @@ bool CheckLevelFile(const std::vector<uint8_t>& bytes, CompiledPart& out, std::v
         name.pop_back();
     }
     switch (read.fault) {
-    case LevelFileFault::None:
-        break;
+    case LevelFileFault::None: break;
     case LevelFileFault::ShortHeader:
         problems.emplace_back("level file: shorter than its 12-byte header");
         return false;
@@ -87,7 +86,8 @@ bool CheckLevelFile(const std::vector<uint8_t>& bytes, CompiledPart& out, std::v
         return false;
     }
     if (read.trailingBytes != 0)
-        Problem(problems, "level file: %lld bytes follow the goal position", static_cast<long long>(read.trailingBytes));
+        Problem(problems, "level file: %lld bytes follow the goal position",
+                static_cast<long long>(read.trailingBytes));
     uint64_t vertexSum = 0;
     for (const LevelPolygon& p : out.polygons)
         vertexSum += p.vertexCount;
@@ -101,12 +101,9 @@ bool CheckBspFile(const std::vector<uint8_t>& bytes, CompiledPart& out, std::vec
 {
     const BspFileRead read = ReadBspFile(bytes, out);
     switch (read.fault) {
-    case BspFileFault::None:
-        break;
+    case BspFileFault::None: break;
     case BspFileFault::ShortHeader:
-    case BspFileFault::NegativeNodeCount:
-        problems.emplace_back("bsp file: bad header");
-        return false;
+    case BspFileFault::NegativeNodeCount: problems.emplace_back("bsp file: bad header"); return false;
     case BspFileFault::NodesCut:
         Problem(problems, "bsp file: %lld nodes do not fit in the file", read.nodeCount);
         return false;

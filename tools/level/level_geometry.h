@@ -16,8 +16,8 @@ struct FaceRect {
     int coord = 0;
     int sign = 1;
     std::array<int, 2> lo{}, hi{};
-    int material = 0; // index into the part's materials
-    int leaf = -1;    // BSP leaf that holds the face
+    int material = 0;  // index into the part's materials
+    int leaf = -1;     // BSP leaf that holds the face
     bool used = false; // its plane is already a splitter of the BSP
 };
 

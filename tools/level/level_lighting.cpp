@@ -15,13 +15,13 @@ namespace levelc {
 namespace {
 
 constexpr int kBorder = 1;
-constexpr double kSampleLift = 1.0;   // luxel sample points sit this far in front of the face
+constexpr double kSampleLift = 1.0; // luxel sample points sit this far in front of the face
 constexpr int kBounceRays = 12;
 constexpr double kBounceReach = 4096.0;
 
 struct Grid {
-    int x0 = 0, y0 = 0;   // first sample texel on the page
-    int nu = 2, nv = 2;   // samples along u and v
+    int x0 = 0, y0 = 0; // first sample texel on the page
+    int nu = 2, nv = 2; // samples along u and v
 };
 
 int Samples(int extent, int luxel) { return std::max(2, (extent + luxel - 1) / luxel + 1); }
@@ -241,7 +241,8 @@ bool BakeLightmaps(const LightingInput& in, LightingResult& out, std::string& er
             for (int k = 0; k < 3; ++k)
                 sum[k] += e[k];
         for (int k = 0; k < 3; ++k)
-            reflected[i][k] = sum[k] / static_cast<double>(direct[i].size()) * in.albedo[i][static_cast<std::size_t>(k)];
+            reflected[i][k] =
+                sum[k] / static_cast<double>(direct[i].size()) * in.albedo[i][static_cast<std::size_t>(k)];
     }
     const FaceLocator locator(polys);
     std::vector<std::vector<Rgb>> bounce(polys.size());

@@ -22,7 +22,7 @@ struct LightingInput {
     const std::vector<PolygonOutline>* polygons = nullptr; // in final file order
     std::vector<std::array<double, 3>> albedo;             // average texture colour per polygon, 0..1
     std::vector<LightRecord> lights;
-    std::array<double, 3> ambient{};                        // 0..255
+    std::array<double, 3> ambient{}; // 0..255
     double bounce = 0.5;
     int luxel = 16;
     const std::vector<BspNode>* nodes = nullptr;
@@ -31,7 +31,7 @@ struct LightingInput {
 
 struct LightingResult {
     std::vector<LightmapPage> pages;
-    std::vector<int> page;                          // per polygon
+    std::vector<int> page;                                 // per polygon
     std::vector<std::vector<std::array<float, 2>>> coords; // per polygon, per point: lu, lv
     std::size_t luxels = 0;
 };

@@ -56,8 +56,7 @@ public:
         if (it == lines_.end())
             return;
         const int lo = std::min(a, b), hi = std::max(a, b);
-        for (auto v = std::upper_bound(it->second.begin(), it->second.end(), lo);
-             v != it->second.end() && *v < hi; ++v)
+        for (auto v = std::upper_bound(it->second.begin(), it->second.end(), lo); v != it->second.end() && *v < hi; ++v)
             out.push_back(*v);
         if (a > b)
             std::reverse(out.begin(), out.end());
@@ -72,8 +71,8 @@ private:
 std::vector<Point> Outline(const FaceRect& r, const LineIndex& index, std::array<int, 4>& extrasPerEdge)
 {
     const int ua = AxisU(r.axis), va = AxisV(r.axis);
-    const std::array<std::array<int, 2>, 4> corners{{{r.lo[0], r.lo[1]}, {r.hi[0], r.lo[1]}, {r.hi[0], r.hi[1]},
-                                                      {r.lo[0], r.hi[1]}}};
+    const std::array<std::array<int, 2>, 4> corners{
+        {{r.lo[0], r.lo[1]}, {r.hi[0], r.lo[1]}, {r.hi[0], r.hi[1]}, {r.lo[0], r.hi[1]}}};
     std::vector<Point> loop;
     std::vector<int> between;
     for (int e = 0; e < 4; ++e) {
@@ -180,7 +179,8 @@ bool FinishPolygons(const std::vector<FaceRect>& input, std::vector<PolygonOutli
             PolygonOutline poly;
             poly.rect = r;
             for (const Point& p : loop)
-                poly.points.push_back({static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])});
+                poly.points.push_back(
+                    {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])});
             const int n = static_cast<int>(loop.size());
             if (apex >= 0) {
                 for (int i = 1; i < n - 1; ++i)

@@ -112,9 +112,8 @@ bool JoinPieces(const std::vector<const Winding*>& pieces, const PlaneD& plane, 
     std::vector<Vec3> points;
     for (const Winding* w : pieces)
         points.insert(points.end(), w->p, w->p + w->count);
-    std::sort(points.begin(), points.end(), [&](const Vec3& a, const Vec3& b) {
-        return a[u] < b[u] || (a[u] == b[u] && a[v] < b[v]);
-    });
+    std::sort(points.begin(), points.end(),
+              [&](const Vec3& a, const Vec3& b) { return a[u] < b[u] || (a[u] == b[u] && a[v] < b[v]); });
     auto turn = [&](const Vec3& o, const Vec3& a, const Vec3& b) {
         return (a[u] - o[u]) * (b[v] - o[v]) - (a[v] - o[v]) * (b[u] - o[u]);
     };
@@ -142,8 +141,7 @@ class PortalFinder {
 public:
     PortalFinder(const std::vector<BspNode>& nodes, const IntBox& bounds, std::vector<LeafPortal>& out)
         : nodes_(nodes), bounds_(bounds), filter_(nodes), out_(out)
-    {
-    }
+    {}
 
     // `cell`: the half-spaces (value >= 0) that bound the node's cell.
     void Walk(int nodeIndex, std::vector<PlaneD>& cell)

@@ -15,7 +15,7 @@ namespace levelc {
 
 struct LeafPortal {
     int front = 0, back = 0; // the leaves on either side
-    PlaneD plane;             // normal points from `back` into `front`
+    PlaneD plane;            // normal points from `back` into `front`
     Winding winding;
 };
 

@@ -16,7 +16,7 @@ namespace levelc {
 
 namespace {
 
-constexpr double kClipMargin = 0.01;       // world units kept beyond each separating plane
+constexpr double kClipMargin = 0.01;        // world units kept beyond each separating plane
 constexpr uint64_t kStepBudget = 2'000'000; // chain steps of one portal's flow
 // Portals whose flows run side by side; the later ones use the finished results of the earlier
 // batches. A fixed size keeps the result independent of the thread count.

@@ -308,9 +308,14 @@ bool RenderCheckPart(const std::string& dataDir, const CompiledPart& part, const
                 // Four directions around at eye level, and up and down (the view is 64 degrees
                 // high, 102 wide), turned by a random angle per eye.
                 const float yaw = static_cast<float>(rng.Unit() * 6.283185307179586);
-                const View views[] = {{yaw, 0.0f},         {yaw + 1.5707964f, 0.0f}, {yaw + 3.1415927f, 0.0f},
-                                      {yaw + 4.712389f, 0.0f}, {yaw, 1.2f},           {yaw + 3.1415927f, 1.2f},
-                                      {yaw, -1.2f},        {yaw + 3.1415927f, -1.2f}};
+                const View views[] = {{yaw, 0.0f},
+                                      {yaw + 1.5707964f, 0.0f},
+                                      {yaw + 3.1415927f, 0.0f},
+                                      {yaw + 4.712389f, 0.0f},
+                                      {yaw, 1.2f},
+                                      {yaw + 3.1415927f, 1.2f},
+                                      {yaw, -1.2f},
+                                      {yaw + 3.1415927f, -1.2f}};
                 for (const View& v : views) {
                     std::size_t first = 0;
                     const long cracks = renderer.Render(eye, v, first);
@@ -324,9 +329,10 @@ bool RenderCheckPart(const std::string& dataDir, const CompiledPart& part, const
                     ++r.crackFrames;
                     r.crackPixels += static_cast<std::size_t>(cracks);
                     const uint32_t w = std::max(1u, renderer.width());
-                    Row(r, "crack: %ld pixels of the clear colour, the first at (%zu, %zu), seen from (%.1f %.1f %.1f) "
-                        "in leaf %zu, yaw %.3f pitch %.3f", cracks, first % w, first / w, eye[0], eye[1], eye[2],
-                        leaf, v.yaw, v.pitch);
+                    Row(r,
+                        "crack: %ld pixels of the clear colour, the first at (%zu, %zu), seen from (%.1f %.1f %.1f) "
+                        "in leaf %zu, yaw %.3f pitch %.3f",
+                        cracks, first % w, first / w, eye[0], eye[1], eye[2], leaf, v.yaw, v.pitch);
                 }
             }
             if (placed > 0)

@@ -23,10 +23,10 @@ struct RenderCheckOptions {
 
 struct RenderCheckReport {
     std::size_t leaves = 0;
-    std::size_t leavesChecked = 0;   // leaves with room for at least one eye
+    std::size_t leavesChecked = 0;     // leaves with room for at least one eye
     std::size_t leavesWithoutRoom = 0; // too narrow for an eye kept 15 units from every wall
     std::size_t frames = 0;
-    std::size_t crackFrames = 0;     // frames with at least one magenta pixel
+    std::size_t crackFrames = 0; // frames with at least one magenta pixel
     std::size_t crackPixels = 0;
     std::vector<std::string> errors; // one row per crack frame (the first few) and load problems
 };

@@ -23,8 +23,7 @@ class Parser {
 public:
     Parser(const std::string& fileName, LevelSource& out, std::string& error)
         : fileName_(fileName), out_(out), error_(error)
-    {
-    }
+    {}
 
     bool Line(int number, const std::string& raw);
     bool Finish();

@@ -50,13 +50,13 @@ struct SourcePart {
 struct LevelSource {
     std::string fileName;
     int level = 0;
-    int luxel = 16;                              // world units per lightmap texel
-    std::array<double, 3> ambient{24, 24, 28};   // 0..255
-    double bounce = 0.5;                         // share of reflected light added as one bounce
-    std::vector<BoxOp> ops;                      // every part's operations, in file order
+    int luxel = 16;                            // world units per lightmap texel
+    std::array<double, 3> ambient{24, 24, 28}; // 0..255
+    double bounce = 0.5;                       // share of reflected light added as one bounce
+    std::vector<BoxOp> ops;                    // every part's operations, in file order
     std::vector<SourceLight> lights;
-    std::vector<SourcePart> parts;               // sorted by number: 1, 2, ...
-    std::vector<std::string> objectLines;        // copied to Objects/level<n>.txt
+    std::vector<SourcePart> parts;        // sorted by number: 1, 2, ...
+    std::vector<std::string> objectLines; // copied to Objects/level<n>.txt
     int objectsLine = 0;
 };
 

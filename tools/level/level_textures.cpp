@@ -36,7 +36,9 @@ double Noise(double x, double y, int period, uint32_t seed)
     const double fx = x / cell, fy = y / cell;
     const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
     const double tx = fx - x0, ty = fy - y0;
-    auto lattice = [&](int i, int j) { return Hash01(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+    auto lattice = [&](int i, int j) {
+        return Hash01(((i % period) + period) % period, ((j % period) + period) % period, seed);
+    };
     const double sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
     const double a = lattice(x0, y0) + (lattice(x0 + 1, y0) - lattice(x0, y0)) * sx;
     const double b = lattice(x0, y0 + 1) + (lattice(x0 + 1, y0 + 1) - lattice(x0, y0 + 1)) * sx;
@@ -53,7 +55,10 @@ double Fbm(double x, double y, int basePeriod, uint32_t seed)
     return sum / norm;
 }
 
-Rgb Mix(const Rgb& a, const Rgb& b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb Mix(const Rgb& a, const Rgb& b, double t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 Rgb Scale(const Rgb& a, double s) { return {a.r * s, a.g * s, a.b * s}; }
 
 using Shader = std::function<Rgb(int x, int y)>;
@@ -206,7 +211,8 @@ Shader Flagstones(Rgb base, uint32_t seed)
         if (px < 3 || py < 3)
             return Scale(base, 0.45 + 0.1 * n);
         const double tone = 0.8 + 0.3 * Hash01(col, row, seed + 5);
-        return Scale(Mix(base, Rgb{base.r * 0.9, base.g, base.b * 1.1}, Hash01(col, row, seed + 9)), tone * (0.8 + 0.35 * n));
+        return Scale(Mix(base, Rgb{base.r * 0.9, base.g, base.b * 1.1}, Hash01(col, row, seed + 9)),
+                     tone * (0.8 + 0.35 * n));
     };
 }
 
@@ -218,22 +224,70 @@ struct Entry {
 const std::vector<Entry>& Catalogue()
 {
     static const std::vector<Entry> entries = {
-        {"brick", [] { return Bricks({150, 72, 52}, {168, 162, 150}, 64, 32, 11); }},
-        {"brick_grey", [] { return Bricks({112, 114, 122}, {150, 148, 140}, 64, 32, 12); }},
-        {"plaster", [] { return Noisy({178, 166, 146}, 0.25, 8, 13); }},
-        {"plaster_green", [] { return Noisy({120, 150, 118}, 0.25, 8, 14); }},
-        {"concrete", [] { return Noisy({128, 128, 124}, 0.4, 16, 15); }},
-        {"panel", [] { return Panels({96, 112, 138}, 128, 16); }},
-        {"panel_dark", [] { return Panels({70, 72, 80}, 64, 17); }},
-        {"floor_tile", [] { return Tiles({162, 150, 128}, {108, 98, 88}, {70, 66, 60}, 64, 18); }},
-        {"floor_stone", [] { return Flagstones({130, 122, 110}, 19); }},
-        {"wood", [] { return Planks({132, 88, 52}, 32, 20); }},
-        {"ceiling", [] { return Ceiling({186, 184, 176}, 21); }},
-        {"metal", [] { return DiamondPlate({132, 136, 142}, 22); }},
-        {"trim", [] { return Stripes({214, 176, 40}, {40, 38, 36}, 23); }},
-        {"trim_gold", [] { return Grooves({176, 140, 64}, 24); }},
-        {"grate", [] { return Grate({120, 124, 128}, 25); }},
-        {"rock", [] { return Noisy({100, 92, 84}, 0.7, 4, 26); }},
+        {"brick",
+         [] {
+             return Bricks({150, 72, 52}, {168, 162, 150}, 64, 32, 11);
+         }},
+        {"brick_grey",
+         [] {
+             return Bricks({112, 114, 122}, {150, 148, 140}, 64, 32, 12);
+         }},
+        {"plaster",
+         [] {
+             return Noisy({178, 166, 146}, 0.25, 8, 13);
+         }},
+        {"plaster_green",
+         [] {
+             return Noisy({120, 150, 118}, 0.25, 8, 14);
+         }},
+        {"concrete",
+         [] {
+             return Noisy({128, 128, 124}, 0.4, 16, 15);
+         }},
+        {"panel",
+         [] {
+             return Panels({96, 112, 138}, 128, 16);
+         }},
+        {"panel_dark",
+         [] {
+             return Panels({70, 72, 80}, 64, 17);
+         }},
+        {"floor_tile",
+         [] {
+             return Tiles({162, 150, 128}, {108, 98, 88}, {70, 66, 60}, 64, 18);
+         }},
+        {"floor_stone",
+         [] {
+             return Flagstones({130, 122, 110}, 19);
+         }},
+        {"wood",
+         [] {
+             return Planks({132, 88, 52}, 32, 20);
+         }},
+        {"ceiling",
+         [] {
+             return Ceiling({186, 184, 176}, 21);
+         }},
+        {"metal",
+         [] {
+             return DiamondPlate({132, 136, 142}, 22);
+         }},
+        {"trim",
+         [] {
+             return Stripes({214, 176, 40}, {40, 38, 36}, 23);
+         }},
+        {"trim_gold",
+         [] {
+             return Grooves({176, 140, 64}, 24);
+         }},
+        {"grate",
+         [] {
+             return Grate({120, 124, 128}, 25);
+         }},
+        {"rock",
+         [] {
+             return Noisy({100, 92, 84}, 0.7, 4, 26);
+         }},
     };
     return entries;
 }
@@ -288,9 +342,7 @@ TextureImage MakeProceduralTexture(const std::string& name)
 
 TextureImage MakeReplacementTexture()
 {
-    return Render(64, [](int x, int y) {
-        return ((x / 16) + (y / 16)) % 2 ? Rgb{230, 140, 20} : Rgb{40, 40, 44};
-    });
+    return Render(64, [](int x, int y) { return ((x / 16) + (y / 16)) % 2 ? Rgb{230, 140, 20} : Rgb{40, 40, 44}; });
 }
 
 bool WriteBmp24(const std::string& path, const TextureImage& image, std::string& error)

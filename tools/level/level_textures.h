@@ -12,7 +12,7 @@ namespace levelc {
 
 struct TextureImage {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb; // row-major from the top row, 3 bytes per texel
+    std::vector<uint8_t> rgb;   // row-major from the top row, 3 bytes per texel
     double mean[3] = {0, 0, 0}; // average of each channel, 0..1
 };
 

@@ -59,8 +59,8 @@ Parts Figure(const Pose& p, int segments, int cloth, bool gun, bool hat)
 Parts Soldier(int phase, int segments)
 {
     static const Pose poses[] = {
-        {0, 0, 0, 0, 10, 0, 0},     {0, 25, -25, -20, 20, 0, 0}, {0, -25, 25, 20, -20, 0, 0},
-        {0, 0, 0, 70, 90, 0, 0},    {4, 0, 0, 75, 105, 0, 0},    {14, 10, 10, -30, -25, 0, 0},
+        {0, 0, 0, 0, 10, 0, 0},       {0, 25, -25, -20, 20, 0, 0},     {0, -25, 25, 20, -20, 0, 0},
+        {0, 0, 0, 70, 90, 0, 0},      {4, 0, 0, 75, 105, 0, 0},        {14, 10, 10, -30, -25, 0, 0},
         {50, 20, 15, -60, -40, 0, 0}, {88, 10, 5, -80, -70, 0, 0.14f},
     };
     return Figure(poses[phase], segments, kCloth, true, false);
@@ -70,7 +70,7 @@ Parts Soldier(int phase, int segments)
 Parts Robot(int phase, int segments)
 {
     static const Pose poses[] = {
-        {0, 0, 0, 0, 0, 0, 0},  {0, 18, -18, 0, 0, 0, 0}, {0, -18, 18, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0},   {0, 18, -18, 0, 0, 0, 0},  {0, -18, 18, 0, 0, 0, 0},
         {0, 0, 0, 90, 90, 0, 0}, {6, 0, 0, 100, 100, 0, 0}, {10, 5, 5, 60, 60, 0, 0},
     };
     const Pose& p = poses[phase];
@@ -285,7 +285,8 @@ const char* kBarrelDefinitions = "Vyska 95 Rotace 0 Osy 0 Zivot 1000 Zmizet 0\n"
 
 // Options name the dialogues that may follow (0: the conversation ends); "Postava" 1 is the
 // trader speaking, 0 the player's answer.
-const char* kDialogue = R"(0 Zdravim te, poutniku. *line Za branou hlidkuji vojaci a stroj strazce. *line Co potrebujes? Postava 1 moznosti 1 2 0 0 0
+const char* kDialogue =
+    R"(0 Zdravim te, poutniku. *line Za branou hlidkuji vojaci a stroj strazce. *line Co potrebujes? Postava 1 moznosti 1 2 0 0 0
 1 Kudy se dostanu dal? Postava 0 moznosti 3 0 0 0 0
 2 Mas neco na zraneni? Postava 0 moznosti 4 0 0 0 0
 3 Projdi nadvorim na sever. *line Strazce je pomaly, ale jeho zasah boli. *line Kryj se za sudy. Postava 1 moznosti 0 0 0 0 0
@@ -295,15 +296,22 @@ const char* kDialogue = R"(0 Zdravim te, poutniku. *line Za branou hlidkuji voja
 std::vector<DemoModel> Models()
 {
     return {
-        {8, Soldier, {0xC8A080, 0x4B5A32, 0x2A2A22, 0x6E6E74, 0x8A7A3A, 0xA02020, 0xE0E0E0, 0x7A5230},
+        {8,
+         Soldier,
+         {0xC8A080, 0x4B5A32, 0x2A2A22, 0x6E6E74, 0x8A7A3A, 0xA02020, 0xE0E0E0, 0x7A5230},
          kSoldierDefinitions},
-        {6, Robot, {0xC8A080, 0x505A6A, 0x30343C, 0x8A96A8, 0xD0A020, 0xE03020, 0xE0E0E0, 0x7A5230},
-         kRobotDefinitions},
-        {3, Trader, {0xD2A882, 0x7A3A2A, 0x3A2A1E, 0x6E6E74, 0x5A4A2A, 0xA02020, 0xE0E0E0, 0x7A5230},
+        {6, Robot, {0xC8A080, 0x505A6A, 0x30343C, 0x8A96A8, 0xD0A020, 0xE03020, 0xE0E0E0, 0x7A5230}, kRobotDefinitions},
+        {3,
+         Trader,
+         {0xD2A882, 0x7A3A2A, 0x3A2A1E, 0x6E6E74, 0x5A4A2A, 0xA02020, 0xE0E0E0, 0x7A5230},
          kTraderDefinitions},
-        {2, Medkit, {0xC8A080, 0x4B5A32, 0x2A2A22, 0x6E6E74, 0x8A7A3A, 0xD01818, 0xF0F0EC, 0x7A5230},
+        {2,
+         Medkit,
+         {0xC8A080, 0x4B5A32, 0x2A2A22, 0x6E6E74, 0x8A7A3A, 0xD01818, 0xF0F0EC, 0x7A5230},
          kMedkitDefinitions},
-        {1, Barrel, {0xC8A080, 0x4B5A32, 0x2A2A22, 0x5A5E64, 0x8A7A3A, 0xA02020, 0xE0E0E0, 0x7A4A26},
+        {1,
+         Barrel,
+         {0xC8A080, 0x4B5A32, 0x2A2A22, 0x5A5E64, 0x8A7A3A, 0xA02020, 0xE0E0E0, 0x7A4A26},
          kBarrelDefinitions},
     };
 }
@@ -328,8 +336,8 @@ bool WriteDemoModels(const std::string& dataDir, int dialogueObject)
         const DemoModel& m = models[std::size_t(n)];
         for (int phase = 0; phase < m.phases; ++phase) {
             for (bool low : {false, true}) {
-                std::string name = std::string(low ? "objectl" : "object") + std::to_string(n) +
-                                   std::to_string(phase) + ".x";
+                std::string name =
+                    std::string(low ? "objectl" : "object") + std::to_string(n) + std::to_string(phase) + ".x";
                 if (!Write(objects / name, platform::XTextFile(m.build(phase, low ? 6 : 12))))
                     return false;
             }

@@ -26,9 +26,9 @@ struct SkyColours {
     Rgb zenith, horizon, ground;
 };
 constexpr SkyColours kSkies[kDemoLevels] = {
-    {{40, 80, 170}, {200, 170, 140}, {60, 52, 44}},   // a late afternoon
-    {{20, 24, 60}, {120, 70, 90}, {30, 28, 34}},      // dusk
-    {{90, 120, 150}, {190, 200, 205}, {70, 72, 70}},  // an overcast day
+    {{40, 80, 170}, {200, 170, 140}, {60, 52, 44}},  // a late afternoon
+    {{20, 24, 60}, {120, 70, 90}, {30, 28, 34}},     // dusk
+    {{90, 120, 150}, {190, 200, 205}, {70, 72, 70}}, // an overcast day
 };
 
 Rgb Mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
@@ -52,7 +52,8 @@ Rgb Texel(const SkyColours& sky, int face, int x, int y)
         return {c.r + g, c.g + g, c.b + g};
     }
     if (face == 5)
-        return Mix(sky.ground, Rgb{sky.ground.r * 0.7, sky.ground.g * 0.7, sky.ground.b * 0.7}, Grain(face, x, y) / 16 + 0.5);
+        return Mix(sky.ground, Rgb{sky.ground.r * 0.7, sky.ground.g * 0.7, sky.ground.b * 0.7},
+                   Grain(face, x, y) / 16 + 0.5);
     // Sides: the top 62 % is sky over the eye, the rest falls to the ground below the horizon.
     double horizon = 62.0 / 100.0;
     if (v < horizon) {
@@ -84,8 +85,7 @@ bool BuildDemoSkyboxes(const std::string&, const std::string& dataDir)
     for (int level = 1; level <= kDemoLevels; ++level)
         for (int face = 0; face < 6; ++face) {
             std::vector<uint8_t> bytes = FacePicture(kSkies[level - 1], face);
-            std::filesystem::path path =
-                objects / ("skybox" + std::to_string(level) + std::to_string(face) + ".bmp");
+            std::filesystem::path path = objects / ("skybox" + std::to_string(level) + std::to_string(face) + ".bmp");
             if (!WriteFileAtomically(path.string(), bytes.data(), bytes.size())) {
                 std::fprintf(stderr, "brezal-tool skyboxes: cannot write %s\n", path.string().c_str());
                 return false;

@@ -32,36 +32,46 @@ XMeshPart Tube(const std::string& name, float radius, float z0, float z1, float 
     return Placed(Cylinder(name, radius, z0, z1, kSegments, cell), RotationX(90) * Translation(x, y, 0));
 }
 
-XMeshPart Grip(float tilt) { return Placed(Box("Grip", {-0.7f, -3.6f, -1.0f}, {0.7f, 0, 1.0f}, kGrip), RotationX(tilt)); }
+XMeshPart Grip(float tilt)
+{
+    return Placed(Box("Grip", {-0.7f, -3.6f, -1.0f}, {0.7f, 0, 1.0f}, kGrip), RotationX(tilt));
+}
 
 Parts Pistol()
 {
-    return {Grip(-12), Box("Slide", {-0.9f, 0, -2.5f}, {0.9f, 1.7f, 6.0f}, kMetal), Tube("Barrel", 0.45f, 6.0f, 7.0f, 0, 0.8f, kDark)};
+    return {Grip(-12), Box("Slide", {-0.9f, 0, -2.5f}, {0.9f, 1.7f, 6.0f}, kMetal),
+            Tube("Barrel", 0.45f, 6.0f, 7.0f, 0, 0.8f, kDark)};
 }
 
 Parts Flamethrower()
 {
-    return {Grip(-8), Tube("Tank", 1.5f, -5.0f, 3.5f, 0, -1.6f, kTank), Box("Frame", {-0.8f, 0, -3.0f}, {0.8f, 1.2f, 6.0f}, kDark),
+    return {Grip(-8), Tube("Tank", 1.5f, -5.0f, 3.5f, 0, -1.6f, kTank),
+            Box("Frame", {-0.8f, 0, -3.0f}, {0.8f, 1.2f, 6.0f}, kDark),
             Tube("Nozzle", 0.55f, 6.0f, 11.0f, 0, 0.6f, kMetal), Tube("Tip", 0.8f, 11.0f, 12.0f, 0, 0.6f, kAccent)};
 }
 
 Parts MachineGun()
 {
     return {Grip(-10), Box("Body", {-1.0f, -0.4f, -4.0f}, {1.0f, 1.6f, 8.0f}, kBody),
-            Box("Magazine", {-0.6f, -4.5f, 1.5f}, {0.6f, -0.4f, 3.5f}, kDark), Box("Sight", {-0.3f, 1.6f, 5.5f}, {0.3f, 2.3f, 6.5f}, kDark),
+            Box("Magazine", {-0.6f, -4.5f, 1.5f}, {0.6f, -0.4f, 3.5f}, kDark),
+            Box("Sight", {-0.3f, 1.6f, 5.5f}, {0.3f, 2.3f, 6.5f}, kDark),
             Tube("Barrel", 0.45f, 8.0f, 12.5f, 0, 0.6f, kMetal)};
 }
 
 Parts Shotgun()
 {
-    return {Grip(-14), Box("Stock", {-1.0f, -1.8f, -7.0f}, {1.0f, 0.9f, -1.0f}, kWood), Box("Action", {-1.1f, -0.4f, -1.0f}, {1.1f, 1.2f, 3.0f}, kMetal),
-            Tube("BarrelL", 0.6f, 3.0f, 14.0f, -0.6f, 0.4f, kDark), Tube("BarrelR", 0.6f, 3.0f, 14.0f, 0.6f, 0.4f, kDark),
+    return {Grip(-14),
+            Box("Stock", {-1.0f, -1.8f, -7.0f}, {1.0f, 0.9f, -1.0f}, kWood),
+            Box("Action", {-1.1f, -0.4f, -1.0f}, {1.1f, 1.2f, 3.0f}, kMetal),
+            Tube("BarrelL", 0.6f, 3.0f, 14.0f, -0.6f, 0.4f, kDark),
+            Tube("BarrelR", 0.6f, 3.0f, 14.0f, 0.6f, 0.4f, kDark),
             Box("Pump", {-1.2f, -1.0f, 6.0f}, {1.2f, 0.0f, 9.0f}, kWood)};
 }
 
 Parts RocketLauncher()
 {
-    return {Grip(-6), Tube("Tube", 2.0f, -9.0f, 12.0f, 0, 2.2f, kBody), Tube("Mouth", 2.3f, 11.0f, 13.0f, 0, 2.2f, kDark),
+    return {Grip(-6), Tube("Tube", 2.0f, -9.0f, 12.0f, 0, 2.2f, kBody),
+            Tube("Mouth", 2.3f, 11.0f, 13.0f, 0, 2.2f, kDark),
             Box("Sight", {-2.8f, 2.0f, 0.0f}, {-2.0f, 3.4f, 3.0f}, kMetal)};
 }
 

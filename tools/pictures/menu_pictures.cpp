@@ -38,11 +38,11 @@ Canvas HealthPicture(const std::string& amount)
 Canvas Flamethrower()
 {
     Canvas c = ShopTile({230, 120, 20});
-    c.FillRect(14, 52, 40, 96, {160, 40, 30});   // tank
+    c.FillRect(14, 52, 40, 96, {160, 40, 30}); // tank
     c.FillCircle(27, 52, 13, {160, 40, 30});
-    c.FillRect(40, 66, 84, 76, {90, 90, 96});    // pipe
-    c.FillRect(54, 76, 62, 92, {70, 70, 76});    // grip
-    c.Glow(100, 70, 30, {255, 150, 30}, 1.2f);   // flame
+    c.FillRect(40, 66, 84, 76, {90, 90, 96});  // pipe
+    c.FillRect(54, 76, 62, 92, {70, 70, 76});  // grip
+    c.Glow(100, 70, 30, {255, 150, 30}, 1.2f); // flame
     c.Glow(96, 70, 16, {255, 240, 120}, 1.5f);
     return c;
 }
@@ -50,32 +50,32 @@ Canvas Flamethrower()
 Canvas MachineGun()
 {
     Canvas c = ShopTile({90, 160, 230});
-    c.FillRect(20, 50, 96, 64, {80, 84, 92});    // body
-    c.FillRect(96, 54, 118, 59, {60, 62, 68});   // barrel
-    c.FillRect(20, 56, 32, 80, {110, 80, 50});   // stock
-    c.FillRect(54, 64, 64, 96, {50, 52, 58});    // magazine
-    c.FillRect(70, 64, 78, 80, {60, 62, 68});    // grip
+    c.FillRect(20, 50, 96, 64, {80, 84, 92});  // body
+    c.FillRect(96, 54, 118, 59, {60, 62, 68}); // barrel
+    c.FillRect(20, 56, 32, 80, {110, 80, 50}); // stock
+    c.FillRect(54, 64, 64, 96, {50, 52, 58});  // magazine
+    c.FillRect(70, 64, 78, 80, {60, 62, 68});  // grip
     return c;
 }
 
 Canvas Shotgun()
 {
     Canvas c = ShopTile({180, 140, 90});
-    c.FillRect(40, 54, 120, 60, {70, 72, 80});   // two barrels
+    c.FillRect(40, 54, 120, 60, {70, 72, 80}); // two barrels
     c.FillRect(40, 61, 120, 67, {70, 72, 80});
     c.FillPolygon({8, 60, 40, 52, 44, 70, 14, 86}, {130, 84, 44}); // wooden stock
-    c.FillRect(60, 68, 84, 74, {120, 78, 40});   // fore-end
+    c.FillRect(60, 68, 84, 74, {120, 78, 40});                     // fore-end
     return c;
 }
 
 Canvas RocketLauncher()
 {
     Canvas c = ShopTile({120, 200, 90});
-    c.FillRect(12, 52, 104, 72, {70, 96, 60});   // tube
+    c.FillRect(12, 52, 104, 72, {70, 96, 60}); // tube
     c.FillPolygon({104, 48, 120, 56, 120, 68, 104, 76}, {70, 96, 60});
-    c.FillRect(44, 72, 54, 92, {50, 60, 45});    // grip
+    c.FillRect(44, 72, 54, 92, {50, 60, 45});              // grip
     c.FillPolygon({0, 62, 14, 54, 14, 70}, {220, 60, 40}); // rocket tip at the back
-    c.FillRect(60, 44, 72, 52, {40, 44, 40});    // sight
+    c.FillRect(60, 44, 72, 52, {40, 44, 40});              // sight
     return c;
 }
 
@@ -84,7 +84,7 @@ Canvas SpeedBoots()
     Canvas c = ShopTile({240, 220, 60});
     c.FillPolygon({40, 28, 66, 28, 66, 74, 100, 80, 104, 92, 40, 92}, {200, 60, 40});
     c.FillRect(40, 92, 106, 98, {40, 40, 40}); // sole
-    for (int i = 0; i < 3; ++i)                 // motion lines
+    for (int i = 0; i < 3; ++i)                // motion lines
         c.ThickLine(8, 44.0f + 16 * i, 32, 44.0f + 16 * i, 4, {240, 220, 60});
     return c;
 }
@@ -103,7 +103,7 @@ Canvas DoubleDamage()
     Canvas c = ShopTile({230, 60, 200});
     for (int i = 0; i < 2; ++i) {
         float x = 40.0f + 30 * i;
-        c.FillRect(int(x), 40, int(x) + 18, 80, {200, 160, 60});  // case
+        c.FillRect(int(x), 40, int(x) + 18, 80, {200, 160, 60});       // case
         c.FillPolygon({x, 40, x + 9, 22, x + 18, 40}, {190, 110, 60}); // tip
     }
     CentredText(c, 92, "2x", 3, kWhite);

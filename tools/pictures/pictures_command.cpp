@@ -87,10 +87,7 @@ int RunPicturesCommand(const std::vector<std::string>& args)
     return WritePictures(args[1]) ? 0 : 1;
 }
 
-bool BuildDemoPictures(const std::string& /*contentDir*/, const std::string& dataDir)
-{
-    return WritePictures(dataDir);
-}
+bool BuildDemoPictures(const std::string& /*contentDir*/, const std::string& dataDir) { return WritePictures(dataDir); }
 
 const ToolCommandRegistration registration{"pictures", "menu, level and shop pictures, crosshair, flares",
                                            RunPicturesCommand};
