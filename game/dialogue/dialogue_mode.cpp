@@ -6,6 +6,7 @@
 #include "game/ui/panel_engine.h"
 #include "platform/key_codes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -67,6 +68,7 @@ bool AnswerDialogue(Engine& e, int choice)
     }
     w.dialogue.current = next;
     w.dialogue.answer = static_cast<uint8_t>(choice);
+    w.dialogue.pointed = 0;
     return true;
 }
 
@@ -75,13 +77,27 @@ void UpdateDialogueMode(Engine& e)
     if (ModeOf(e.gameMode) != kModeDialogue || !e.input)
         return;
     InputDevices& in = *e.input;
+    DialogueState& s = e.objects.dialogue;
     // Escape, or the gamepad's Back or Menu.
     if (MenuBack(in)) {
         LeaveDialogue(e);
         return;
     }
-    if (in.KeyPressed(dik::kReturn) && ChoicesOf(e.objects.dialogues, e.objects.dialogue.current).count == 0) {
-        LeaveDialogue(e);
+    const DialogueChoices c = ChoicesOf(e.objects.dialogues, s.current);
+    if (in.pad().connected)
+        s.pointerShown = true;
+    if (MenuUp(in) || MenuDown(in)) {
+        if (c.count > 0 && s.pointerShown)
+            s.pointed = static_cast<uint8_t>((s.pointed + (MenuDown(in) ? 1 : c.count - 1)) % c.count);
+        s.pointerShown = true;
+        return;
+    }
+    if (in.KeyPressed(dik::kReturn) || in.PadButtonPressed(platform::GamepadButton::A)) {
+        if (c.count == 0)
+            LeaveDialogue(e);
+        else if (s.pointerShown)
+            AnswerDialogue(e, std::min<int>(s.pointed, c.count - 1) + 1);
+        s.pointerShown = true;
         return;
     }
     for (int n = 1; n <= kDialogueOptions; ++n) {
@@ -118,7 +134,10 @@ void DrawDialogue(Engine& e)
     for (int n = 0; n < c.count; ++n) {
         uint8_t target = t.records[current].options[c.slot[std::size_t(n)]];
         std::snprintf(text, sizeof text, "%d. %s", n + 1, t.records[target].lines[0].data());
-        p.PrintText(text, font, x + 20, y, 150, 220, 255, kScaleX, kScaleY, false);
+        if (w.dialogue.pointerShown && n == w.dialogue.pointed)
+            p.PrintText(text, font, x + 20, y, 255, 255, 120, kScaleX, kScaleY, false);
+        else
+            p.PrintText(text, font, x + 20, y, 150, 220, 255, kScaleX, kScaleY, false);
         y += kLineStep;
     }
     p.PrintText(c.count == 0 ? "Enter - konec rozhovoru" : "Esc - konec rozhovoru", font, x + 20, y, 160, 160, 160,

@@ -1,6 +1,7 @@
 #pragma once
 // The dialogue mode: the conversation the player is in, shown over the frame, answered with the
-// number keys and left with Escape or at its end.
+// number keys (or by pointing with the arrows or the gamepad's directional pad and confirming with
+// Return or A) and left with Escape or at its end.
 //
 // The current dialogue shows its speaker and its three lines; below them each non-zero option n
 // is offered as choice n, labelled with the first line of the dialogue it names. Choosing a
@@ -32,8 +33,10 @@ bool AnswerDialogue(Engine& engine, int choice);
 // Back to play.
 void LeaveDialogue(Engine& engine);
 
-// Per frame in the dialogue mode: Escape leaves, the number keys 1 ... 5 answer, Return ends a
-// dialogue without choices.
+// Per frame in the dialogue mode: Escape (or the gamepad's Back) leaves, the number keys 1 ... 5
+// answer, Up and Down (arrows or directional pad) move the pointer over the choices, Return or A
+// answers the pointed choice (the first press only shows the pointer when it was not shown) and
+// ends a dialogue without choices.
 void UpdateDialogueMode(Engine& engine);
 
 // The conversation over the 2D pass (panels begun); nothing outside the dialogue mode.

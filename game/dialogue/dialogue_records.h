@@ -28,6 +28,11 @@ struct DialogueState {
     // Set when dialogue 1's first line is shorter than two characters; `answer` is then 0.
     uint8_t shortFirstLine = 0;
     uint8_t answer = 0;
+    // The choice the arrow keys and the gamepad's directional pad point at (0 ... count - 1), and
+    // whether it is marked: once the pointer has moved, or whenever a gamepad is plugged in. Not
+    // saved; a new dialogue starts at its first choice.
+    uint8_t pointed = 0;
+    bool pointerShown = false;
 };
 
 // The state at the start of a dialogue with `table` loaded.

@@ -91,6 +91,17 @@ protected:
         e.input->PollInput();
     }
 
+    void PressPad(platform::GamepadButton b)
+    {
+        h.pad.Press(b);
+        h.input.Push(platform::ScriptedFrame{});
+        e.input->PollInput();
+        UpdateDialogueMode(e);
+        h.pad.Press(b, false);
+        h.input.Push(platform::ScriptedFrame{});
+        e.input->PollInput();
+    }
+
 private:
     const platform::gfx::VertexBuffer* textBuffer_ = nullptr;
 };
@@ -179,6 +190,39 @@ TEST_F(TalkTest, ChoicesLeadThroughTheConversationAndBackToPlay)
     e.input->PollInput();
     UpdateDialogueMode(e);
     EXPECT_EQ(e.gameMode, kModePlay);
+}
+
+TEST_F(TalkTest, ArrowsOrTheDirectionalPadPointAtTheChoiceThatReturnOrAAnswers)
+{
+    SetUpRoom("objekt 2 1\n  key 1000 0 200\nend\n");
+    WriteDialogue(0, kDialogue);
+    FaceTrader(200);
+    StartDialogue(e);
+    ASSERT_EQ(e.gameMode, kModeDialogue);
+    EXPECT_FALSE(e.objects.dialogue.pointerShown) << "no pointer before it is used";
+    Press(dik::kReturn);
+    EXPECT_EQ(e.objects.dialogue.current, 0) << "the first Return only shows the pointer";
+    EXPECT_TRUE(e.objects.dialogue.pointerShown);
+    Press(dik::kDown);
+    Press(dik::kDown);
+    EXPECT_EQ(e.objects.dialogue.pointed, 0) << "the pointer wraps round";
+    Press(dik::kUp);
+    EXPECT_EQ(e.objects.dialogue.pointed, 1);
+    Press(dik::kReturn); // "Nic, diky." leads nowhere
+    EXPECT_EQ(e.gameMode, kModePlay);
+
+    // With a gamepad plugged in the pointer shows at once.
+    h.pad.Plug();
+    StartDialogue(e);
+    ASSERT_EQ(e.gameMode, kModeDialogue);
+    PressPad(platform::GamepadButton::DPadDown);
+    EXPECT_EQ(e.objects.dialogue.pointed, 1);
+    PressPad(platform::GamepadButton::DPadUp);
+    PressPad(platform::GamepadButton::A); // "Kudy dal?" and the trader's answer
+    EXPECT_EQ(e.objects.dialogue.current, 3);
+    EXPECT_EQ(e.objects.dialogue.pointed, 0) << "the answer starts at its first choice";
+    PressPad(platform::GamepadButton::A);
+    EXPECT_EQ(e.gameMode, kModePlay) << "A ends a dialogue without choices";
 }
 
 TEST_F(TalkTest, InTheDialogueTheNumberKeysOnlyAnswer)
