@@ -28,6 +28,10 @@ TEST(LevelSource, RejectsBrokenSourcesWithTheLine)
         {"level 100\n", "outside 1 ... 99"},
         {"level 1\nstairs 0 0 0 100 40 100 +y 4\n", "rise towards"},
         {"level 1\nteleport 1 2 3\n", "test.lvl:2: unknown command 'teleport'"},
+        {"level 1\nobjects\ndialog a.txt\nendobjects\n", "test.lvl:3: 'dialog' must follow the object that talks"},
+        {"level 1\nobjects\nobjekt 2 1\nkey 0 0 0\nend\ndialog a.txt\ndialog b.txt\nendobjects\n",
+         "test.lvl:7: object 0 already has a dialogue"},
+        {"level 1\nobjects\nobjekt 2 1\nkey 0 0 0\nend\ndialog\nendobjects\n", "takes the path of one dialogue"},
     };
     for (const BadSource& c : cases) {
         LevelSource source;
@@ -111,6 +115,30 @@ TEST(LevelSource, PartsSharedOperationsAndObjectLines)
     EXPECT_EQ(source.ops[1].part, 2);
     const std::vector<std::string> expected{"objekt 3 1", "key 1 2 3", "end"};
     EXPECT_EQ(source.objectLines, expected);
+}
+
+TEST(LevelSource, DialogueNamesTheIndexOfTheObjectBeforeIt)
+{
+    LevelSource source;
+    std::string error;
+    ASSERT_TRUE(ParseLevelSource("level 1\nstart 1 0 1\ngoal 2 0 2\n"
+                                 "objects\n"
+                                 "objekt 0 1\n key 0 0 0\nend\n"
+                                 "objekt 2 1\n key 5 0 5\nend\n"
+                                 "dialog ../dialogues/trader.txt   # the trader of this level\n"
+                                 "objekt 2 1\n key 9 0 9\nend\n"
+                                 "dialog /abs/other.txt\n"
+                                 "endobjects\n",
+                                 "content/levels/l.lvl", source, error))
+        << error;
+    ASSERT_EQ(source.dialogues.size(), 2u);
+    EXPECT_EQ(source.dialogues[0].object, 1);
+    EXPECT_EQ(source.dialogues[0].path, "content/dialogues/trader.txt");
+    EXPECT_EQ(source.dialogues[1].object, 2);
+    EXPECT_EQ(source.dialogues[1].path, "/abs/other.txt");
+    // The game's object file never sees the directive.
+    for (const std::string& line : source.objectLines)
+        EXPECT_EQ(line.find("dialog"), std::string::npos) << line;
 }
 
 } // namespace

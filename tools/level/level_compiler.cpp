@@ -12,6 +12,8 @@
 
 #include "common/byte_reader.h"
 #include "common/regular_file.h"
+#include "tools/content/content_text.h"
+#include "tools/content/dialogue_check.h"
 
 #include <algorithm>
 #include <chrono>
@@ -373,6 +375,15 @@ bool BuildLevelText(const std::string& text, const std::string& sourceName, cons
     LevelSource source;
     if (!ParseLevelSource(text, sourceName, source, error))
         return false;
+    std::vector<std::string> dialogues, dialogueWarnings;
+    for (const SourceDialogue& d : source.dialogues) {
+        std::string dialogue;
+        if (!ReadContentText(d.path, dialogue, error))
+            return false;
+        dialogues.push_back(WithoutCommentLines(dialogue));
+        if (!CheckDialogueText(dialogues.back(), d.path, dialogueWarnings, error))
+            return false;
+    }
     std::vector<CompiledPart> parts(source.parts.size());
     for (std::size_t p = 0; p < parts.size(); ++p) {
         PartReport report;
@@ -400,8 +411,11 @@ bool BuildLevelText(const std::string& text, const std::string& sourceName, cons
         error = sourceName + ": " + error;
         return false;
     }
-    if (!reports.empty())
+    if (!reports.empty()) {
         reports.front().warnings.insert(reports.front().warnings.end(), objectWarnings.begin(), objectWarnings.end());
+        reports.front().warnings.insert(reports.front().warnings.end(), dialogueWarnings.begin(),
+                                        dialogueWarnings.end());
+    }
 
     for (const CompiledPart& part : parts)
         if (!WriteCompiledPart(dataDir, part, error))
@@ -432,6 +446,12 @@ bool BuildLevelText(const std::string& text, const std::string& sourceName, cons
             error = "cannot write " + path;
             return false;
         }
+    }
+    for (std::size_t k = 0; k < dialogues.size(); ++k) {
+        fs::create_directories(fs::path(dataDir) / "Objects", ec);
+        const std::string name = "dialog" + std::to_string(source.dialogues[k].object) + ".txt";
+        if (!WriteGameText((fs::path(dataDir) / "Objects" / name).string(), dialogues[k], error))
+            return false;
     }
     Progress(options, "level %d: %zu part(s) written to %s", source.level, parts.size(), dataDir.c_str());
     return true;

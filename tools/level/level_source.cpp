@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 namespace levelc {
@@ -43,6 +44,7 @@ private:
     bool TextureWords(std::size_t& i, FaceTexture& tex);
     bool BoxCommand();
     bool StairsCommand();
+    bool DialogCommand();
     int CurrentPart() const { return part_ ? part_->number : 0; }
 
     std::string fileName_;
@@ -240,6 +242,30 @@ bool Parser::StairsCommand()
     return true;
 }
 
+// dialog PATH, after the object that talks: the compiler writes the dialogue file the game reads
+// for that object's index in the table.
+bool Parser::DialogCommand()
+{
+    if (tokens_.size() != 2)
+        return Fail("'dialog' takes the path of one dialogue file");
+    int objects = 0;
+    for (const std::string& line : out_.objectLines) {
+        std::istringstream words(line);
+        for (std::string w; words >> w;)
+            objects += w == "objekt";
+    }
+    if (objects == 0)
+        return Fail("'dialog' must follow the object that talks");
+    for (const SourceDialogue& d : out_.dialogues)
+        if (d.object == objects - 1)
+            return Fail("object " + std::to_string(objects - 1) + " already has a dialogue");
+    std::filesystem::path path = tokens_[1];
+    if (path.is_relative())
+        path = std::filesystem::path(fileName_).parent_path() / path;
+    out_.dialogues.push_back({objects - 1, path.lexically_normal().string(), line_});
+    return true;
+}
+
 bool Parser::Line(int number, const std::string& raw)
 {
     line_ = number;
@@ -253,6 +279,8 @@ bool Parser::Line(int number, const std::string& raw)
             inObjects_ = false;
             return true;
         }
+        if (!tokens_.empty() && tokens_[0] == "dialog")
+            return DialogCommand();
         // Comments and indentation are the author's; the game's file gets the bare words.
         const auto first = text.find_first_not_of(" \t\r");
         if (first != std::string::npos)

@@ -47,6 +47,14 @@ struct SourcePart {
     int line = 0;
 };
 
+// A talking object's dialogue: the game reads Objects/dialog<object>.txt for the object at that
+// index of the level's object table.
+struct SourceDialogue {
+    int object = 0;
+    std::string path; // the dialogue's text source; a relative path starts at the level source's folder
+    int line = 0;
+};
+
 struct LevelSource {
     std::string fileName;
     int level = 0;
@@ -58,6 +66,7 @@ struct LevelSource {
     std::vector<SourcePart> parts;        // sorted by number: 1, 2, ...
     std::vector<std::string> objectLines; // copied to Objects/level<n>.txt
     int objectsLine = 0;
+    std::vector<SourceDialogue> dialogues; // from "dialog" lines of the objects block
 };
 
 // Parses `text`; false with a "file:line: message" in `error` on the first problem.
