@@ -55,8 +55,10 @@ std::string Describe(const RenderCheckReport& r)
 
 TEST(LevelRenderCheck, SmallSourcesAndEveryDemoLevelShowNoCrack)
 {
-    std::vector<std::pair<std::string, std::string>> sources = {
-        {"box room", kBoxRoomSource}, {"bent corridor", kBentCorridorSource}, {"three rooms", kThreeRoomsSource}};
+    std::vector<std::pair<std::string, std::string>> sources = {{"box room", kBoxRoomSource},
+                                                                {"bent corridor", kBentCorridorSource},
+                                                                {"three rooms", kThreeRoomsSource},
+                                                                {"slopes", kSlopesSource}};
     for (const auto& entry : std::filesystem::directory_iterator(BREZAL_SOURCE_DIR "/content/levels"))
         if (entry.path().extension() == ".lvl")
             sources.emplace_back(entry.path().string(), ReadText(entry.path()));

@@ -27,6 +27,9 @@ TEST(LevelSource, RejectsBrokenSourcesWithTheLine)
         {"level 1\nlight 0 0 0 255 255 255 100 flare 11\n", "'flare T' (T 1 ... 10)"},
         {"level 100\n", "outside 1 ... 99"},
         {"level 1\nstairs 0 0 0 100 40 100 +y 4\n", "rise towards"},
+        {"level 1\nsolid wedge up 0 0 0 100 40 100\n", "test.lvl:2: solid rise towards +x, -x, +z or -z"},
+        {"level 1\ncarve prism 4 0 0 0 100 40 100\n", "'4' is outside 5 ... 16"},
+        {"level 1\ncarve prism 6 0 0 0 100 40\n", "needs more values"},
         {"level 1\nteleport 1 2 3\n", "test.lvl:2: unknown command 'teleport'"},
         {"level 1\nobjects\ndialog a.txt\nendobjects\n", "test.lvl:3: 'dialog' must follow the object that talks"},
         {"level 1\nobjects\nobjekt 2 1\nkey 0 0 0\nend\ndialog a.txt\ndialog b.txt\nendobjects\n",
@@ -65,6 +68,35 @@ TEST(LevelSource, FacesFollowTheOperation)
     EXPECT_EQ(source.level, 3);
     ASSERT_EQ(source.parts.size(), 1u);
     EXPECT_EQ(source.parts[0].start, (std::array<int, 3>{50, 0, 50}));
+}
+
+TEST(LevelSource, WedgesAndPrismsKeepTheirShapeAndFaceWords)
+{
+    LevelSource source;
+    std::string error;
+    ASSERT_TRUE(ParseLevelSource("level 3\n"
+                                 "carve 0 0 0 900 300 900\n"
+                                 "solid wedge -z 100 0 100 300 64 400 floor metal walls trim\n"
+                                 "carve wedge +x 0 300 0 900 400 900 ceiling panel\n"
+                                 "solid prism 8 500 0 500 600 300 600 walls concrete\n"
+                                 "start 50 0 50\ngoal 60 0 60\n",
+                                 "t", source, error))
+        << error;
+    ASSERT_EQ(source.ops.size(), 4u);
+    const BoxOp& ramp = source.ops[1];
+    EXPECT_EQ(ramp.shape, Shape::kWedge);
+    EXPECT_EQ(ramp.rise, kRiseMinusZ);
+    EXPECT_FALSE(ramp.carve);
+    EXPECT_EQ(ramp.faces[kFaceMaxY].name, "metal"); // what one walks on: the slope
+    EXPECT_EQ(ramp.faces[kFaceMinZ].name, "trim");
+    EXPECT_EQ(ramp.lo, (std::array<int, 3>{100, 0, 100}));
+    const BoxOp& roof = source.ops[2];
+    EXPECT_TRUE(roof.carve);
+    EXPECT_EQ(roof.faces[kFaceMaxY].name, "panel"); // a carved wedge's ceiling is its slope
+    const BoxOp& pillar = source.ops[3];
+    EXPECT_EQ(pillar.shape, Shape::kPrism);
+    EXPECT_EQ(pillar.sides, 8);
+    EXPECT_EQ(pillar.faces[kFaceMaxX].name, "concrete");
 }
 
 TEST(LevelSource, StairsBecomeRisingSolidSteps)

@@ -22,8 +22,19 @@ struct FaceTexture {
     bool operator==(const FaceTexture&) const = default;
 };
 
+// The shape an operation fills inside its box: the box itself; a wedge, the part of the box under
+// a slope that rises from the bottom of one end to the top of the other; an upright prism whose
+// cross-section is a polygon of `sides` corners (5 ... 16) inscribed in the box.
+enum class Shape { kBox, kWedge, kPrism };
+
+// Directions a wedge rises towards and stairs climb to.
+enum Rise { kRisePlusX, kRiseMinusX, kRisePlusZ, kRiseMinusZ };
+
 struct BoxOp {
-    bool carve = true; // true: make the box empty; false: make it solid again
+    bool carve = true; // true: make the shape empty; false: make it solid again
+    Shape shape = Shape::kBox;
+    Rise rise = kRisePlusX; // wedges
+    int sides = 0;          // prisms
     std::array<int, 3> lo{}, hi{};
     std::array<FaceTexture, kBoxFaceCount> faces;
     int part = 0; // 0: every part of the level
