@@ -56,6 +56,10 @@ TEST_F(DemoModels, EveryModelConvertsAndItsScriptsFitItsPhases)
         {3, 3, kVanishNever, {kEventIdle, kEventPlayerNear, kEventTalk, kEventHit}},
         {2, 1, kVanishPickUp, {kEventIdle, kEventPickedUp}},
         {1, 0, kVanishNever, {}},
+        {8, 7, kVanishBody, {kEventIdle, kEventSeesPlayer, kEventAlert, kEventHit, kEventDies}},
+        {6, 5, kVanishOnDeath, {kEventIdle, kEventSeesPlayer, kEventAlert, kEventHit, kEventDies}},
+        {1, 0, kVanishNever, {}},
+        {2, 1, kVanishPickUp, {kEventIdle, kEventPickedUp}},
     };
     for (int n = 0; n < kDemoModelCount; ++n) {
         SCOPED_TRACE(n);

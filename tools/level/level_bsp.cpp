@@ -177,7 +177,8 @@ bool Builder::ChooseCornerSplit(const std::vector<int>& set, const IntBox& cell,
 
 bool Builder::ChooseSplitter(const std::vector<int>& set, const IntBox& cell, int& best)
 {
-    if (ChooseAxisSplitter(set, best) || ChooseSolidBackedSplitter(set, best))
+    // A slanted plane with solid behind it costs no leaf: its back is done at once.
+    if (ChooseSolidBackedSplitter(set, best) || ChooseAxisSplitter(set, best))
         return true;
     if (std::none_of(set.begin(), set.end(), [&](int i) { return !F(i).used; }))
         return false;
@@ -247,10 +248,11 @@ bool Builder::OpeningBeyond(const std::vector<int>& set, const Face& f, int k, d
 // An empty cell is split further along the rims of the openings in its boundary (doorways,
 // the mouths of corridors, the edges of steps), so that leaves follow rooms and corridors and
 // the portals between them are the openings themselves. The split that cuts fewest faces and
-// leaves the most even halves is taken; halves thinner than kMinCellSide are not made.
+// leaves the most even halves is taken; halves thinner than kMinCellSide are not made (thin
+// slabs beside small faces, such as a prism's narrow sides, add leaves the PVS pays for).
 bool Builder::ChooseDoorwaySplit(const std::vector<int>& set, const IntBox& cell, int& best)
 {
-    constexpr int kMinCellSide = 32;
+    constexpr int kMinCellSide = 64;
     struct Candidate {
         int axis, coord;
     };

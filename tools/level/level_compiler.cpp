@@ -218,8 +218,10 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
     LightingInput light;
     light.polygons = &polys;
     for (const PolygonOutline& p : polys) {
-        const TextureImage& img = images[csg.materials[static_cast<std::size_t>(p.face.material)].name];
+        const std::string& name = csg.materials[static_cast<std::size_t>(p.face.material)].name;
+        const TextureImage& img = images[name];
         light.albedo.push_back({img.mean[0], img.mean[1], img.mean[2]});
+        light.unlit.push_back(name == kSkyTexture);
     }
     light.lights = out.lights;
     light.ambient = source.ambient;
@@ -253,6 +255,8 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
         mp.leaf = static_cast<uint16_t>(f.leaf);
         mp.vertexCount = static_cast<uint16_t>(p.points.size());
         mp.indexCount = static_cast<uint16_t>(p.indices.size());
+        if (m.name == kSkyTexture)
+            mp.flags = kPolygonHidden;
         Vec3 ua, va;
         TextureAxes(plane, ua, va);
         const double size = kTextureWorldSize * m.scale;

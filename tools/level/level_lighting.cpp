@@ -270,7 +270,7 @@ bool BakeLightmaps(const LightingInput& in, LightingResult& out, std::string& er
     int page = 0;
     for (std::size_t i = 0; i < polys.size(); ++i) {
         Grid& g = grids[i];
-        g = GridOf(polys[i], *in.planes, in.luxel);
+        g = GridOf(polys[i], *in.planes, i < in.unlit.size() && in.unlit[i] ? 1 << 20 : in.luxel);
         const int w = g.nu + 2 * kBorder, h = g.nv + 2 * kBorder;
         if (w > kLightmapSize || h > kLightmapSize) {
             error = "a face is too large for one lightmap page";

@@ -26,6 +26,7 @@ struct LightingInput {
     const PlaneTable* planes = nullptr;                    // the polygons' planes
     const std::vector<int>* nodePlanes = nullptr;          // the plane of each node
     std::vector<std::array<double, 3>> albedo;             // average texture colour per polygon, 0..1
+    std::vector<bool> unlit;                               // per polygon: never drawn, so 2 x 2 luxels
     std::vector<LightRecord> lights;
     std::array<double, 3> ambient{}; // 0..255
     double bounce = 0.5;

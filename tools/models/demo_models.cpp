@@ -113,6 +113,16 @@ Parts Barrel(int, int segments)
     };
 }
 
+Parts Crate(int, int)
+{
+    return {
+        Box("Body", {-0.5f, 0.02f, -0.5f}, {0.5f, 0.98f, 0.5f}, kWood),
+        Box("Base", {-0.52f, 0, -0.52f}, {0.52f, 0.1f, 0.52f}, kDark),
+        Box("Lid", {-0.52f, 0.9f, -0.52f}, {0.52f, 1.0f, 0.52f}, kDark),
+        Box("BandA", {-0.51f, 0.45f, -0.51f}, {0.51f, 0.55f, 0.51f}, kMetal),
+    };
+}
+
 struct DemoModel {
     int phases;
     std::function<Parts(int phase, int segments)> build;
@@ -128,6 +138,10 @@ std::vector<DemoModel> Models()
         {3, Trader, {0xD2A882, 0x7A3A2A, 0x3A2A1E, 0x6E6E74, 0x5A4A2A, 0xA02020, 0xE0E0E0, 0x7A5230}},
         {2, Medkit, {0xC8A080, 0x4B5A32, 0x2A2A22, 0x6E6E74, 0x8A7A3A, 0xD01818, 0xF0F0EC, 0x7A5230}},
         {1, Barrel, {0xC8A080, 0x4B5A32, 0x2A2A22, 0x5A5E64, 0x8A7A3A, 0xA02020, 0xE0E0E0, 0x7A4A26}},
+        {8, Soldier, {0xC09070, 0x2E3034, 0x141416, 0x5A5A60, 0xB02820, 0xA02020, 0xE0E0E0, 0x7A5230}},
+        {6, Robot, {0xC8A080, 0x5A1E1A, 0x1C1C20, 0x6A2A24, 0xF0C020, 0xFF4010, 0xE0E0E0, 0x7A5230}},
+        {1, Crate, {0xC8A080, 0x4B5A32, 0x3A3028, 0x6E7076, 0x8A7A3A, 0xA02020, 0xE0E0E0, 0x9A6A3A}},
+        {2, Medkit, {0xC8A080, 0x4B5A32, 0x2A2A22, 0x6E6E74, 0x8A7A3A, 0x20A040, 0xF0F0EC, 0x7A5230}},
     };
 }
 

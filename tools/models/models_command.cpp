@@ -15,7 +15,8 @@ int RunModelsCommand(const std::vector<std::string>& args)
                     "Writes the demo models into DIR/Objects: the .x phase files object<n><phase>.x and their\n"
                     "low-detail twins objectl<n><phase>.x and the textures object<n>.bmp, made by the tool,\n"
                     "and the definitions object<n>.txt from CONTENT/models/ (default: the source tree's\n"
-                    "content/). Models: 0 soldier, 1 guard robot, 2 trader, 3 health pick-up, 4 barrel.\n");
+                    "content/). Models: 0 soldier, 1 guard robot, 2 trader, 3 health pick-up, 4 barrel,\n"
+                    "5 veteran soldier, 6 heavy robot, 7 crate, 8 large health pick-up.\n");
         return 0;
     }
     std::string out, content = DefaultContentDir();
