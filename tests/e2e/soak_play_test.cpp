@@ -40,7 +40,7 @@
 namespace {
 
 constexpr uint32_t kStepMs = 20;
-constexpr int kDemoLevels = 3;
+constexpr int kDemoLevels = 10;
 // Frames before the memory baseline: every kind of visit (menu, console, a reload of the models
 // and the textures) happens at least once in them, and the effects' pools have filled.
 constexpr int kWarmUpFrames = 1500;
