@@ -1,10 +1,12 @@
 #include "tools/content/content_text.h"
 
 #include "common/atomic_file.h"
+#include "common/game_folders.h"
 #include "common/regular_file.h"
 #include "common/windows1250.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -21,7 +23,14 @@ bool IsCommentLine(const std::string& line)
 
 } // namespace
 
-std::string DefaultContentDir() { return BREZAL_SOURCE_DIR "/content"; }
+std::string DefaultContentDir()
+{
+    const std::string source = BREZAL_SOURCE_DIR "/content";
+    std::error_code ec;
+    if (std::filesystem::is_directory(source, ec))
+        return source;
+    return (std::filesystem::path(ProgramFolder()) / ".." / "share" / "brezal" / "content").lexically_normal().string();
+}
 
 bool ReadContentText(const std::string& path, std::string& text, std::string& error)
 {

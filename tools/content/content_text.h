@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// The content folder of the source tree this tool was built from (the demo's default).
+// The demo's content folder: the source tree's content/ that this tool was built from, or, where
+// that is gone (an installed tool), share/brezal/content beside the tool's bin/ folder.
 std::string DefaultContentDir();
 
 // Reads `path` and converts its UTF-8 text to windows-1250 bytes. False with "file:line: ..." in
