@@ -135,7 +135,7 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
     CsgResult csg;
     if (!BuildCsgFaces(ops, MaxFaceExtent(source.luxel), csg, error))
         return fail(error);
-    report.faceCells = csg.fragments;
+    report.boundaryPieces = csg.fragments;
     report.ms.csg = clock.Lap();
     Progress(options, "%s: csg: %zu shapes, %zu boundary pieces joined into %zu faces (%.0f ms)", where.c_str(),
              ops.size(), csg.fragments, csg.faces.size(), report.ms.csg);

@@ -360,8 +360,9 @@ bool PrismCorners(const BoxOp& op, std::vector<std::array<int, 2>>& corners)
     return true;
 }
 
-} // namespace
-
+// The outward planes of an operation's shape, entered into `planes`, with the box face whose
+// texture each plane's face takes. False with `error` when the shape cannot be made (a prism too
+// small for its sides).
 bool ShapePlanes(const BoxOp& op, PlaneTable& planes, std::vector<int>& ids, std::vector<int>& slots,
                  std::string& error)
 {
@@ -432,6 +433,8 @@ bool ShapePlanes(const BoxOp& op, PlaneTable& planes, std::vector<int>& ids, std
     add(slope, kFaceMaxY);
     return true;
 }
+
+} // namespace
 
 bool BuildCsgFaces(const std::vector<BoxOp>& ops, int maxExtent, CsgResult& out, std::string& error)
 {

@@ -23,10 +23,4 @@ struct CsgResult {
 // frame.
 bool BuildCsgFaces(const std::vector<BoxOp>& ops, int maxExtent, CsgResult& out, std::string& error);
 
-// The outward planes of an operation's shape, entered into `planes`, with the box face whose
-// texture each plane's face takes. False with `error` when the shape cannot be made (a prism too
-// small for its sides).
-bool ShapePlanes(const BoxOp& op, PlaneTable& planes, std::vector<int>& planeIds, std::vector<int>& textureSlots,
-                 std::string& error);
-
 } // namespace levelc
