@@ -62,6 +62,9 @@ install(DIRECTORY ${BREZAL_DEMO_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/breza
   PATTERN Screenshots EXCLUDE
   PATTERN saves EXCLUDE
   PATTERN ".brezal-write-test-*" EXCLUDE)
+# The episode's text sources, so that an installed brezal-tool can build it again (its default
+# content folder where the source tree is gone).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/brezal/content)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/${BREZAL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/dist/${BREZAL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brezal)

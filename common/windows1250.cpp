@@ -110,3 +110,14 @@ std::string Utf8ToWindows1250(std::string_view utf8, std::size_t* unmapped)
         *unmapped = missing;
     return out;
 }
+
+bool IsUtf8(std::string_view text)
+{
+    while (!text.empty()) {
+        std::size_t length = 1;
+        if (DecodeUtf8(text, length) == 0xFFFD && length == 1)
+            return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}

@@ -15,3 +15,6 @@ char32_t Windows1250ToUnicode(uint8_t code);
 // stay, carriage returns go); one it lacks, and each broken UTF-8 sequence, becomes '?' and is
 // counted in `unmapped`.
 std::string Utf8ToWindows1250(std::string_view utf8, std::size_t* unmapped = nullptr);
+
+// True when `text` is well-formed UTF-8 (no stray, cut or overlong sequence, no surrogate).
+bool IsUtf8(std::string_view text);

@@ -1,4 +1,5 @@
 #include "common/version.h"
+#include "tools/content/content_text.h"
 #include "tools/tool_command.h"
 
 #include <algorithm>
@@ -17,12 +18,6 @@ void PrintUsage()
         std::printf("  %-10s %s\n", c.name.c_str(), c.summary.c_str());
     std::printf("\n'brezal-tool COMMAND --help' describes each command; 'brezal-tool --version' tells the\n"
                 "version.\n");
-}
-
-std::string DefaultContentDir()
-{
-    // The content/ folder of the source tree this tool was built from.
-    return BREZAL_SOURCE_DIR "/content";
 }
 
 int RunDemo(const std::vector<std::string>& args)

@@ -48,6 +48,8 @@ struct DemoStepRegistration {
 // True when any of `args` is "--help" or "-h".
 bool WantsHelp(const std::vector<std::string>& args);
 
-// The arguments of a generator that takes only "-o DIR": false, with the reason on stderr, for
-// anything else or a missing DIR.
-bool ParseOutputOption(const char* command, const std::vector<std::string>& args, std::string& out);
+// The arguments of a generator that takes "-o DIR" (and "-c CONTENT" when `content` is given;
+// it keeps its value when the option is absent): false, with the reason on stderr, for anything
+// else or a missing DIR.
+bool ParseOutputOption(const char* command, const std::vector<std::string>& args, std::string& out,
+                       std::string* content = nullptr);

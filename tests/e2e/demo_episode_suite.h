@@ -1,7 +1,7 @@
 #pragma once
 // A suite whose tests play the whole demo episode, written once into a temporary working folder.
 
-#include "platform/process.h"
+#include "tests/support/demo_data.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 
@@ -12,7 +12,7 @@ protected:
     static void SetUpTestSuite()
     {
         folder_ = new TempWorkingDir();
-        ASSERT_EQ(platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"demo", "-o", "."}), 0);
+        ASSERT_TRUE(BuildDemoData(BREZAL_TOOL_PATH, "fonts,levels,models,skyboxes,effects,sounds,music,pictures", "."));
     }
     static void TearDownTestSuite()
     {

@@ -189,7 +189,7 @@ TEST_F(FrameAllocationTest, PlayingADemoLevelAllocatesNothingPerFrame)
     pad.Tilt(platform::GamepadAxis::RightX, 12000);
     gamepad = &pad;
     ASSERT_TRUE(StartRecording(AllocationSettings(640, 480)));
-    for (int level = 1; level <= 3; ++level) {
+    for (int level = 1; level <= 10; ++level) {
         SCOPED_TRACE(testing::Message() << "level " << level);
         WalkCounting(level);
     }

@@ -6,8 +6,8 @@
 #include "game/core/game_start.h"
 #include "game/frame/frame.h"
 #include "platform/clock.h"
-#include "platform/process.h"
 #include "platform/window.h"
+#include "tests/support/demo_data.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 
@@ -32,8 +32,7 @@ protected:
     static void SetUpTestSuite()
     {
         data_ = new TempWorkingDir();
-        ASSERT_EQ(platform::RunProgramAndWait(BREZAL_TOOL_PATH, {"demo", "--only", "fonts,levels,effects", "-o", "."}),
-                  0);
+        ASSERT_TRUE(BuildDemoData(BREZAL_TOOL_PATH, "fonts,levels,effects", "."));
     }
     static void TearDownTestSuite()
     {
@@ -51,6 +50,7 @@ protected:
         e.nextMode = kModePlay;
         StartGame(e);
         ASSERT_TRUE(e.map);
+        e.player.pitch = 1.0; // up at the plain ceiling, so the level behind the HUD has no colour of its own
         for (int i = 0; i < 3; ++i) {
             platform::AdvanceManualClock(16);
             input.Push({});

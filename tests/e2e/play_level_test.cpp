@@ -8,8 +8,8 @@
 #include "platform/clock.h"
 #include "platform/image/image.h"
 #include "platform/key_codes.h"
-#include "platform/process.h"
 #include "platform/window.h"
+#include "tests/support/demo_data.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 
@@ -28,9 +28,7 @@ protected:
     static void SetUpTestSuite()
     {
         data_ = new TempWorkingDir();
-        int status = platform::RunProgramAndWait(
-            BREZAL_TOOL_PATH, {"demo", "--only", "fonts,levels,models,skyboxes,effects,pictures,weapons", "-o", "."});
-        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(BuildDemoData(BREZAL_TOOL_PATH, "fonts,levels,models,skyboxes,effects,pictures,weapons", "."));
     }
     static void TearDownTestSuite()
     {

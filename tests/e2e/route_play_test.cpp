@@ -1,8 +1,10 @@
 // Every level of content/levels/ played along its route in content/routes/ by the real engine on
 // the recording device: mouse motion toward each waypoint and the forward and jump keys through
-// the game's own movement, godMode on, part after part until the score screen. A level without a
-// route, a part without a block, or a route that no longer reaches its goal fails with the part,
-// the last waypoint reached and where the player stood.
+// the game's own movement, part after part until the score screen. Each part is first stood in
+// for 5 s without godMode (no enemy may hurt a player who has just arrived), then walked with it.
+// A level without a route, a part without a block, an enemy that hurts the standing player, or a
+// route that no longer reaches its goal fails with the part, the last waypoint reached and where
+// the player stood.
 
 #include "tests/support/route_file.h"
 #include "tests/support/route_run.h"

@@ -16,6 +16,7 @@
 #include "game/ui/menu_layout.h"
 #include "game/world/map.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/key_codes.h"
 #include "tests/e2e/demo_episode_suite.h"
 #include "tests/support/demo_walker.h"
@@ -39,6 +40,29 @@ using platform::ScriptedFrame;
 constexpr uint32_t kStepMs = 20;
 constexpr int kFramesBeforeSave = 400;
 constexpr int kFramesAfterSave = 500;
+
+// A level whose first part the broken-saves test takes out of the data folder while it runs, so
+// that a save of it names a level the game does not have, whichever levels the episode holds.
+constexpr int32_t kHiddenLevel = 10;
+
+// Moves a file aside for the life of the object.
+class HiddenFile {
+public:
+    explicit HiddenFile(std::string path) : path_(std::move(path))
+    {
+        std::filesystem::rename(path_, path_ + ".hidden", error_);
+    }
+    ~HiddenFile()
+    {
+        if (!error_)
+            std::filesystem::rename(path_ + ".hidden", path_, error_);
+    }
+    bool hidden() const { return !error_; }
+
+private:
+    std::string path_;
+    std::error_code error_;
+};
 
 std::vector<uint8_t> FileBytes(const std::string& path)
 {
@@ -118,7 +142,7 @@ protected:
 
 TEST_F(SavedGameTest, LoadingContinuesEveryDemoLevelExactlyAsItWentOnAfterTheSave)
 {
-    for (int level = 1; level <= 3; ++level) {
+    for (int level = 1; level <= 10; ++level) {
         SCOPED_TRACE(testing::Message() << "level " << level);
         StartLevel(level);
         DemoWalker walker;
@@ -241,9 +265,9 @@ std::vector<BrokenSave> BrokenSaves()
          },
          SaveRefusal::Damaged},
         {"length past the limit", [=](const B& g, const S&) { return patch(g, 11, 0x7F); }, SaveRefusal::Damaged},
-        {"level that does not exist",
+        {"level that is not in the data folder",
          [](const B&, const S& s) {
-             return Changed(s, [](S& c) { c.summary.levelNumber = c.progress.progress.levelNumber = 9; });
+             return Changed(s, [](S& c) { c.summary.levelNumber = c.progress.progress.levelNumber = kHiddenLevel; });
          },
          SaveRefusal::NoSuchLevel},
         {"part that does not exist",
@@ -359,6 +383,8 @@ TEST_F(SavedGameTest, BrokenSavesAreRefusedOnTheLoadScreenAndTheGameStaysAsItWas
     const uint64_t paused = GameStateDigest(*engine);
     const Map* map = engine->map.get();
 
+    const HiddenFile hidden(platform::GamePath(MapFileName(kHiddenLevel, 1, "level")));
+    ASSERT_TRUE(hidden.hidden()) << "level " << kHiddenLevel << " is in the demo episode";
     const std::string broken = SaveSlotPath(PlayerPaths{}, 1);
     for (const BrokenSave& c : BrokenSaves()) {
         SCOPED_TRACE(c.name);

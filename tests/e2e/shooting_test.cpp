@@ -1,11 +1,11 @@
 // Level 1 of the demo episode in the real engine loop (recording device): the player shoots the
-// soldier in the corridor until it dies, the score follows each hit, the muzzle and wall-impact
+// soldier on the hall's west side until it dies, the score follows each hit, the muzzle and wall-impact
 // effects start and shed particles, and an explosion hurts an object and the player in its radius.
 
 #include "game/core/engine.h"
 #include "game/core/game_start.h"
 #include "game/gameplay/weapon_table.h"
-#include "platform/process.h"
+#include "tests/support/demo_data.h"
 #include "tests/support/engine_harness.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@ namespace {
 
 using platform::ScriptedFrame;
 
-constexpr int kSoldier = 0;
-constexpr int kBarrel = 1;
+constexpr int kSoldier = 2;
+constexpr int kBarrel = 6;
 // The demo's effect and particle numbers: the player's muzzle effect (trail and barrel sparks),
 // the wall hit of a bullet, and the robot's explosion (120 points within 400 units).
 constexpr uint8_t kMuzzleTrail = 9;
@@ -32,9 +32,7 @@ class ShootingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        int status = platform::RunProgramAndWait(BREZAL_TOOL_PATH,
-                                                 {"demo", "--only", "levels,models,effects,skyboxes", "-o", "."});
-        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(BuildDemoData(BREZAL_TOOL_PATH, "levels,models,effects,skyboxes", "."));
         LoadWeapons(e.weapons, nullptr); // the menu read them before the data existed
         ASSERT_GE(e.weapons.weaponCount, 1);
         ::Setup().soundVolume = 0;
@@ -91,17 +89,17 @@ int ScoreFor(int score, int damage) { return static_cast<int>(score + std::pow(s
 
 TEST_F(ShootingTest, ThePlayerShootsTheSoldierDeadAndAnExplosionHurtsAround)
 {
-    ASSERT_EQ(e.objects.objectCount, 4);
+    ASSERT_EQ(e.objects.objectCount, 13);
     ASSERT_TRUE(e.effects && e.effects->loaded);
     LevelObject& soldier = Object(kSoldier);
     ASSERT_EQ(soldier.life, 60);
     // A lighter pistol so that the soldier takes several hits (11 ... 27 points each).
     e.weapons.weapons[0].damage = 30;
 
-    // At the corridor's east end looking west, along the soldier's path.
-    PlaceEye(1260, 1216, -1.5707963);
+    // At the south end of the soldier's path looking north along it.
+    PlaceEye(760, 850, 0);
     h.Step(20);
-    ASSERT_NEAR(e.playerMotion.lookDir[0], -1.0f, 1e-4f);
+    ASSERT_NEAR(e.playerMotion.lookDir[2], 1.0f, 1e-4f);
 
     int shots = 0, hits = 0;
     bool effectsSeen = false;
@@ -129,11 +127,11 @@ TEST_F(ShootingTest, ThePlayerShootsTheSoldierDeadAndAnExplosionHurtsAround)
             EXPECT_NEAR(trail->position[0], e.player.x, 1.0);
             EXPECT_NEAR(trail->position[1], e.player.y - 22.5, 1.0);
             EXPECT_NE(EmitterOf(kMuzzleSparks), nullptr);
-            // The bullet's mark on the far wall of the corridor's bend (x = 320), behind the soldier.
+            // The bullet's mark on the hall's north wall (z = 1792), behind the soldier.
             const Emitter* dust = EmitterOf(kWallDust);
             ASSERT_NE(dust, nullptr);
-            EXPECT_NEAR(dust->position[0], 321, 4);
-            EXPECT_NEAR(dust->position[2], 1216, 2);
+            EXPECT_NEAR(dust->position[0], 760, 4);
+            EXPECT_NEAR(dust->position[2], 1791, 2);
             EXPECT_NE(EmitterOf(kWallSparks), nullptr);
         }
         for (int i = 0; i < 19; ++i) { // 380 ms: past the pistol's cadence of 350
@@ -150,7 +148,7 @@ TEST_F(ShootingTest, ThePlayerShootsTheSoldierDeadAndAnExplosionHurtsAround)
     EXPECT_EQ(soldier.event, kEventDies);
     EXPECT_TRUE(effectsSeen);
 
-    // The robot's explosion in the entrance hall, 300 units from the barrel and 150 from the player.
+    // The robot's explosion in the hall, 300 units from the barrel and 150 from the player.
     LevelObject& barrel = Object(kBarrel);
     ASSERT_EQ(barrel.life, 1000);
     ::Setup().godMode = 0;

@@ -40,7 +40,7 @@
 namespace {
 
 constexpr uint32_t kStepMs = 20;
-constexpr int kDemoLevels = 3;
+constexpr int kDemoLevels = 10;
 // Frames before the memory baseline: every kind of visit (menu, console, a reload of the models
 // and the textures) happens at least once in them, and the effects' pools have filled.
 constexpr int kWarmUpFrames = 1500;
@@ -55,6 +55,14 @@ constexpr long kHeapGrowthBound = 256 * 1024;
 constexpr long kGlHeapGrowthBound = 4 * 1024 * 1024;
 constexpr long kResidentGrowthBound = 4 * 1024 * 1024;
 constexpr long kOneTimeBound = 8 * 1024 * 1024;
+// Under AddressSanitizer freed blocks wait in its quarantine instead of being reused, so every
+// level restart (a fall into a pit) adds to the resident set without a leak: the resident bounds
+// hold only for the real allocator.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentIsMeasured = false;
+#else
+constexpr bool kResidentIsMeasured = true;
+#endif
 
 int EnvInt(const char* name, int fallback)
 {
@@ -442,10 +450,12 @@ protected:
                         part, where.second, m.heapBaseline / 1024, m.heapGrowth, m.heapLateGrowth,
                         m.residentBaseline / 1024, m.residentGrowth / 1024, m.residentLateGrowth / 1024);
             EXPECT_LE(m.heapLateGrowth, heapLateBound) << "heap growth on level " << level << " part " << part;
-            EXPECT_LE(m.residentLateGrowth, kResidentGrowthBound)
-                << "resident growth on level " << level << " part " << part;
             EXPECT_LE(m.heapGrowth, kOneTimeBound) << "heap growth on level " << level << " part " << part;
-            EXPECT_LE(m.residentGrowth, kOneTimeBound) << "resident growth on level " << level << " part " << part;
+            if (kResidentIsMeasured) {
+                EXPECT_LE(m.residentLateGrowth, kResidentGrowthBound)
+                    << "resident growth on level " << level << " part " << part;
+                EXPECT_LE(m.residentGrowth, kOneTimeBound) << "resident growth on level " << level << " part " << part;
+            }
         }
         const std::string log = ReadTextFile("gamelog.html");
         std::printf("  %zu error rows, %zu warning rows in the log\n", ErrorRows(log).size(), Rows(log, "Warning:"));

@@ -101,8 +101,9 @@ TEST_F(InstalledGame, LaysOutTheProgramsTheEpisodeAndTheDesktopFiles)
     const std::string p = Prefix();
     for (const char* file :
          {"bin/brezal", "bin/brezal-setup", "bin/brezal-tool", "share/brezal/maps/11level.dat", "share/brezal/font.fnt",
-          "share/brezal/Objects/object0.mdl", "share/brezal/timedemo/level1.td", "share/man/man6/brezal.6",
-          "share/man/man6/brezal-setup.6", "share/man/man1/brezal-tool.1", "share/doc/brezal/README.md"})
+          "share/brezal/Objects/object0.mdl", "share/brezal/timedemo/level1.td",
+          "share/brezal/content/levels/level10.lvl", "share/man/man6/brezal.6", "share/man/man6/brezal-setup.6",
+          "share/man/man1/brezal-tool.1", "share/doc/brezal/README.md"})
         EXPECT_TRUE(fs::exists(p + "/" + file)) << file;
     for (const char* file : {"setup.dat", "scores.dat", "gamelog.html", "Screenshots"})
         EXPECT_FALSE(fs::exists(p + "/share/brezal/" + file)) << "no player file installed: " << file;

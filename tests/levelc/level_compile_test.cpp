@@ -9,6 +9,7 @@
 #include "tools/level/level_game_tree.h"
 #include "tools/level/level_lighting.h"
 #include "tools/level/level_source.h"
+#include "tools/level/level_textures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,31 +28,70 @@ std::unique_ptr<BspTree> GameTree(const CompiledPart& part)
     return tree;
 }
 
-// Decoded brightness (0..1, green channel) of the lightmap at a point of an upward floor,
-// as the add-signed-2x combiner shows it over a texture of average `albedo`.
-double FloorResultAt(const CompiledPart& part, double x, double z, double albedo)
+// The lightmap's value (0..1, green channel, filtered as the game samples the page) at point q of
+// the polygon whose plane holds it and whose normal is nearest `normal`; the polygon in `found`.
+double LightmapAt(const CompiledPart& part, const std::array<double, 3>& q, const std::array<double, 3>& normal,
+                  const LevelPolygon** found = nullptr)
 {
     for (const LevelPolygon& p : part.polygons) {
-        if (p.normal[1] < 0.5 || std::fabs(p.vertices[0].y) > 0.01)
+        const double n[3] = {p.normal[0], p.normal[1], p.normal[2]};
+        if (n[0] * normal[0] + n[1] * normal[1] + n[2] * normal[2] < 0.99)
             continue;
+        const LevelVertex& v0 = p.vertices[0];
+        if (std::fabs(n[0] * (q[0] - v0.x) + n[1] * (q[1] - v0.y) + n[2] * (q[2] - v0.z)) > 0.5)
+            continue;
+        // Barycentric coordinates in the plane of the two axes the normal leans on least.
+        const int drop = std::fabs(n[0]) > std::fabs(n[1]) ? (std::fabs(n[0]) > std::fabs(n[2]) ? 0 : 2)
+                                                           : (std::fabs(n[1]) > std::fabs(n[2]) ? 1 : 2);
+        const int a0 = drop == 0 ? 1 : 0, a1 = drop == 2 ? 1 : 2;
+        auto c = [](const LevelVertex& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; };
         for (int t = 0; t < p.indexCount; t += 3) {
             const LevelVertex& a = p.vertices[p.indices[t]];
             const LevelVertex& b = p.vertices[p.indices[t + 1]];
-            const LevelVertex& c = p.vertices[p.indices[t + 2]];
-            const double det = (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
-            const double wb = ((x - a.x) * (c.z - a.z) - (c.x - a.x) * (z - a.z)) / det;
-            const double wc = ((b.x - a.x) * (z - a.z) - (x - a.x) * (b.z - a.z)) / det;
+            const LevelVertex& d = p.vertices[p.indices[t + 2]];
+            const double det =
+                (c(b, a0) - c(a, a0)) * (c(d, a1) - c(a, a1)) - (c(d, a0) - c(a, a0)) * (c(b, a1) - c(a, a1));
+            if (std::fabs(det) < 1e-9)
+                continue;
+            const double wb =
+                ((q[a0] - c(a, a0)) * (c(d, a1) - c(a, a1)) - (c(d, a0) - c(a, a0)) * (q[a1] - c(a, a1))) / det;
+            const double wc =
+                ((c(b, a0) - c(a, a0)) * (q[a1] - c(a, a1)) - (q[a0] - c(a, a0)) * (c(b, a1) - c(a, a1))) / det;
             if (wb < -1e-6 || wc < -1e-6 || wb + wc > 1 + 1e-6)
                 continue;
-            const double lu = a.lu + (b.lu - a.lu) * wb + (c.lu - a.lu) * wc;
-            const double lv = a.lv + (b.lv - a.lv) * wb + (c.lv - a.lv) * wc;
-            const int tx = static_cast<int>(lu * kLightmapSize), ty = static_cast<int>(lv * kLightmapSize);
-            const double l = part.lightmaps[p.lightmap].At(tx, ty)[1] / 255.0;
-            return std::clamp(2 * (albedo + l - 0.5), 0.0, 1.0);
+            const double lu = a.lu + (b.lu - a.lu) * wb + (d.lu - a.lu) * wc;
+            const double lv = a.lv + (b.lv - a.lv) * wb + (d.lv - a.lv) * wc;
+            const double fx = lu * kLightmapSize - 0.5, fy = lv * kLightmapSize - 0.5;
+            const int tx = static_cast<int>(std::floor(fx)), ty = static_cast<int>(std::floor(fy));
+            const double sx = fx - tx, sy = fy - ty;
+            auto texel = [&](int x, int y) { return part.lightmaps[p.lightmap].At(x, y)[1] / 255.0; };
+            if (found)
+                *found = &p;
+            return (texel(tx, ty) * (1 - sx) + texel(tx + 1, ty) * sx) * (1 - sy) +
+                   (texel(tx, ty + 1) * (1 - sx) + texel(tx + 1, ty + 1) * sx) * sy;
         }
     }
-    ADD_FAILURE() << "no floor at " << x << ", " << z;
+    ADD_FAILURE() << "no polygon at " << q[0] << ", " << q[1] << ", " << q[2];
     return 0;
+}
+
+// Decoded brightness (0..1) of the lightmap at a point of an upward floor at height 0, as the
+// add-signed-2x combiner shows it over a texture of average `albedo`.
+double FloorResultAt(const CompiledPart& part, double x, double z, double albedo)
+{
+    return std::clamp(2 * (albedo + LightmapAt(part, {x, 0, z}, {0, 1, 0}) - 0.5), 0.0, 1.0);
+}
+
+// The light the lightmap carries at q (1: the texture as painted), decoded against the average of
+// the polygon's own texture.
+double ExposureAt(const CompiledPart& part, const std::array<double, 3>& q, const std::array<double, 3>& normal)
+{
+    const LevelPolygon* p = nullptr;
+    const double l = LightmapAt(part, q, normal, &p);
+    if (!p)
+        return 0;
+    const double b = MakeProceduralTexture(part.textureNames[p->texture]).mean[1];
+    return (2 * l - 1 + 2 * b) / b;
 }
 
 TEST(LevelCompile, BoxRoomMeetsTheInvariantsAndLocatesPoints)
@@ -87,6 +127,133 @@ TEST(LevelCompile, LightmapsShowLightAndTheShadowOfThePillar)
     EXPECT_LT(shadow, albedo * 0.6) << "the shadow is dark";
     EXPECT_GT(lit, shadow * 2);
     EXPECT_LT(lit, 0.99) << "no blow-out near the light";
+}
+
+TEST(LevelCompile, SlopesAndPrismsMeetTheInvariantsAndLocatePoints)
+{
+    const CompiledPart part = CompileSource(kSlopesSource);
+    ExpectSound(part);
+    std::size_t slanted = 0;
+    for (const LevelPolygon& p : part.polygons)
+        slanted +=
+            std::fabs(p.normal[0]) < 0.999f && std::fabs(p.normal[1]) < 0.999f && std::fabs(p.normal[2]) < 0.999f;
+    EXPECT_GE(slanted, 10u) << "the ramp, the ceiling's slope, the pillar's and the room's slanted sides";
+    auto tree = GameTree(part);
+    struct Point {
+        const char* what;
+        float x, y, z;
+        bool inside;
+    };
+    const Point points[] = {
+        {"over the ramp's middle", 448, 66, 320, true},
+        {"in the ramp", 448, 62, 320, false},
+        {"under the sloped ceiling", 768, 382, 600, true},
+        {"in the sloped ceiling", 768, 386, 600, false},
+        {"high at the east wall", 1000, 440, 600, true},
+        {"in the pillar", 830, 100, 270, false},
+        {"outside the pillar's slanted corner", 765, 100, 205, true},
+        {"in the hexagonal room", 1408, 100, 384, true},
+        {"past the room's slanted wall", 1160, 100, 136, false},
+        {"on the platform", 448, 130, 600, true},
+    };
+    for (const Point& p : points)
+        EXPECT_EQ(tree->FindLeaf(p.x, p.y, p.z) >= 0, p.inside) << p.what;
+    // Leaf boxes stay whole-numbered boxes that do not overlap: the PVS joins leaves by them.
+    for (std::size_t a = 0; a < part.LeafCount(); ++a) {
+        const LeafBox& A = part.leafBoxes[a];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(A.min[k], std::round(A.min[k]));
+            EXPECT_EQ(A.max[k], std::round(A.max[k]));
+        }
+        for (std::size_t b = a + 1; b < part.LeafCount(); ++b) {
+            const LeafBox& B = part.leafBoxes[b];
+            bool overlap = true;
+            for (int k = 0; k < 3; ++k)
+                overlap &= A.min[k] < B.max[k] && B.min[k] < A.max[k];
+            EXPECT_FALSE(overlap) << "leaves " << a << " and " << b;
+        }
+    }
+}
+
+TEST(LevelCompile, LightmapsOfSlopesShowNoSeamAtTheirJoints)
+{
+    const CompiledPart part = CompileSource(kSlopesSource);
+    const double up = 1 / std::sqrt(1 + 1.0 / 9), along = std::sqrt(1 - up * up);
+    const double ceilingDown = 1 / std::sqrt(1 + 1.0 / 16), ceilingAlong = std::sqrt(1 - ceilingDown * ceilingDown);
+    // Each joint: a point on either face 2 units from the joint, and one 24 units further in.
+    struct Joint {
+        const char* what;
+        std::array<double, 3> a, aInner, aNormal, b, bInner, bNormal;
+        bool nearlyFlat = true; // the faces meet at a shallow angle and so take the same light
+    };
+    std::vector<Joint> joints;
+    for (double x : {300.0, 420.0, 560.0}) {
+        joints.push_back({"floor and the ramp's foot",
+                          {x, 0, 126},
+                          {x, 0, 102},
+                          {0, 1, 0},
+                          {x, 2 / 3.0, 130},
+                          {x, 26 / 3.0, 154},
+                          {0, up, -along}});
+        joints.push_back({"the ramp's top and the platform",
+                          {x, 128 - 2 / 3.0, 510},
+                          {x, 128 - 26 / 3.0, 486},
+                          {0, up, -along},
+                          {x, 128, 514},
+                          {x, 128, 538},
+                          {0, 1, 0}});
+    }
+    for (double z : {420.0, 600.0, 700.0})
+        joints.push_back({"the flat ceiling and its slope",
+                          {510, 320, z},
+                          {486, 320, z},
+                          {0, -1, 0},
+                          {514, 320.5, z},
+                          {538, 326.5, z},
+                          {ceilingAlong, -ceilingDown, 0}});
+    // The north wall's top edge climbs under the slope: its lightmap's grid reaches past it.
+    for (double x : {600.0, 768.0, 950.0}) {
+        const double y = 320 + (x - 512) / 4;
+        joints.push_back({"the north wall and the sloped ceiling",
+                          {x, y - 2, 768},
+                          {x, y - 26, 768},
+                          {0, 0, -1},
+                          {x, y, 766},
+                          {x, y, 742},
+                          {ceilingAlong, -ceilingDown, 0},
+                          false});
+    }
+    for (const Joint& j : joints) {
+        SCOPED_TRACE(j.what);
+        const double a = ExposureAt(part, j.a, j.aNormal), ai = ExposureAt(part, j.aInner, j.aNormal);
+        const double b = ExposureAt(part, j.b, j.bNormal), bi = ExposureAt(part, j.bInner, j.bNormal);
+        EXPECT_GT(a, 0.8 * ai) << "no dark seam on the first face";
+        EXPECT_GT(b, 0.8 * bi) << "no dark seam on the second face";
+        if (j.nearlyFlat) {
+            EXPECT_NEAR(a / b, 1.0, 0.25) << "the two faces meet at the same brightness";
+        }
+    }
+}
+
+TEST(LevelCompile, ARidgeAlongAnAxisIsCutThereAndADiagonalOneIsRefused)
+{
+    // Two ramps back to back: their ridge runs along z, where the cells are cut.
+    const CompiledPart ridge = CompileSource("level 7\ncarve 0 0 0 1024 400 1024\n"
+                                             "solid wedge +x 256 0 256 512 128 768\n"
+                                             "solid wedge -x 512 0 256 768 128 768\n"
+                                             "light 512 300 512 255 255 255 900\nstart 100 0 100\ngoal 900 0 900\n");
+    ExpectSound(ridge);
+    // Two sloped ceilings crossing: they meet in a ridge along the diagonal.
+    LevelSource source;
+    std::string error;
+    ASSERT_TRUE(ParseLevelSource("level 6\ncarve 0 0 0 1024 200 1024\n"
+                                 "carve wedge +x 256 200 256 768 328 768\ncarve wedge +z 256 200 256 768 328 768\n"
+                                 "start 100 0 100\ngoal 900 0 900\n",
+                                 "t", source, error));
+    CompiledPart out;
+    PartReport report;
+    EXPECT_FALSE(CompileLevelPart(source, 1, CompileOptions{}, out, report, error));
+    EXPECT_NE(error.find("a ridge of solid that runs along no axis"), std::string::npos) << error;
 }
 
 TEST(LevelCompile, EncodingShowsTheWantedBrightness)

@@ -39,6 +39,23 @@ start 100 0 100
 goal 1400 0 1200
 )";
 
+const char* const kSlopesSource = R"(level 6
+ambient 30 30 34
+default floor floor_stone walls plaster ceiling ceiling
+carve 0 0 0 1024 320 768
+carve wedge +x 512 320 0 1024 448 768 ceiling plaster            # the sloped ceiling
+solid wedge +z 256 0 128 640 128 512 top floor_stone walls trim  # the ramp
+solid 256 0 512 640 128 768 top floor_stone walls trim           # the platform it climbs to
+solid prism 8 760 0 200 900 320 340 walls concrete               # the pillar
+carve 1024 0 320 1152 160 448                                    # the door
+carve prism 6 1152 0 128 1664 320 640 walls brick floor wood     # the hexagonal room
+light 450 60 100 255 240 220 500
+light 850 380 600 255 240 220 700
+light 1400 250 384 255 200 120 600 flare 1
+start 100 0 100
+goal 1400 0 384
+)";
+
 levelc::CompiledPart CompileSource(const std::string& text, int part, int jobs, levelc::PartReport* report)
 {
     levelc::LevelSource source;

@@ -16,6 +16,10 @@ extern const char* const kBentCorridorSource;
 // room C north of B (z 768..1280) through a door at its west end (x 1024..1152).
 extern const char* const kThreeRoomsSource;
 
+// A hall with a ramp up to a platform, a sloped ceiling rising over its east half, an octagonal
+// pillar, and a hexagonal room through a door in the east wall.
+extern const char* const kSlopesSource;
+
 // Compiles part `part` of the source; fails the calling test on an error.
 levelc::CompiledPart CompileSource(const std::string& source, int part = 1, int jobs = 0,
                                    levelc::PartReport* report = nullptr);

@@ -146,14 +146,21 @@ TEST(LevelPvs, DoorsInLineShowTheFarRoomButNotTheRoomsOffTheLine)
         {2, 1, 470, 470, false}, // off the lines
         {3, 2, 256, 256, false},
         {1, 2, 40, 470, false},
-        // Off the line of the doors but in reach of lines through any two portals of the chain.
-        {3, 0, 300, 50, false},
+        // Off the line of the doors but in reach of lines through any two portals of the chain
+        // (beside the last door, where the wall's edge splits the room).
+        {3, 0, 50, 50, false},
         {2, 0, 256, 640, false},
     };
     for (const Case& c : cases) {
         const int there = LeafAt(part, c.column * 768 + c.x, 80, c.row * 768 + c.z);
         if (here < 0 || there < 0)
             continue;
+        // A point off the line must not share its leaf with a seen point of its room.
+        for (const Case& d : cases)
+            if (!c.seen && d.seen && d.column == c.column && d.row == c.row) {
+                EXPECT_NE(there, LeafAt(part, d.column * 768 + d.x, 80, d.row * 768 + d.z))
+                    << "room " << c.column << "," << c.row;
+            }
         EXPECT_EQ(part.PvsBit(std::size_t(here), std::size_t(there)), c.seen) << "room " << c.column << "," << c.row;
         EXPECT_EQ(part.PvsBit(std::size_t(there), std::size_t(here)), c.seen) << "room " << c.column << "," << c.row;
     }

@@ -27,12 +27,13 @@ std::string ReadText(const std::filesystem::path& path)
 }
 
 // Builds the source into `dir` (maps and textures) and reads part `part` back.
-CompiledPart BuildInto(const std::string& text, const std::string& dir, int part = 1, std::size_t* parts = nullptr)
+CompiledPart BuildInto(const std::string& text, const std::string& dir, int part = 1, std::size_t* parts = nullptr,
+                       const std::string& sourceName = "test.lvl")
 {
     std::vector<PartReport> reports;
     std::string error;
     CompiledPart out;
-    if (!BuildLevelText(text, "test.lvl", dir, CompileOptions{}, reports, error)) {
+    if (!BuildLevelText(text, sourceName, dir, CompileOptions{}, reports, error)) {
         ADD_FAILURE() << error;
         return out;
     }
@@ -54,16 +55,18 @@ std::string Describe(const RenderCheckReport& r)
 
 TEST(LevelRenderCheck, SmallSourcesAndEveryDemoLevelShowNoCrack)
 {
-    std::vector<std::pair<std::string, std::string>> sources = {
-        {"box room", kBoxRoomSource}, {"bent corridor", kBentCorridorSource}, {"three rooms", kThreeRoomsSource}};
+    std::vector<std::pair<std::string, std::string>> sources = {{"box room", kBoxRoomSource},
+                                                                {"bent corridor", kBentCorridorSource},
+                                                                {"three rooms", kThreeRoomsSource},
+                                                                {"slopes", kSlopesSource}};
     for (const auto& entry : std::filesystem::directory_iterator(BREZAL_SOURCE_DIR "/content/levels"))
         if (entry.path().extension() == ".lvl")
-            sources.emplace_back(entry.path().filename().string(), ReadText(entry.path()));
+            sources.emplace_back(entry.path().string(), ReadText(entry.path()));
     ASSERT_GE(sources.size(), 6u);
     for (const auto& [name, text] : sources) {
         TempWorkingDir dir;
         std::size_t parts = 1;
-        BuildInto(text, dir.path(), 1, &parts);
+        BuildInto(text, dir.path(), 1, &parts, name);
         for (int p = 1; p <= static_cast<int>(parts); ++p) {
             SCOPED_TRACE(name + " part " + std::to_string(p));
             std::vector<std::string> problems;

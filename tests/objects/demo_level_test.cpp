@@ -1,38 +1,32 @@
-// Level 1 of the demo episode in the real engine loop (recording device): the soldier in the
-// corridor patrols, sees the player, turns to it and shoots it; the trader talks, and the player
-// leaves the conversation back to play.
+// Level 1 of the demo episode in the real engine loop (recording device): the soldier on the
+// hall's west side patrols, sees the player, turns to it and shoots it; the trader in the office
+// talks, and the player leaves the conversation back to play.
 
 #include "game/core/engine.h"
 #include "game/core/game_start.h"
 #include "game/dialogue/dialogue_mode.h"
 #include "game/objects/behaviour_math.h"
 #include "platform/key_codes.h"
+#include "tests/support/demo_data.h"
 #include "tests/support/engine_harness.h"
-#include "tools/tool_command.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <set>
 
 namespace {
 
 using platform::ScriptedFrame;
 
-constexpr int kSoldier = 0;
-constexpr int kTrader = 2;
+constexpr int kTrader = 0;
+constexpr int kSoldier = 2;
 
 class DemoLevelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::set<std::string> wanted = {"levels", "models", "effects", "skyboxes"};
-        for (const DemoStep& step : DemoSteps()) {
-            if (wanted.count(step.name)) {
-                ASSERT_TRUE(step.build(BREZAL_CONTENT_DIR, ".")) << step.name;
-            }
-        }
+        ASSERT_TRUE(BuildDemoData(BREZAL_TOOL_PATH, "levels,models,effects,skyboxes", "."));
         ::Setup().soundVolume = 0;
         e.progress.levelNumber = 1;
         e.progress.levelPart = 1;
@@ -59,22 +53,22 @@ protected:
 
 TEST_F(DemoLevelTest, TheSoldierPatrolsSeesTurnsAndShoots)
 {
-    ASSERT_EQ(e.objects.objectCount, 4);
+    ASSERT_EQ(e.objects.objectCount, 13);
     ASSERT_TRUE(e.objects.skyboxLoaded);
     LevelObject& soldier = Object(kSoldier);
     ASSERT_TRUE(e.objects.models[soldier.model].loaded());
 
-    // In the entrance hall, out of the corridor's sight: the soldier walks its path.
-    PlaceEye(384, 100, 0);
-    float startX = soldier.positionX;
+    // In the office, out of the hall's sight: the soldier walks its path.
+    PlaceEye(320, 100, 0);
+    const float startX = soldier.positionX, startZ = soldier.positionZ;
     for (int i = 0; i < 100; ++i)
         h.Step(20);
-    EXPECT_NE(soldier.positionX, startX) << "it patrols";
+    EXPECT_GT(std::hypot(soldier.positionX - startX, soldier.positionZ - startZ), 50) << "it patrols";
     EXPECT_EQ(e.player.health, 100);
     EXPECT_NE(soldier.event, kEventSeesPlayer);
 
-    // The player steps into the corridor at its east end, in the soldier's path.
-    PlaceEye(1260, 1216, -1.5707963);
+    // The player steps into the hall, in the soldier's path.
+    PlaceEye(760, 1290, 0);
     bool saw = false, faced = false;
     for (int i = 0; i < 1000 && e.player.health == 100; ++i) {
         h.Step(20);
@@ -93,22 +87,22 @@ TEST_F(DemoLevelTest, TheSoldierPatrolsSeesTurnsAndShoots)
 
 TEST_F(DemoLevelTest, TheTraderTalksAndThePlayerGoesBackToPlay)
 {
-    ::Setup().godMode = 1; // the soldier down the corridor plays no part here
-    // In the side room, 200 units south of the trader, facing it (+z).
-    PlaceEye(1420, 1100, 0);
+    ::Setup().godMode = 1; // the soldiers in the hall play no part here
+    // In the office, 200 units south of the trader, facing it (+z).
+    PlaceEye(470, 230, 0);
     h.Step(20);
     h.Step(20, ScriptedFrame{}.Button(1));
     ASSERT_EQ(ModeOf(e.gameMode), kModeDialogue);
     EXPECT_EQ(Object(kTrader).event, kEventTalk);
     const DialogueTable& t = e.objects.dialogues;
-    EXPECT_STREQ(t.records[e.objects.dialogue.current].lines[0].data(), "Zdravim te, poutniku.");
-    EXPECT_EQ(ChoicesOf(t, e.objects.dialogue.current).count, 2);
+    EXPECT_STREQ(t.records[e.objects.dialogue.current].lines[0].data(), "Zdrav\xEDm t\xEC, poutn\xEDku.");
+    EXPECT_EQ(ChoicesOf(t, e.objects.dialogue.current).count, 3);
 
     // The conversation goes on while the world does: frames pass without the game update.
     for (int i = 0; i < 50; ++i)
         h.Step(20, ScriptedFrame{}.Key(dik::kUp));
     EXPECT_EQ(ModeOf(e.gameMode), kModeDialogue);
-    EXPECT_DOUBLE_EQ(e.player.z, 1100) << "the player does not walk while talking";
+    EXPECT_DOUBLE_EQ(e.player.z, 230) << "the player does not walk while talking";
 
     h.Step(20, ScriptedFrame{}.Key(dik::kEscape));
     if (ModeOf(e.gameMode) == kModeDialogue) // the dialogue mode's update, where the loop does not run it
@@ -118,7 +112,7 @@ TEST_F(DemoLevelTest, TheTraderTalksAndThePlayerGoesBackToPlay)
     for (int i = 0; i < 30; ++i)
         h.Step(20, ScriptedFrame{}.Key(dik::kDown));
     EXPECT_EQ(ModeOf(e.gameMode), kModePlay) << "Escape left the dialogue, not the game";
-    EXPECT_LT(e.player.z, 1095) << "back in play the player walks";
+    EXPECT_LT(e.player.z, 225) << "back in play the player walks";
 }
 
 } // namespace

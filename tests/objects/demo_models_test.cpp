@@ -1,4 +1,3 @@
-#include "game/dialogue/dialogue_loader.h"
 #include "game/models/definition_loader.h"
 #include "game/models/model_convert.h"
 #include "game/models/model_file.h"
@@ -45,7 +44,7 @@ double SignedVolume(const ModelSlot& slot)
 
 TEST_F(DemoModels, EveryModelConvertsAndItsScriptsFitItsPhases)
 {
-    ASSERT_TRUE(WriteDemoModels(".", kDefaultDialogueObject));
+    ASSERT_TRUE(WriteDemoModels(BREZAL_CONTENT_DIR, "."));
     struct Expect {
         int phases;
         int movements;
@@ -57,6 +56,10 @@ TEST_F(DemoModels, EveryModelConvertsAndItsScriptsFitItsPhases)
         {3, 3, kVanishNever, {kEventIdle, kEventPlayerNear, kEventTalk, kEventHit}},
         {2, 1, kVanishPickUp, {kEventIdle, kEventPickedUp}},
         {1, 0, kVanishNever, {}},
+        {8, 7, kVanishBody, {kEventIdle, kEventSeesPlayer, kEventAlert, kEventHit, kEventDies}},
+        {6, 5, kVanishOnDeath, {kEventIdle, kEventSeesPlayer, kEventAlert, kEventHit, kEventDies}},
+        {1, 0, kVanishNever, {}},
+        {2, 1, kVanishPickUp, {kEventIdle, kEventPickedUp}},
     };
     for (int n = 0; n < kDemoModelCount; ++n) {
         SCOPED_TRACE(n);
@@ -78,17 +81,12 @@ TEST_F(DemoModels, EveryModelConvertsAndItsScriptsFitItsPhases)
     }
     EXPECT_FALSE(Logged("Warning"));
     EXPECT_FALSE(Logged("Error"));
-    DialogueTable table;
-    ASSERT_TRUE(LoadDialogues(kDefaultDialogueObject, table));
-    for (int d = 0; d < 5; ++d)
-        EXPECT_TRUE(table.present[d]) << d;
-    EXPECT_EQ(table.records[0].character, 1);
 }
 
 TEST_F(DemoModels, OutputIsTheSameOnEveryRun)
 {
-    ASSERT_TRUE(WriteDemoModels("a", 2));
-    ASSERT_TRUE(WriteDemoModels("b", 2));
+    ASSERT_TRUE(WriteDemoModels(BREZAL_CONTENT_DIR, "a"));
+    ASSERT_TRUE(WriteDemoModels(BREZAL_CONTENT_DIR, "b"));
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator("a/Objects")) {
         std::string name = entry.path().filename().string();

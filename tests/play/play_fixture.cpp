@@ -46,6 +46,11 @@ std::vector<uint8_t> SilentWav()
 void PlayTest::Play(const LevelFixture& fixture, double x, double feetY, double z, double yaw)
 {
     fixture.Write(1, 1);
+    PlayWritten(x, feetY, z, yaw);
+}
+
+void PlayTest::PlayWritten(double x, double feetY, double z, double yaw)
+{
     e.progress.levelNumber = 1;
     e.progress.levelPart = 1;
     e.map = LoadMap(nullptr, 1, 1);

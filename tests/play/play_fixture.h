@@ -19,6 +19,8 @@ struct PlayTest : ::testing::Test {
 
     // Loads `fixture` as level 1 part 1 and puts the feet at (x, feetY, z), facing `yaw`.
     void Play(const LevelFixture& fixture, double x, double feetY, double z, double yaw = 1.5707963267948966);
+    // The same for the level 1 part 1 that the data folder already holds.
+    void PlayWritten(double x, double feetY, double z, double yaw);
     void Hold(uint8_t key, int frames, uint32_t frameMs = 16);
     void Idle(int frames, uint32_t frameMs = 16);
     double Feet() const { return e.player.y - PlayerState::kEyeHeight; }

@@ -1,5 +1,7 @@
 #include "tests/support/route_run.h"
 
+#include "game/base/settings.h"
+#include "game/models/definition_script.h"
 #include "game/world/map.h"
 #include "platform/gfx/recording_device.h"
 #include "tests/support/route_walker.h"
@@ -14,6 +16,9 @@ namespace {
 constexpr uint32_t kRunLimitMs = 10 * 60 * 1000;
 // The goal takes the eye within this distance of the goal point.
 constexpr int kGoalRadius = 223;
+// Where a part begins the player first stands this long without god mode: no enemy may hurt a
+// player who has just arrived.
+constexpr uint32_t kStandStillMs = 5000;
 
 template <typename... Values>
 std::string Format(const char* format, Values... values)
@@ -93,6 +98,8 @@ private:
                 Fail("the route has no 'part " + std::to_string(part_) + "'");
                 return false;
             }
+            if (!StandStill())
+                return false;
             walker_.emplace(*route);
         }
         if (walker_->Stalled(e_)) {
@@ -100,6 +107,40 @@ private:
             return false;
         }
         return true;
+    }
+
+    // Stands where the part begins for kStandStillMs without god mode; false (with the failure
+    // naming the objects that saw the player) when anyone hurt it.
+    bool StandStill()
+    {
+        const uint8_t health = e_.player.health;
+        const uint8_t godMode = Setup().godMode;
+        Setup().godMode = 0;
+        std::string watchers;
+        for (uint32_t ms = 0; ms <= kStandStillMs && e_.player.health == health && ModeOf(e_.gameMode) == kModePlay;
+             ms += stepMs_) {
+            Step({});
+            watchers = Watchers();
+        }
+        Setup().godMode = godMode;
+        if (e_.player.health == health)
+            return true;
+        Fail(Format("hurt from %d to %d while standing where the part begins at ", health, e_.player.health) +
+             PlayerFeet() + ", seen by" + (watchers.empty() ? std::string(" nobody") : watchers));
+        return false;
+    }
+
+    // The objects of the part that see the player now.
+    std::string Watchers() const
+    {
+        std::string list;
+        for (int i = 0; i < e_.objects.objectCount; ++i) {
+            const LevelObject& o = e_.objects.objects[std::size_t(i)];
+            if (o.part == e_.progress.levelPart && o.life > 0 && o.event == kEventSeesPlayer)
+                list += " level object " + std::to_string(i) + " (model " + std::to_string(o.model) + ") at " +
+                        Format("(%.0f, %.0f, %.0f)", o.positionX, o.positionY, o.positionZ);
+        }
+        return list;
     }
 
     void Step(const platform::ScriptedFrame& frame)

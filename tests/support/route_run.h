@@ -1,6 +1,7 @@
 #pragma once
-// Plays a level's route in the real engine: part after part, a RouteWalker makes the input from
-// that part's waypoints, until the last part's goal brings the score screen.
+// Plays a level's route in the real engine: part after part, the player first stands where the
+// part begins for 5 s without godMode, then a RouteWalker makes the input from that part's
+// waypoints, until the last part's goal brings the score screen.
 
 #include "common/setup_record.h"
 #include "tests/support/route_file.h"

@@ -4,6 +4,8 @@
 #include "game/base/log.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
+#include "game/core/level_resources.h"
+#include "game/objects/level_objects.h"
 #include "game/render/device_setup.h"
 #include "game/render/recording_graphics.h"
 #include "platform/clock.h"
@@ -65,6 +67,12 @@ bool TestEngine::Step(uint32_t frameMs, const platform::ScriptedFrame& frame)
 
 void StartLevelDirectly(Engine& e, int level)
 {
+    // As the way from the shop into play: another level's map and every level's objects go first
+    // (LoadLevelObjects keeps a loaded table).
+    if (e.progress.levelNumber != level || e.progress.levelPart != 1)
+        UnloadLevel(e);
+    FreeObjects(e);
+    e.progress.levelPart = 1;
     e.progress.levelNumber = level;
     e.menuChoice = static_cast<int16_t>(level);
     e.progress.startHealth = 100;

@@ -19,8 +19,8 @@
 #include "game/world/map.h"
 #include "platform/clock.h"
 #include "platform/key_codes.h"
-#include "platform/process.h"
 #include "platform/window.h"
+#include "tests/support/demo_data.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 
@@ -53,9 +53,7 @@ protected:
     {
         shots_ = std::filesystem::current_path().string();
         data_ = new TempWorkingDir();
-        int status = platform::RunProgramAndWait(BREZAL_TOOL_PATH,
-                                                 {"demo", "--only", "fonts,levels,effects,models,pictures", "-o", "."});
-        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(BuildDemoData(BREZAL_TOOL_PATH, "fonts,levels,effects,models,pictures", "."));
     }
     static void TearDownTestSuite()
     {
@@ -156,12 +154,12 @@ TEST_F(MenuFlowTest, NewGameShopPlayScoreScreenAndEnd)
     ASSERT_EQ(e.gameMode, kModeShop);
     ASSERT_EQ(e.progress.levelNumber, 2);
     EXPECT_EQ(e.menu.money, 1000);
-    ClickAt(ShopPictureRect(0, kW)); // health +10 for 400
+    ClickAt(ShopPictureRect(0, kW)); // health +10 for 250
     EXPECT_EQ(e.weapons.bonuses[0].bought, 1);
-    EXPECT_EQ(e.menu.money, 600);
-    ClickAt(ShopPictureRect(5, kW)); // the rocket launcher for 4000: refused
+    EXPECT_EQ(e.menu.money, 750);
+    ClickAt(ShopPictureRect(5, kW)); // the rocket launcher for 2600: refused
     EXPECT_EQ(e.weapons.bonuses[5].bought, 0);
-    EXPECT_EQ(e.menu.money, 600);
+    EXPECT_EQ(e.menu.money, 750);
     Steps(3);
     Shot("screen_shop");
 

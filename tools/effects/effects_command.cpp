@@ -1,8 +1,7 @@
-// brezal-tool effects: the demo episode's weapon table, particle and effect definitions and the
-// particle atlas.
+// brezal-tool effects: the demo episode's weapon table, particle and effect definitions (text
+// sources in content/weapons and content/effects) and the particle atlas.
 
-#include "common/atomic_file.h"
-#include "tools/effects/demo_effect_files.h"
+#include "tools/content/content_text.h"
 #include "tools/effects/particle_atlas.h"
 #include "tools/tool_command.h"
 
@@ -12,53 +11,66 @@
 
 namespace {
 
-bool WriteText(const std::string& path, const std::string& text, std::string& error)
+namespace fs = std::filesystem;
+
+struct GameTextFile {
+    const char* source; // under the content folder
+    const char* target; // under the data folder
+    std::vector<BlockWords> blocks;
+};
+
+const std::vector<GameTextFile>& EffectFiles()
 {
-    if (WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()))
-        return true;
-    error = "cannot write " + path;
-    return false;
+    static const std::vector<GameTextFile> files = {
+        {"weapons/zbrane.txt", "Objects/zbrane.txt", {{{"zbran"}, "end"}, {{"bonusy"}, ""}}},
+        {"effects/particles.txt", "Objects/particles.txt", {{{"particle"}, "end"}}},
+        {"effects/effects.txt", "Objects/effects.txt", {{{"effect"}, "end"}}},
+    };
+    return files;
 }
 
-bool WriteDemoEffects(const std::string& dataDir, std::string& error)
+bool WriteDemoEffects(const std::string& contentDir, const std::string& dataDir, std::string& error)
 {
-    const std::filesystem::path objects = std::filesystem::path(dataDir) / "Objects";
     std::error_code ec;
-    std::filesystem::create_directories(objects, ec);
+    fs::create_directories(fs::path(dataDir) / "Objects", ec);
     if (ec) {
-        error = "cannot create " + objects.string() + ": " + ec.message();
+        error = "cannot create " + (fs::path(dataDir) / "Objects").string() + ": " + ec.message();
         return false;
     }
-    return WriteText((objects / "zbrane.txt").string(), DemoWeaponFile(), error) &&
-           WriteText((objects / "particles.txt").string(), DemoParticleFile(), error) &&
-           WriteText((objects / "effects.txt").string(), DemoEffectFile(), error) &&
-           WriteParticleAtlas((std::filesystem::path(dataDir) / "particles.tga").string(), error);
+    for (const GameTextFile& f : EffectFiles()) {
+        std::string text;
+        if (!ReadCheckedContentText((fs::path(contentDir) / f.source).string(), f.blocks, text, error) ||
+            !WriteGameText((fs::path(dataDir) / f.target).string(), text, error))
+            return false;
+    }
+    return WriteParticleAtlas((fs::path(dataDir) / "particles.tga").string(), error);
 }
 
 int RunEffectsCommand(const std::vector<std::string>& args)
 {
     if (WantsHelp(args)) {
-        std::printf("usage: brezal-tool effects -o DIR\n"
-                    "Writes the demo episode's weapon table DIR/Objects/zbrane.txt (five weapons and the\n"
-                    "eleven shop bonuses), the particle definitions DIR/Objects/particles.txt, the effects\n"
-                    "DIR/Objects/effects.txt and the 4 x 4 particle atlas DIR/particles.tga.\n");
+        std::printf("usage: brezal-tool effects -o DIR [-c CONTENT]\n"
+                    "Writes the weapon table DIR/Objects/zbrane.txt (five weapons and the eleven shop\n"
+                    "bonuses, from CONTENT/weapons/zbrane.txt), the particle definitions and effects\n"
+                    "DIR/Objects/particles.txt and effects.txt (from CONTENT/effects/) and the 4 x 4\n"
+                    "particle atlas DIR/particles.tga. CONTENT defaults to the source tree's content/.\n");
         return 0;
     }
-    std::string out;
-    if (!ParseOutputOption("effects", args, out))
+    std::string out, content = DefaultContentDir();
+    if (!ParseOutputOption("effects", args, out, &content))
         return 2;
     std::string error;
-    if (!WriteDemoEffects(out, error)) {
+    if (!WriteDemoEffects(content, out, error)) {
         std::fprintf(stderr, "brezal-tool effects: %s\n", error.c_str());
         return 1;
     }
     return 0;
 }
 
-bool BuildDemoEffects(const std::string&, const std::string& dataDir)
+bool BuildDemoEffects(const std::string& contentDir, const std::string& dataDir)
 {
     std::string error;
-    if (!WriteDemoEffects(dataDir, error)) {
+    if (!WriteDemoEffects(contentDir, dataDir, error)) {
         std::fprintf(stderr, "demo effects: %s\n", error.c_str());
         return false;
     }

@@ -12,6 +12,8 @@
 
 #include "common/byte_reader.h"
 #include "common/regular_file.h"
+#include "tools/content/content_text.h"
+#include "tools/content/dialogue_check.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,21 +61,21 @@ void Progress(const CompileOptions& o, const char* format, ...)
 }
 
 // Texture axes of a face: on walls u runs to the viewer's right and v down; on floors and
-// ceilings u runs along +x.
-void TextureAxes(int axis, int sign, Vec3& u, Vec3& v)
+// ceilings u runs along +x. Slopes that face more up or down than sideways take the floor's axes
+// (the texture is projected from above and continues across the joint with the floor); slanted
+// walls run u along the wall.
+void TextureAxes(const PlaneInfo& plane, Vec3& u, Vec3& v)
 {
     u = {0, 0, 0};
     v = {0, 0, 0};
-    if (axis == 1) {
+    const Vec3& n = plane.normal;
+    if (std::fabs(n[1]) >= 0.5) {
         u[0] = 1;
-        v[2] = sign > 0 ? -1 : 1;
+        v[2] = n[1] > 0 ? -1 : 1;
         return;
     }
     // u = normal x up
-    if (axis == 0)
-        u[2] = sign > 0 ? 1 : -1;
-    else
-        u[0] = sign > 0 ? -1 : 1;
+    u = geom::Normalized({-n[2], 0, n[0]});
     v[1] = -1;
 }
 
@@ -133,14 +135,14 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
     CsgResult csg;
     if (!BuildCsgFaces(ops, MaxFaceExtent(source.luxel), csg, error))
         return fail(error);
-    report.faceCells = csg.faceCells;
+    report.boundaryPieces = csg.fragments;
     report.ms.csg = clock.Lap();
-    Progress(options, "%s: csg: %zu boxes, %zu cells, %zu faces joined into %zu rectangles (%.0f ms)", where.c_str(),
-             ops.size(), csg.cellCount, csg.faceCells, csg.rects.size(), report.ms.csg);
+    Progress(options, "%s: csg: %zu shapes, %zu boundary pieces joined into %zu faces (%.0f ms)", where.c_str(),
+             ops.size(), csg.fragments, csg.faces.size(), report.ms.csg);
 
     BspBuild bsp;
     IntBox bounds = csg.bounds;
-    if (!BuildBsp(csg.rects, bounds, bsp, error))
+    if (!BuildBsp(csg.faces, csg.planes, bounds, bsp, error))
         return fail(error);
     out.nodes = bsp.nodes;
     for (const IntBox& b : bsp.leafBoxes) {
@@ -155,7 +157,7 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
     report.leaves = out.leafBoxes.size();
     report.ms.bsp = clock.Lap();
     Progress(options, "%s: bsp: %zu nodes, %zu leaves, %zu faces after cutting (%.0f ms)", where.c_str(), report.nodes,
-             report.leaves, bsp.rects.size(), report.ms.bsp);
+             report.leaves, bsp.faces.size(), report.ms.bsp);
 
     // Texture table: the names in alphabetical order.
     std::vector<std::string> names;
@@ -176,14 +178,17 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
 
     std::vector<PolygonOutline> polys;
     PolygonStats polyStats;
-    if (!FinishPolygons(bsp.rects, polys, polyStats, error))
+    if (!FinishPolygons(bsp.faces, csg.planes, polys, polyStats, error))
         return fail(error);
     report.tjunctionPoints = polyStats.insertedPoints;
     // File order: by texture; inside a texture the taller lightmaps first, for tight packing.
-    auto lightmapHeight = [&](const PolygonOutline& p) { return p.rect.hi[1] - p.rect.lo[1]; };
+    auto lightmapHeight = [&](const PolygonOutline& p) {
+        const std::array<double, 4> e = ExtentIn(FrameOf(csg.planes[p.face.plane]), p.face.points);
+        return e[3] - e[1];
+    };
     std::stable_sort(polys.begin(), polys.end(), [&](const PolygonOutline& a, const PolygonOutline& b) {
-        const int ta = materialTexture[static_cast<std::size_t>(a.rect.material)];
-        const int tb = materialTexture[static_cast<std::size_t>(b.rect.material)];
+        const int ta = materialTexture[static_cast<std::size_t>(a.face.material)];
+        const int tb = materialTexture[static_cast<std::size_t>(b.face.material)];
         if (ta != tb)
             return ta < tb;
         return lightmapHeight(a) > lightmapHeight(b);
@@ -213,14 +218,18 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
     LightingInput light;
     light.polygons = &polys;
     for (const PolygonOutline& p : polys) {
-        const TextureImage& img = images[csg.materials[static_cast<std::size_t>(p.rect.material)].name];
+        const std::string& name = csg.materials[static_cast<std::size_t>(p.face.material)].name;
+        const TextureImage& img = images[name];
         light.albedo.push_back({img.mean[0], img.mean[1], img.mean[2]});
+        light.unlit.push_back(name == kSkyTexture);
     }
     light.lights = out.lights;
     light.ambient = source.ambient;
     light.bounce = source.bounce;
     light.luxel = source.luxel;
     light.nodes = &out.nodes;
+    light.planes = &csg.planes;
+    light.nodePlanes = &bsp.nodePlanes;
     light.jobs = options.jobs;
     LightingResult lit;
     if (!BakeLightmaps(light, lit, error))
@@ -235,17 +244,21 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
     uint32_t vertexTotal = 0, indexTotal = 0;
     for (std::size_t i = 0; i < polys.size(); ++i) {
         const PolygonOutline& p = polys[i];
-        const FaceRect& r = p.rect;
-        const FaceTexture& m = csg.materials[static_cast<std::size_t>(r.material)];
+        const Face& f = p.face;
+        const PlaneInfo& plane = csg.planes[f.plane];
+        const FaceTexture& m = csg.materials[static_cast<std::size_t>(f.material)];
         LevelPolygon mp;
-        mp.normal[r.axis] = static_cast<float>(r.sign);
-        mp.texture = static_cast<uint16_t>(materialTexture[static_cast<std::size_t>(r.material)]);
+        for (int k = 0; k < 3; ++k)
+            mp.normal[k] = static_cast<float>(plane.normal[static_cast<std::size_t>(k)]);
+        mp.texture = static_cast<uint16_t>(materialTexture[static_cast<std::size_t>(f.material)]);
         mp.lightmap = static_cast<uint16_t>(lit.page[i]);
-        mp.leaf = static_cast<uint16_t>(r.leaf);
+        mp.leaf = static_cast<uint16_t>(f.leaf);
         mp.vertexCount = static_cast<uint16_t>(p.points.size());
         mp.indexCount = static_cast<uint16_t>(p.indices.size());
+        if (m.name == kSkyTexture)
+            mp.flags = kPolygonHidden;
         Vec3 ua, va;
-        TextureAxes(r.axis, r.sign, ua, va);
+        TextureAxes(plane, ua, va);
         const double size = kTextureWorldSize * m.scale;
         for (std::size_t k = 0; k < p.points.size(); ++k) {
             const auto& q = p.points[k];
@@ -373,6 +386,15 @@ bool BuildLevelText(const std::string& text, const std::string& sourceName, cons
     LevelSource source;
     if (!ParseLevelSource(text, sourceName, source, error))
         return false;
+    std::vector<std::string> dialogues, dialogueWarnings;
+    for (const SourceDialogue& d : source.dialogues) {
+        std::string dialogue;
+        if (!ReadContentText(d.path, dialogue, error))
+            return false;
+        dialogues.push_back(WithoutCommentLines(dialogue));
+        if (!CheckDialogueText(dialogues.back(), d.path, dialogueWarnings, error))
+            return false;
+    }
     std::vector<CompiledPart> parts(source.parts.size());
     for (std::size_t p = 0; p < parts.size(); ++p) {
         PartReport report;
@@ -400,8 +422,11 @@ bool BuildLevelText(const std::string& text, const std::string& sourceName, cons
         error = sourceName + ": " + error;
         return false;
     }
-    if (!reports.empty())
+    if (!reports.empty()) {
         reports.front().warnings.insert(reports.front().warnings.end(), objectWarnings.begin(), objectWarnings.end());
+        reports.front().warnings.insert(reports.front().warnings.end(), dialogueWarnings.begin(),
+                                        dialogueWarnings.end());
+    }
 
     for (const CompiledPart& part : parts)
         if (!WriteCompiledPart(dataDir, part, error))
@@ -432,6 +457,12 @@ bool BuildLevelText(const std::string& text, const std::string& sourceName, cons
             error = "cannot write " + path;
             return false;
         }
+    }
+    for (std::size_t k = 0; k < dialogues.size(); ++k) {
+        fs::create_directories(fs::path(dataDir) / "Objects", ec);
+        const std::string name = "dialog" + std::to_string(source.dialogues[k].object) + ".txt";
+        if (!WriteGameText((fs::path(dataDir) / "Objects" / name).string(), dialogues[k], error))
+            return false;
     }
     Progress(options, "level %d: %zu part(s) written to %s", source.level, parts.size(), dataDir.c_str());
     return true;

@@ -22,7 +22,7 @@ struct StageTimes {
 
 struct PartReport {
     int level = 0, part = 0;
-    std::size_t faceCells = 0, polygons = 0, vertices = 0, indices = 0, textures = 0;
+    std::size_t boundaryPieces = 0, polygons = 0, vertices = 0, indices = 0, textures = 0;
     std::size_t nodes = 0, leaves = 0, portals = 0, pvsCutShortPortals = 0;
     std::size_t lightmaps = 0, luxels = 0, tjunctionPoints = 0, lights = 0;
     double pvsPolygonShare = 0; // average share of the polygons that a leaf's PVS row keeps

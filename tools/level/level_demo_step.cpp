@@ -1,6 +1,7 @@
 // The demo episode's levels: every *.lvl under content/levels/ is compiled into the data folder.
-// A level is rebuilt only when its source or the tool itself changed since the last build: a
-// stamp beside the output holds a hash of both and the files the build wrote.
+// A level is rebuilt only when its source, a file it names (its dialogues) or the tool itself
+// changed since the last build: a stamp beside the output holds a hash of them and the files the
+// build wrote.
 
 #include "tools/level/level_compiler.h"
 #include "tools/tool_command.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace levelc {
@@ -65,6 +67,56 @@ bool UpToDate(const std::string& dataDir, const std::string& stamp, const std::s
     return true;
 }
 
+struct LevelInputs {
+    fs::path source;
+    std::string text;
+    uint64_t hash = 0;
+    std::map<int, std::string> dialogues; // object index -> dialogue source
+};
+
+// The source and what it names; a source that does not parse is left to the build to report.
+bool ReadLevelInputs(const fs::path& source, LevelInputs& in)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(source.string(), bytes, 16u << 20)) {
+        std::fprintf(stderr, "levels: cannot read %s\n", source.string().c_str());
+        return false;
+    }
+    in.source = source;
+    in.text.assign(bytes.begin(), bytes.end());
+    in.hash = Fnv1a(bytes, ToolHash());
+    LevelSource parsed;
+    std::string error;
+    if (!ParseLevelSource(in.text, source.string(), parsed, error))
+        return true;
+    for (const SourceDialogue& d : parsed.dialogues) {
+        std::vector<uint8_t> dialogue;
+        ReadWholeFile(d.path, dialogue, 1u << 20);
+        in.hash = Fnv1a(dialogue, in.hash ^ static_cast<uint64_t>(d.object));
+        in.dialogues[d.object] = d.path;
+    }
+    return true;
+}
+
+// Dialogue files are named by the object's index alone, so two levels must not give the same
+// index different dialogues.
+bool DialoguesApart(const std::vector<LevelInputs>& levels)
+{
+    std::map<int, std::pair<std::string, fs::path>> owner; // index -> dialogue, level source
+    for (const LevelInputs& in : levels)
+        for (const auto& [object, path] : in.dialogues) {
+            auto [it, added] = owner.emplace(object, std::pair{path, in.source});
+            if (!added && it->second.first != path) {
+                std::fprintf(stderr,
+                             "levels: %s and %s both give object %d a dialogue, but the game has one "
+                             "Objects/dialog%d.txt for both; give one talking object another index\n",
+                             it->second.second.string().c_str(), in.source.string().c_str(), object, object);
+                return false;
+            }
+        }
+    return true;
+}
+
 bool BuildDemoLevels(const std::string& contentDir, const std::string& dataDir)
 {
     std::vector<fs::path> sources;
@@ -77,15 +129,17 @@ bool BuildDemoLevels(const std::string& contentDir, const std::string& dataDir)
         std::fprintf(stderr, "levels: no *.lvl sources in %s/levels\n", contentDir.c_str());
         return false;
     }
-    fs::create_directories(fs::path(dataDir) / "maps", ec);
-    for (const fs::path& source : sources) {
-        std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(source.string(), bytes, 16u << 20)) {
-            std::fprintf(stderr, "levels: cannot read %s\n", source.string().c_str());
+    std::vector<LevelInputs> levels(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        if (!ReadLevelInputs(sources[i], levels[i]))
             return false;
-        }
+    if (!DialoguesApart(levels))
+        return false;
+    fs::create_directories(fs::path(dataDir) / "maps", ec);
+    for (const LevelInputs& level : levels) {
+        const fs::path& source = level.source;
         char hash[40];
-        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(bytes, ToolHash())));
+        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(level.hash));
         const std::string stamp = StampPath(dataDir, source);
         if (UpToDate(dataDir, stamp, hash)) {
             std::printf("levels: %s is up to date\n", source.filename().string().c_str());
@@ -95,8 +149,7 @@ bool BuildDemoLevels(const std::string& contentDir, const std::string& dataDir)
         options.progress = stdout;
         std::vector<PartReport> reports;
         std::string error;
-        if (!BuildLevelText(std::string(bytes.begin(), bytes.end()), source.string(), dataDir, options, reports,
-                            error)) {
+        if (!BuildLevelText(level.text, source.string(), dataDir, options, reports, error)) {
             std::fprintf(stderr, "levels: %s\n", error.c_str());
             return false;
         }
@@ -107,6 +160,8 @@ bool BuildDemoLevels(const std::string& contentDir, const std::string& dataDir)
         out << hash << "\n";
         for (const std::string& f : Outputs(dataDir, reports.front().level, reports.size()))
             out << f << "\n";
+        for (const auto& [object, path] : level.dialogues)
+            out << "Objects/dialog" << object << ".txt\n";
     }
     return true;
 }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <tuple>
 
 namespace levelc {
 
@@ -22,9 +21,13 @@ constexpr double kBounceReach = 4096.0;
 struct Grid {
     int x0 = 0, y0 = 0; // first sample texel on the page
     int nu = 2, nv = 2; // samples along u and v
+    PlaneFrame frame;
+    double d = 0;                             // the plane's distance along its normal
+    std::array<double, 4> extent{};           // min u, min v, max u, max v
+    std::vector<std::array<double, 2>> inset; // the outline shrunk a little, in the frame
 };
 
-int Samples(int extent, int luxel) { return std::max(2, (extent + luxel - 1) / luxel + 1); }
+int Samples(double extent, int luxel) { return std::max(2, static_cast<int>(std::ceil(extent / luxel - 1e-9)) + 1); }
 
 // Skyline packing on one page: for each column the first free row.
 class PagePacker {
@@ -54,34 +57,103 @@ private:
     int sky_[kLightmapSize] = {};
 };
 
-struct Frame {
-    Vec3 origin{}, du{}, dv{}, normal{};
-};
+using Point2 = std::array<double, 2>;
 
-Frame FrameOf(const FaceRect& r)
+double Cross2(const Point2& o, const Point2& a, const Point2& b)
 {
-    Frame f;
-    f.origin[r.axis] = r.coord;
-    f.origin[AxisU(r.axis)] = r.lo[0];
-    f.origin[AxisV(r.axis)] = r.lo[1];
-    f.du[AxisU(r.axis)] = 1;
-    f.dv[AxisV(r.axis)] = 1;
-    f.normal[r.axis] = r.sign;
-    return f;
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
 }
 
-Vec3 SamplePoint(const FaceRect& r, const Grid& g, int i, int j)
+// The convex outline moved inwards by `by` along every edge; empty when it vanishes.
+std::vector<Point2> Shrunk(std::vector<Point2> poly, double by)
 {
-    const Frame f = FrameOf(r);
-    const double eu = r.hi[0] - r.lo[0], ev = r.hi[1] - r.lo[1];
+    double area = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i)
+        area += Cross2({0, 0}, poly[i], poly[(i + 1) % poly.size()]);
+    if (area < 0)
+        std::reverse(poly.begin(), poly.end());
+    std::vector<Point2> out = poly;
+    for (std::size_t e = 0; e < poly.size() && !out.empty(); ++e) {
+        const Point2& a = poly[e];
+        const Point2& b = poly[(e + 1) % poly.size()];
+        const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+        if (len < 1e-9)
+            continue;
+        // Keep Cross2(a, b, p) / len >= by.
+        auto value = [&](const Point2& p) { return Cross2(a, b, p) / len - by; };
+        std::vector<Point2> next;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const Point2& p = out[i];
+            const Point2& q = out[(i + 1) % out.size()];
+            const double vp = value(p), vq = value(q);
+            if (vp >= 0)
+                next.push_back(p);
+            if ((vp >= 0) != (vq >= 0)) {
+                const double t = vp / (vp - vq);
+                next.push_back({p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t});
+            }
+        }
+        out = next.size() >= 3 ? next : std::vector<Point2>{};
+    }
+    return out;
+}
+
+// The nearest point of the convex outline (counter-clockwise) to p.
+Point2 Nearest(const std::vector<Point2>& poly, const Point2& p)
+{
+    bool inside = true;
+    for (std::size_t i = 0; i < poly.size() && inside; ++i)
+        inside = Cross2(poly[i], poly[(i + 1) % poly.size()], p) >= 0;
+    if (inside)
+        return p;
+    Point2 best = poly[0];
+    double bestD = 1e300;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const Point2& a = poly[i];
+        const Point2& b = poly[(i + 1) % poly.size()];
+        const double dx = b[0] - a[0], dy = b[1] - a[1];
+        const double len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len2, 0.0, 1.0) : 0.0;
+        const Point2 q{a[0] + dx * t, a[1] + dy * t};
+        const double d = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
+        if (d < bestD) {
+            bestD = d;
+            best = q;
+        }
+    }
+    return best;
+}
+
+Grid GridOf(const PolygonOutline& poly, const PlaneTable& planes, int luxel)
+{
+    Grid g;
+    const PlaneInfo& plane = planes[poly.face.plane];
+    g.frame = FrameOf(plane);
+    g.d = plane.d;
+    g.extent = ExtentIn(g.frame, poly.face.points);
+    g.nu = Samples(g.extent[2] - g.extent[0], luxel);
+    g.nv = Samples(g.extent[3] - g.extent[1], luxel);
+    std::vector<Point2> outline;
+    for (const Vec3& p : poly.face.points)
+        outline.push_back(g.frame.At(p));
     // Keep samples a little inside the face so that the corners do not sample the next wall.
-    const double inset_u = std::min(1.0, eu / 4), inset_v = std::min(1.0, ev / 4);
-    const double su = std::clamp(eu * i / (g.nu - 1), inset_u, eu - inset_u);
-    const double sv = std::clamp(ev * j / (g.nv - 1), inset_v, ev - inset_v);
-    Vec3 p;
-    for (int k = 0; k < 3; ++k)
-        p[k] = f.origin[k] + f.du[k] * su + f.dv[k] * sv + f.normal[k] * kSampleLift;
-    return p;
+    const double inset = std::min(1.0, std::min(g.extent[2] - g.extent[0], g.extent[3] - g.extent[1]) / 4);
+    g.inset = Shrunk(outline, inset);
+    if (g.inset.empty()) {
+        Point2 c{0, 0};
+        for (const Point2& q : outline)
+            c = {c[0] + q[0] / outline.size(), c[1] + q[1] / outline.size()};
+        g.inset = {c};
+    }
+    return g;
+}
+
+Vec3 SamplePoint(const Grid& g, int i, int j)
+{
+    const double eu = g.extent[2] - g.extent[0], ev = g.extent[3] - g.extent[1];
+    const Point2 at{g.extent[0] + eu * i / (g.nu - 1), g.extent[1] + ev * j / (g.nv - 1)};
+    const Point2 q = g.inset.size() == 1 ? g.inset[0] : Nearest(g.inset, at);
+    return g.frame.Point(q[0], q[1], g.d + kSampleLift);
 }
 
 using Rgb = std::array<double, 3>;
@@ -107,43 +179,59 @@ Rgb DirectLight(const LightingInput& in, const Vec3& p, const Vec3& n)
     return e;
 }
 
-// Faces by plane, to find the face a bounce ray lands on.
+// Polygons by plane, to find the one a bounce ray lands on.
 class FaceLocator {
 public:
-    explicit FaceLocator(const std::vector<PolygonOutline>& polys) : polys_(polys)
+    FaceLocator(const std::vector<PolygonOutline>& polys, const PlaneTable& planes, const std::vector<Grid>& grids)
+        : planes_(planes), grids_(grids)
     {
+        outlines_.resize(polys.size());
         for (std::size_t i = 0; i < polys.size(); ++i) {
-            const FaceRect& r = polys[i].rect;
-            byPlane_[{r.axis, r.coord, r.sign}].push_back(static_cast<int>(i));
+            byPlane_[polys[i].face.plane].push_back(static_cast<int>(i));
+            for (const Vec3& q : polys[i].face.points)
+                outlines_[i].push_back(grids[i].frame.At(q));
         }
     }
 
-    int Find(const Vec3& p, const Vec3& dir) const
+    // The polygon at `at` on the plane of `planeId` (either side) that faces against `dir`.
+    int Find(int planeId, const Vec3& at, const Vec3& dir) const
     {
-        for (int axis = 0; axis < 3; ++axis) {
-            const double c = std::round(p[axis]);
-            if (std::fabs(p[axis] - c) > 0.01 || dir[axis] == 0)
+        const std::array<int64_t, 4> k = planes_[planeId].key;
+        for (int id : {planeId, planes_.Find({-k[0], -k[1], -k[2], -k[3]})}) {
+            if (id < 0 || geom::Dot(planes_[id].normal, dir) >= 0)
                 continue;
-            const int sign = dir[axis] > 0 ? -1 : 1;
-            auto it = byPlane_.find({axis, static_cast<int>(c), sign});
+            auto it = byPlane_.find(id);
             if (it == byPlane_.end())
                 continue;
-            const double u = p[AxisU(axis)], v = p[AxisV(axis)];
-            for (int i : it->second) {
-                const FaceRect& r = polys_[static_cast<std::size_t>(i)].rect;
-                if (u >= r.lo[0] - 0.01 && u <= r.hi[0] + 0.01 && v >= r.lo[1] - 0.01 && v <= r.hi[1] + 0.01)
+            for (int i : it->second)
+                if (Inside(outlines_[static_cast<std::size_t>(i)], grids_[static_cast<std::size_t>(i)].frame.At(at)))
                     return i;
-            }
         }
         return -1;
     }
 
 private:
-    const std::vector<PolygonOutline>& polys_;
-    std::map<std::tuple<int, int, int>, std::vector<int>> byPlane_;
+    static bool Inside(const std::vector<Point2>& poly, const Point2& p)
+    {
+        bool pos = false, neg = false;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const Point2& a = poly[i];
+            const Point2& b = poly[(i + 1) % poly.size()];
+            const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+            const double c = len > 0 ? Cross2(a, b, p) / len : 0;
+            pos |= c > 0.01;
+            neg |= c < -0.01;
+        }
+        return !(pos && neg);
+    }
+
+    const PlaneTable& planes_;
+    const std::vector<Grid>& grids_;
+    std::map<int, std::vector<int>> byPlane_;
+    std::vector<std::vector<Point2>> outlines_;
 };
 
-// Fixed cosine-weighted directions around +z, turned per luxel by a hashed angle.
+// Fixed cosine-weighted directions around the normal, turned per luxel by a hashed angle.
 Vec3 BounceDirection(int k, uint32_t seed, const Vec3& n)
 {
     const double golden = 2.399963229728653;
@@ -151,11 +239,9 @@ Vec3 BounceDirection(int k, uint32_t seed, const Vec3& n)
     const double phi = k * golden + (seed % 6283) / 1000.0;
     const double sinT = std::sqrt(r1), cosT = std::sqrt(1 - r1);
     const double lx = sinT * std::cos(phi), ly = sinT * std::sin(phi);
-    // Axis-aligned normals: pick two tangents.
-    Vec3 t1{0, 0, 0}, t2{0, 0, 0};
-    const int axis = n[0] != 0 ? 0 : (n[1] != 0 ? 1 : 2);
-    t1[(axis + 1) % 3] = 1;
-    t2[(axis + 2) % 3] = 1;
+    const Vec3 helper = std::fabs(n[0]) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+    const Vec3 t1 = geom::Normalized(geom::Cross(n, helper));
+    const Vec3 t2 = geom::Cross(n, t1);
     return {t1[0] * lx + t2[0] * ly + n[0] * cosT, t1[1] * lx + t2[1] * ly + n[1] * cosT,
             t1[2] * lx + t2[2] * ly + n[2] * cosT};
 }
@@ -182,10 +268,8 @@ bool BakeLightmaps(const LightingInput& in, LightingResult& out, std::string& er
     PagePacker packer;
     int page = 0;
     for (std::size_t i = 0; i < polys.size(); ++i) {
-        const FaceRect& r = polys[i].rect;
         Grid& g = grids[i];
-        g.nu = Samples(r.hi[0] - r.lo[0], in.luxel);
-        g.nv = Samples(r.hi[1] - r.lo[1], in.luxel);
+        g = GridOf(polys[i], *in.planes, i < in.unlit.size() && in.unlit[i] ? 1 << 20 : in.luxel);
         const int w = g.nu + 2 * kBorder, h = g.nv + 2 * kBorder;
         if (w > kLightmapSize || h > kLightmapSize) {
             error = "a face is too large for one lightmap page";
@@ -211,11 +295,11 @@ bool BakeLightmaps(const LightingInput& in, LightingResult& out, std::string& er
     // Lightmap coordinates of every outline point.
     out.coords.resize(polys.size());
     for (std::size_t i = 0; i < polys.size(); ++i) {
-        const FaceRect& r = polys[i].rect;
         const Grid& g = grids[i];
+        const double eu = g.extent[2] - g.extent[0], ev = g.extent[3] - g.extent[1];
         for (const auto& p : polys[i].points) {
-            const double fu = (p[AxisU(r.axis)] - r.lo[0]) / (r.hi[0] - r.lo[0]);
-            const double fv = (p[AxisV(r.axis)] - r.lo[1]) / (r.hi[1] - r.lo[1]);
+            const Point2 f = g.frame.At(p);
+            const double fu = eu > 0 ? (f[0] - g.extent[0]) / eu : 0, fv = ev > 0 ? (f[1] - g.extent[1]) / ev : 0;
             out.coords[i].push_back({static_cast<float>((g.x0 + fu * (g.nu - 1) + 0.5) / kLightmapSize),
                                      static_cast<float>((g.y0 + fv * (g.nv - 1) + 0.5) / kLightmapSize)});
         }
@@ -224,13 +308,11 @@ bool BakeLightmaps(const LightingInput& in, LightingResult& out, std::string& er
     // Direct light per luxel.
     std::vector<std::vector<Rgb>> direct(polys.size());
     ParallelFor(polys.size(), in.jobs, [&](std::size_t i) {
-        const FaceRect& r = polys[i].rect;
         const Grid& g = grids[i];
-        const Vec3 n = FrameOf(r).normal;
         direct[i].resize(static_cast<std::size_t>(g.nu) * g.nv);
         for (int j = 0; j < g.nv; ++j)
             for (int k = 0; k < g.nu; ++k)
-                direct[i][static_cast<std::size_t>(j) * g.nu + k] = DirectLight(in, SamplePoint(r, g, k, j), n);
+                direct[i][static_cast<std::size_t>(j) * g.nu + k] = DirectLight(in, SamplePoint(g, k, j), g.frame.n);
     });
 
     // One bounce: each luxel gathers what the faces around it reflect of their direct light.
@@ -244,26 +326,26 @@ bool BakeLightmaps(const LightingInput& in, LightingResult& out, std::string& er
             reflected[i][k] =
                 sum[k] / static_cast<double>(direct[i].size()) * in.albedo[i][static_cast<std::size_t>(k)];
     }
-    const FaceLocator locator(polys);
+    const FaceLocator locator(polys, *in.planes, grids);
     std::vector<std::vector<Rgb>> bounce(polys.size());
     if (in.bounce > 0) {
         ParallelFor(polys.size(), in.jobs, [&](std::size_t i) {
-            const FaceRect& r = polys[i].rect;
             const Grid& g = grids[i];
-            const Vec3 n = FrameOf(r).normal;
+            const Vec3& n = g.frame.n;
             bounce[i].assign(static_cast<std::size_t>(g.nu) * g.nv, Rgb{0, 0, 0});
             for (int j = 0; j < g.nv; ++j)
                 for (int k = 0; k < g.nu; ++k) {
-                    const Vec3 p = SamplePoint(r, g, k, j);
+                    const Vec3 p = SamplePoint(g, k, j);
                     Rgb sum{0, 0, 0};
                     const uint32_t seed = static_cast<uint32_t>(i * 7919 + static_cast<std::size_t>(j) * 131 + k);
                     for (int ray = 0; ray < kBounceRays; ++ray) {
                         const Vec3 dir = BounceDirection(ray, seed * 2654435761u, n);
                         RayHit hit;
-                        if (!TraceRayIn(*in.nodes, p, dir, kBounceReach, hit) || hit.t <= 0)
+                        if (!TraceRayIn(*in.nodes, p, dir, kBounceReach, hit) || hit.t <= 0 || hit.planeNode < 0)
                             continue;
                         const Vec3 at{p[0] + dir[0] * hit.t, p[1] + dir[1] * hit.t, p[2] + dir[2] * hit.t};
-                        const int face = locator.Find(at, dir);
+                        const int face =
+                            locator.Find((*in.nodePlanes)[static_cast<std::size_t>(hit.planeNode)], at, dir);
                         if (face < 0)
                             continue;
                         for (int c = 0; c < 3; ++c)

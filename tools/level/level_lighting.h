@@ -1,7 +1,10 @@
 #pragma once
-// Lightmaps: every polygon gets a grid of luxels (one per `luxel` world units, samples on both
-// edges) with a one-texel border that repeats its edge, packed into 256x256 pages in polygon
-// order so that page numbers never decrease. Each luxel sums an ambient term, the direct light
+// Lightmaps: every polygon gets a grid of luxels over its extent in its plane's frame (one per
+// `luxel` world units, samples on both edges) with a one-texel border that repeats its edge,
+// packed into 256x256 pages in polygon order so that page numbers never decrease. A luxel whose
+// point lies outside the polygon (the corners of a slanted outline's grid) is sampled at the
+// nearest point inside it, so filtering across the edge blends towards the edge's own light and
+// no dark seam shows where faces meet. Each luxel sums an ambient term, the direct light
 // of every light in reach (Lambert, falling to zero at the radius) with shadows traced through
 // the BSP, and one bounce of the light reflected by the polygons around it.
 //
@@ -20,7 +23,10 @@ namespace levelc {
 
 struct LightingInput {
     const std::vector<PolygonOutline>* polygons = nullptr; // in final file order
+    const PlaneTable* planes = nullptr;                    // the polygons' planes
+    const std::vector<int>* nodePlanes = nullptr;          // the plane of each node
     std::vector<std::array<double, 3>> albedo;             // average texture colour per polygon, 0..1
+    std::vector<bool> unlit;                               // per polygon: never drawn, so 2 x 2 luxels
     std::vector<LightRecord> lights;
     std::array<double, 3> ambient{}; // 0..255
     double bounce = 0.5;

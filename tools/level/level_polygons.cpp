@@ -1,110 +1,113 @@
-// T-junction removal, the vertex limit and triangulation of the axis-aligned faces.
+// T-junction removal, the vertex limit and triangulation of the convex faces.
 
 #include "tools/level/level_polygons.h"
 
 #include "tools/level/compiled_level.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace levelc {
 
 namespace {
 
-using Point = std::array<int, 3>;
+using geom::Cross;
+using geom::Dot;
+using geom::Sub;
 
-// A line parallel to one axis: the axis and the two other coordinates.
-uint64_t LineKey(int axis, const Point& p)
-{
-    const int f1 = p[(axis + 1) % 3 < (axis + 2) % 3 ? (axis + 1) % 3 : (axis + 2) % 3];
-    const int f2 = p[(axis + 1) % 3 < (axis + 2) % 3 ? (axis + 2) % 3 : (axis + 1) % 3];
-    return (static_cast<uint64_t>(axis) << 32) | (static_cast<uint64_t>(f1 + 32768) << 16) |
-           static_cast<uint64_t>(f2 + 32768);
-}
+constexpr double kOnEdge = 1e-3; // a corner this close to an edge lies on it
 
-Point Corner(const FaceRect& r, int u, int v)
-{
-    Point p{};
-    p[r.axis] = r.coord;
-    p[AxisU(r.axis)] = u;
-    p[AxisV(r.axis)] = v;
-    return p;
-}
-
-class LineIndex {
+// Every distinct corner of every face, found by a grid of cells.
+class CornerIndex {
 public:
-    explicit LineIndex(const std::vector<FaceRect>& rects)
+    explicit CornerIndex(const std::vector<Face>& faces)
     {
-        for (const FaceRect& r : rects)
-            for (int u : {r.lo[0], r.hi[0]})
-                for (int v : {r.lo[1], r.hi[1]}) {
-                    const Point p = Corner(r, u, v);
-                    for (int axis = 0; axis < 3; ++axis)
-                        lines_[LineKey(axis, p)].push_back(p[axis]);
-                }
-        for (auto& [key, values] : lines_) {
-            std::sort(values.begin(), values.end());
-            values.erase(std::unique(values.begin(), values.end()), values.end());
-        }
+        for (const Face& f : faces)
+            for (const Vec3& p : f.points) {
+                std::vector<Vec3>& cell = cells_[Key(Cell(p[0]), Cell(p[1]), Cell(p[2]))];
+                if (std::none_of(cell.begin(), cell.end(), [&](const Vec3& q) { return Same(p, q); }))
+                    cell.push_back(p);
+            }
     }
 
-    // Coordinates along `axis` of the corners strictly between a and b on the line through p.
-    void Between(int axis, const Point& p, int a, int b, std::vector<int>& out) const
+    // The corners strictly inside the segment a -> b, in order from a.
+    void Between(const Vec3& a, const Vec3& b, std::vector<Vec3>& out) const
     {
         out.clear();
-        auto it = lines_.find(LineKey(axis, p));
-        if (it == lines_.end())
+        const Vec3 d = Sub(b, a);
+        const double len2 = Dot(d, d);
+        if (len2 < 1e-12)
             return;
-        const int lo = std::min(a, b), hi = std::max(a, b);
-        for (auto v = std::upper_bound(it->second.begin(), it->second.end(), lo); v != it->second.end() && *v < hi; ++v)
-            out.push_back(*v);
-        if (a > b)
-            std::reverse(out.begin(), out.end());
+        const double len = std::sqrt(len2);
+        std::vector<std::pair<double, Vec3>> found;
+        for (long long x = Cell(std::min(a[0], b[0]) - kOnEdge); x <= Cell(std::max(a[0], b[0]) + kOnEdge); ++x)
+            for (long long y = Cell(std::min(a[1], b[1]) - kOnEdge); y <= Cell(std::max(a[1], b[1]) + kOnEdge); ++y)
+                for (long long z = Cell(std::min(a[2], b[2]) - kOnEdge); z <= Cell(std::max(a[2], b[2]) + kOnEdge);
+                     ++z) {
+                    auto it = cells_.find(Key(x, y, z));
+                    if (it == cells_.end())
+                        continue;
+                    for (const Vec3& q : it->second) {
+                        const double t = Dot(Sub(q, a), d) / len2;
+                        if (t * len <= kOnEdge || (1 - t) * len <= kOnEdge)
+                            continue;
+                        const Vec3 off = Sub(Sub(q, a), geom::Scale(d, t));
+                        if (Dot(off, off) <= kOnEdge * kOnEdge)
+                            found.emplace_back(t, q);
+                    }
+                }
+        std::sort(found.begin(), found.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+        for (const auto& [t, q] : found)
+            out.push_back(q);
     }
 
 private:
-    std::unordered_map<uint64_t, std::vector<int>> lines_;
+    static constexpr double kCell = 64.0;
+    static long long Cell(double v) { return static_cast<long long>(std::floor(v / kCell)); }
+    static uint64_t Key(long long x, long long y, long long z)
+    {
+        return (static_cast<uint64_t>(x & 0x1FFFFF) << 42) | (static_cast<uint64_t>(y & 0x1FFFFF) << 21) |
+               static_cast<uint64_t>(z & 0x1FFFFF);
+    }
+    static bool Same(const Vec3& p, const Vec3& q)
+    {
+        const Vec3 d = Sub(p, q);
+        return Dot(d, d) < 1e-12;
+    }
+    std::unordered_map<uint64_t, std::vector<Vec3>> cells_;
 };
 
-// Boundary of the rectangle with every corner of a neighbour that lies on its edges, in the order
-// that makes (p1 - p0) x (p2 - p0) point along the face normal.
-std::vector<Point> Outline(const FaceRect& r, const LineIndex& index, std::array<int, 4>& extrasPerEdge)
+// The face's corners with every corner of a neighbour on its edges; `along` counts the inserted
+// corners on edges that run mostly along u (0) or v (1) of the frame.
+std::vector<Vec3> Outline(const Face& f, const PlaneFrame& frame, const CornerIndex& index, std::array<int, 2>& along,
+                          std::vector<Vec3>& inserted)
 {
-    const int ua = AxisU(r.axis), va = AxisV(r.axis);
-    const std::array<std::array<int, 2>, 4> corners{
-        {{r.lo[0], r.lo[1]}, {r.hi[0], r.lo[1]}, {r.hi[0], r.hi[1]}, {r.lo[0], r.hi[1]}}};
-    std::vector<Point> loop;
-    std::vector<int> between;
-    for (int e = 0; e < 4; ++e) {
-        const auto& a = corners[static_cast<std::size_t>(e)];
-        const auto& b = corners[static_cast<std::size_t>((e + 1) % 4)];
-        const Point pa = Corner(r, a[0], a[1]);
-        loop.push_back(pa);
-        const bool alongU = a[1] == b[1];
-        const int axis = alongU ? ua : va;
-        index.Between(axis, pa, alongU ? a[0] : a[1], alongU ? b[0] : b[1], between);
-        extrasPerEdge[static_cast<std::size_t>(e)] = static_cast<int>(between.size());
-        for (int c : between) {
-            Point p = pa;
-            p[axis] = c;
-            loop.push_back(p);
-        }
+    std::vector<Vec3> loop, between;
+    along = {0, 0};
+    inserted.clear();
+    for (std::size_t e = 0; e < f.points.size(); ++e) {
+        const Vec3& a = f.points[e];
+        const Vec3& b = f.points[(e + 1) % f.points.size()];
+        loop.push_back(a);
+        index.Between(a, b, between);
+        const auto pa = frame.At(a), pb = frame.At(b);
+        along[std::fabs(pb[0] - pa[0]) >= std::fabs(pb[1] - pa[1]) ? 0 : 1] += static_cast<int>(between.size());
+        loop.insert(loop.end(), between.begin(), between.end());
+        inserted.insert(inserted.end(), between.begin(), between.end());
     }
-    if (r.sign < 0)
-        std::reverse(loop.begin(), loop.end());
     return loop;
 }
 
-bool Collinear(const Point& a, const Point& b, const Point& c)
+bool Collinear(const Vec3& a, const Vec3& b, const Vec3& c)
 {
-    const long long d1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const long long d2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    return d1[1] * d2[2] - d1[2] * d2[1] == 0 && d1[2] * d2[0] - d1[0] * d2[2] == 0 &&
-           d1[0] * d2[1] - d1[1] * d2[0] == 0;
+    const Vec3 d1 = Sub(b, a), d2 = Sub(c, a);
+    const Vec3 cr = Cross(d1, d2);
+    return Dot(cr, cr) <= 1e-18 * Dot(d1, d1) * Dot(d2, d2) + 1e-12;
 }
 
 // A fan apex whose triangles are all proper, or -1.
-int FanApex(const std::vector<Point>& loop)
+int FanApex(const std::vector<Vec3>& loop)
 {
     const int n = static_cast<int>(loop.size());
     for (int k = 0; k < n; ++k) {
@@ -118,54 +121,69 @@ int FanApex(const std::vector<Point>& loop)
     return -1;
 }
 
-// Cuts `r` through the middle of its inserted corners along the side that carries more of them.
-std::array<FaceRect, 2> CutInTwo(const FaceRect& r, const std::array<int, 4>& extras, const LineIndex& index)
+// Cuts the face across the frame coordinate that carries more inserted corners, through the
+// middle one of them (whole numbers on axis planes).
+std::array<Face, 2> CutInTwo(const Face& f, const PlaneInfo& plane, const PlaneFrame& frame,
+                             const std::array<int, 2>& along, const std::vector<Vec3>& inserted)
 {
-    // Edges 0 and 2 run along u, edges 1 and 3 along v.
-    const int k = extras[0] + extras[2] >= extras[1] + extras[3] ? 0 : 1;
-    std::vector<int> coords, between;
-    const int axis = k == 0 ? AxisU(r.axis) : AxisV(r.axis);
-    for (int side : {r.lo[1 - k], r.hi[1 - k]}) {
-        const Point p = k == 0 ? Corner(r, r.lo[0], side) : Corner(r, side, r.lo[1]);
-        index.Between(axis, p, r.lo[k], r.hi[k], between);
-        coords.insert(coords.end(), between.begin(), between.end());
-    }
+    const int k = along[0] >= along[1] ? 0 : 1;
+    const std::array<double, 4> e = ExtentIn(frame, f.points);
+    std::vector<double> coords;
+    for (const Vec3& p : inserted)
+        coords.push_back(frame.At(p)[static_cast<std::size_t>(k)]);
     std::sort(coords.begin(), coords.end());
-    const int cut = coords.empty() ? (r.lo[k] + r.hi[k]) / 2 : coords[coords.size() / 2];
-    FaceRect a = r, b = r;
-    a.hi[static_cast<std::size_t>(k)] = cut;
-    b.lo[static_cast<std::size_t>(k)] = cut;
-    return {a, b};
+    const double lo = e[static_cast<std::size_t>(k)], hi = e[static_cast<std::size_t>(k + 2)];
+    double cut = coords.empty() ? (lo + hi) / 2 : coords[coords.size() / 2];
+    if (cut <= lo + kOnEdge || cut >= hi - kOnEdge)
+        cut = (lo + hi) / 2;
+    PlaneInfo line;
+    line.normal = k == 0 ? frame.u : frame.v;
+    if (plane.axis >= 0) {
+        line.axis = (plane.axis + 1 + k) % 3;
+        line.sign = 1;
+        cut = std::floor(cut);
+        if (cut <= lo)
+            cut = std::ceil((lo + hi) / 2);
+    }
+    line.d = cut;
+    std::array<Face, 2> halves{f, f};
+    SplitPolygon(f.points, line, halves[0].points, halves[1].points);
+    return halves;
 }
 
 } // namespace
 
-bool FinishPolygons(const std::vector<FaceRect>& input, std::vector<PolygonOutline>& out, PolygonStats& stats,
-                    std::string& error)
+bool FinishPolygons(const std::vector<Face>& input, const PlaneTable& planes, std::vector<PolygonOutline>& out,
+                    PolygonStats& stats, std::string& error)
 {
     out.clear();
     stats = PolygonStats{};
-    std::vector<FaceRect> rects = input;
+    std::vector<Face> faces = input;
+    std::vector<Vec3> inserted;
     for (int round = 0;; ++round) {
         if (round > 64) {
             error = "faces keep exceeding the vertex limit";
             return false;
         }
-        const LineIndex index(rects);
-        std::vector<FaceRect> next;
+        const CornerIndex index(faces);
+        std::vector<Face> next;
         bool cut = false;
         out.clear();
         stats.insertedPoints = stats.centreFans = 0;
-        for (const FaceRect& r : rects) {
-            std::array<int, 4> extras{};
-            std::vector<Point> loop = Outline(r, index, extras);
+        for (const Face& f : faces) {
+            const PlaneInfo& plane = planes[f.plane];
+            const PlaneFrame frame = FrameOf(plane);
+            std::array<int, 2> along{};
+            std::vector<Vec3> loop = Outline(f, frame, index, along, inserted);
             const int apex = FanApex(loop);
             const std::size_t limit = apex >= 0 ? kPolygonVertexSlots : kPolygonVertexSlots - 1;
             const bool tooBig = loop.size() > limit;
-            const bool cuttable = r.hi[0] - r.lo[0] > 1 || r.hi[1] - r.lo[1] > 1;
+            const std::array<double, 4> e = ExtentIn(frame, f.points);
+            const bool cuttable = e[2] - e[0] > 1 || e[3] - e[1] > 1;
             if (tooBig && cuttable) {
-                for (const FaceRect& half : CutInTwo(r, extras, index))
-                    next.push_back(half);
+                for (const Face& half : CutInTwo(f, plane, frame, along, inserted))
+                    if (half.points.size() >= 3)
+                        next.push_back(half);
                 ++stats.vertexLimitCuts;
                 cut = true;
                 continue;
@@ -174,13 +192,11 @@ bool FinishPolygons(const std::vector<FaceRect>& input, std::vector<PolygonOutli
                 error = "a face of one unit has more than 20 corners on its edges";
                 return false;
             }
-            next.push_back(r);
-            stats.insertedPoints += loop.size() - 4;
+            next.push_back(f);
+            stats.insertedPoints += loop.size() - f.points.size();
             PolygonOutline poly;
-            poly.rect = r;
-            for (const Point& p : loop)
-                poly.points.push_back(
-                    {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])});
+            poly.face = f;
+            poly.points = loop;
             const int n = static_cast<int>(loop.size());
             if (apex >= 0) {
                 for (int i = 1; i < n - 1; ++i)
@@ -189,18 +205,17 @@ bool FinishPolygons(const std::vector<FaceRect>& input, std::vector<PolygonOutli
             } else {
                 // The centre sees every edge segment as a proper triangle.
                 ++stats.centreFans;
-                std::array<double, 3> c{};
-                c[r.axis] = r.coord;
-                c[AxisU(r.axis)] = (r.lo[0] + r.hi[0]) * 0.5;
-                c[AxisV(r.axis)] = (r.lo[1] + r.hi[1]) * 0.5;
-                poly.points.push_back(c);
+                Vec3 c{0, 0, 0};
+                for (const Vec3& p : f.points)
+                    c = geom::Add(c, p);
+                poly.points.push_back(geom::Scale(c, 1.0 / static_cast<double>(f.points.size())));
                 for (int i = 0; i < n; ++i)
                     for (int k : {n, i, (i + 1) % n})
                         poly.indices.push_back(static_cast<uint16_t>(k));
             }
             out.push_back(std::move(poly));
         }
-        rects.swap(next);
+        faces.swap(next);
         if (!cut)
             return true;
     }

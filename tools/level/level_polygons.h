@@ -13,9 +13,9 @@
 namespace levelc {
 
 struct PolygonOutline {
-    FaceRect rect;
-    std::vector<std::array<double, 3>> points; // boundary in order, then the centre when used
-    std::vector<uint16_t> indices;             // triangle list into points
+    Face face;
+    std::vector<Vec3> points;      // boundary in order, then the centre when used
+    std::vector<uint16_t> indices; // triangle list into points
 };
 
 struct PolygonStats {
@@ -24,7 +24,7 @@ struct PolygonStats {
     std::size_t centreFans = 0;
 };
 
-bool FinishPolygons(const std::vector<FaceRect>& rects, std::vector<PolygonOutline>& out, PolygonStats& stats,
-                    std::string& error);
+bool FinishPolygons(const std::vector<Face>& faces, const PlaneTable& planes, std::vector<PolygonOutline>& out,
+                    PolygonStats& stats, std::string& error);
 
 } // namespace levelc

@@ -16,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -184,7 +185,31 @@ struct View {
 
 class FrameRenderer {
 public:
-    FrameRenderer(gfx::Device& device, Map& map) : device_(device), map_(map) {}
+    // The sky's polygons (hidden: the game draws the skybox where they are) are drawn in white
+    // after the level, so the sky does not read as a crack.
+    FrameRenderer(gfx::Device& device, Map& map, const CompiledPart& part) : device_(device), map_(map)
+    {
+        std::vector<float> vertices;
+        for (const LevelPolygon& p : part.polygons) {
+            if (!(p.flags & kPolygonHidden))
+                continue;
+            for (int k = 0; k < p.indexCount; ++k) {
+                const LevelVertex& v = p.vertices[p.indices[k]];
+                vertices.insert(vertices.end(), {v.x, v.y, v.z, 0, 0, 0, 0});
+            }
+        }
+        skyTriangles_ = static_cast<uint32_t>(vertices.size() / 21);
+        void* data = nullptr;
+        if (skyTriangles_ == 0 ||
+            device.CreateVertexBuffer(static_cast<uint32_t>(vertices.size() * sizeof(float)), gfx::UsageWriteOnly,
+                                      gfx::kFvfLevel, gfx::Pool::Managed, &sky_) != gfx::Result::Ok ||
+            sky_->Lock(0, 0, &data, 0) != gfx::Result::Ok) {
+            skyTriangles_ = 0;
+            return;
+        }
+        std::memcpy(data, vertices.data(), vertices.size() * sizeof(float));
+        sky_->Unlock();
+    }
 
     // Draws the frame from `eye` and returns the number of clear-colour pixels (or -1 when the
     // frame could not be read).
@@ -206,6 +231,7 @@ public:
         device_.BeginScene();
         if (map_.GatherVisiblePolygons(eye[0], eye[1], eye[2], tree.frustumPlanes))
             DrawLevelPasses(map_, eye[0], eye[1], eye[2], tree.frustumPlanes);
+        DrawSky();
         device_.EndScene();
         device_.Present();
         if (device_.GetFrontBuffer(&frame_) != gfx::Result::Ok)
@@ -220,8 +246,30 @@ public:
     uint32_t width() const { return frame_.width; }
 
 private:
+    void DrawSky()
+    {
+        if (skyTriangles_ == 0)
+            return;
+        gfx::Texture* textures[2] = {device_.GetTexture(0), device_.GetTexture(1)};
+        const uint32_t blend = device_.GetRenderState(gfx::RenderState::AlphaBlendEnable);
+        const uint32_t cull = device_.GetRenderState(gfx::RenderState::CullMode);
+        device_.SetTexture(0, nullptr);
+        device_.SetTexture(1, nullptr);
+        device_.SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
+        device_.SetRenderState(gfx::RenderState::CullMode, gfx::CullNone);
+        device_.SetVertexFormat(gfx::kFvfLevel);
+        device_.SetStreamSource(0, sky_.get(), 28);
+        device_.DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, skyTriangles_);
+        device_.SetTexture(0, textures[0]);
+        device_.SetTexture(1, textures[1]);
+        device_.SetRenderState(gfx::RenderState::AlphaBlendEnable, blend);
+        device_.SetRenderState(gfx::RenderState::CullMode, cull);
+    }
+
     gfx::Device& device_;
     Map& map_;
+    gfx::VertexBufferPtr sky_;
+    uint32_t skyTriangles_ = 0;
     gfx::ImageSurface frame_; // kept so that reading back allocates once
 };
 
@@ -296,7 +344,7 @@ bool RenderCheckPart(const std::string& dataDir, const CompiledPart& part, const
         if (!r.errors.empty())
             return false;
 
-        FrameRenderer renderer(*device, *map);
+        FrameRenderer renderer(*device, *map, part);
         for (std::size_t leaf = 0; leaf < part.LeafCount(); ++leaf) {
             SplitMix rng{options.seed * 0x100000001B3ull + leaf};
             int placed = 0;

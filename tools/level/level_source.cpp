@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 namespace levelc {
@@ -38,11 +39,13 @@ private:
     bool Num(std::size_t i, double& v, double lo, double hi);
     bool Count(std::size_t n) { return tokens_.size() >= n || Fail("'" + tokens_[0] + "' needs more values"); }
     bool Box(std::size_t first, std::array<int, 3>& lo, std::array<int, 3>& hi);
+    bool Direction(std::size_t i, Rise& rise);
     bool FaceWords(std::size_t first, bool carve, std::array<FaceTexture, kBoxFaceCount>& faces);
     bool FaceWordsInto(std::size_t first, DefaultFaces& defaults);
     bool TextureWords(std::size_t& i, FaceTexture& tex);
     bool BoxCommand();
     bool StairsCommand();
+    bool DialogCommand();
     int CurrentPart() const { return part_ ? part_->number : 0; }
 
     std::string fileName_;
@@ -97,6 +100,17 @@ bool Parser::Box(std::size_t first, std::array<int, 3>& lo, std::array<int, 3>& 
             return Fail("the box is flat (both corners share a coordinate)");
     }
     return true;
+}
+
+bool Parser::Direction(std::size_t i, Rise& rise)
+{
+    static const char* names[] = {"+x", "-x", "+z", "-z"};
+    for (int r = 0; r < 4; ++r)
+        if (i < tokens_.size() && tokens_[i] == names[r]) {
+            rise = static_cast<Rise>(r);
+            return true;
+        }
+    return Fail(tokens_[0] + " rise towards +x, -x, +z or -z");
 }
 
 bool Parser::TextureWords(std::size_t& i, FaceTexture& tex)
@@ -191,13 +205,26 @@ bool Parser::FaceWordsInto(std::size_t first, DefaultFaces& defaults)
     return true;
 }
 
+// carve|solid [wedge DIR | prism N] X0 Y0 Z0 X1 Y1 Z1 [FACES]
 bool Parser::BoxCommand()
 {
     BoxOp op;
     op.carve = tokens_[0] == "carve";
     op.part = CurrentPart();
     op.line = line_;
-    if (!Count(7) || !Box(1, op.lo, op.hi) || !FaceWords(7, op.carve, op.faces))
+    std::size_t first = 1;
+    if (tokens_.size() > 1 && tokens_[1] == "wedge") {
+        op.shape = Shape::kWedge;
+        if (!Direction(2, op.rise))
+            return false;
+        first = 3;
+    } else if (tokens_.size() > 1 && tokens_[1] == "prism") {
+        op.shape = Shape::kPrism;
+        if (!Int(2, op.sides, 5, 16))
+            return false;
+        first = 3;
+    }
+    if (!Count(first + 6) || !Box(first, op.lo, op.hi) || !FaceWords(first + 6, op.carve, op.faces))
         return false;
     out_.ops.push_back(op);
     return true;
@@ -213,11 +240,11 @@ bool Parser::StairsCommand()
     int steps = 0;
     if (!Count(9) || !Box(1, base.lo, base.hi) || !Int(8, steps, 1, 64) || !FaceWords(9, false, base.faces))
         return false;
-    const std::string& dir = tokens_[7];
-    if (dir.size() != 2 || (dir[0] != '+' && dir[0] != '-') || (dir[1] != 'x' && dir[1] != 'z'))
-        return Fail("stairs rise towards +x, -x, +z or -z");
-    const int axis = dir[1] == 'x' ? 0 : 2;
-    const bool up = dir[0] == '+';
+    Rise rise = kRisePlusX;
+    if (!Direction(7, rise))
+        return false;
+    const int axis = rise == kRisePlusX || rise == kRiseMinusX ? 0 : 2;
+    const bool up = rise == kRisePlusX || rise == kRisePlusZ;
     const int length = base.hi[axis] - base.lo[axis];
     const int height = base.hi[1] - base.lo[1];
     if (steps > length || steps > height)
@@ -240,6 +267,30 @@ bool Parser::StairsCommand()
     return true;
 }
 
+// dialog PATH, after the object that talks: the compiler writes the dialogue file the game reads
+// for that object's index in the table.
+bool Parser::DialogCommand()
+{
+    if (tokens_.size() != 2)
+        return Fail("'dialog' takes the path of one dialogue file");
+    int objects = 0;
+    for (const std::string& line : out_.objectLines) {
+        std::istringstream words(line);
+        for (std::string w; words >> w;)
+            objects += w == "objekt";
+    }
+    if (objects == 0)
+        return Fail("'dialog' must follow the object that talks");
+    for (const SourceDialogue& d : out_.dialogues)
+        if (d.object == objects - 1)
+            return Fail("object " + std::to_string(objects - 1) + " already has a dialogue");
+    std::filesystem::path path = tokens_[1];
+    if (path.is_relative())
+        path = std::filesystem::path(fileName_).parent_path() / path;
+    out_.dialogues.push_back({objects - 1, path.lexically_normal().string(), line_});
+    return true;
+}
+
 bool Parser::Line(int number, const std::string& raw)
 {
     line_ = number;
@@ -253,6 +304,8 @@ bool Parser::Line(int number, const std::string& raw)
             inObjects_ = false;
             return true;
         }
+        if (!tokens_.empty() && tokens_[0] == "dialog")
+            return DialogCommand();
         // Comments and indentation are the author's; the game's file gets the bare words.
         const auto first = text.find_first_not_of(" \t\r");
         if (first != std::string::npos)

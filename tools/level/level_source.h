@@ -22,8 +22,19 @@ struct FaceTexture {
     bool operator==(const FaceTexture&) const = default;
 };
 
+// The shape an operation fills inside its box: the box itself; a wedge, the part of the box under
+// a slope that rises from the bottom of one end to the top of the other; an upright prism whose
+// cross-section is a polygon of `sides` corners (5 ... 16) inscribed in the box.
+enum class Shape { kBox, kWedge, kPrism };
+
+// Directions a wedge rises towards and stairs climb to.
+enum Rise { kRisePlusX, kRiseMinusX, kRisePlusZ, kRiseMinusZ };
+
 struct BoxOp {
-    bool carve = true; // true: make the box empty; false: make it solid again
+    bool carve = true; // true: make the shape empty; false: make it solid again
+    Shape shape = Shape::kBox;
+    Rise rise = kRisePlusX; // wedges
+    int sides = 0;          // prisms
     std::array<int, 3> lo{}, hi{};
     std::array<FaceTexture, kBoxFaceCount> faces;
     int part = 0; // 0: every part of the level
@@ -47,6 +58,14 @@ struct SourcePart {
     int line = 0;
 };
 
+// A talking object's dialogue: the game reads Objects/dialog<object>.txt for the object at that
+// index of the level's object table.
+struct SourceDialogue {
+    int object = 0;
+    std::string path; // the dialogue's text source; a relative path starts at the level source's folder
+    int line = 0;
+};
+
 struct LevelSource {
     std::string fileName;
     int level = 0;
@@ -58,6 +77,7 @@ struct LevelSource {
     std::vector<SourcePart> parts;        // sorted by number: 1, 2, ...
     std::vector<std::string> objectLines; // copied to Objects/level<n>.txt
     int objectsLine = 0;
+    std::vector<SourceDialogue> dialogues; // from "dialog" lines of the objects block
 };
 
 // Parses `text`; false with a "file:line: message" in `error` on the first problem.

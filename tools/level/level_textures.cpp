@@ -216,6 +216,17 @@ Shader Flagstones(Rgb base, uint32_t seed)
     };
 }
 
+// Polished stone with dark veins (tileable: the veins' phase repeats across the image).
+Shader Marble(Rgb base, Rgb vein, uint32_t seed)
+{
+    return [=](int x, int y) {
+        const double n = Fbm(x, y, 8, seed);
+        const double v = std::fabs(std::sin(2 * 3.141592653589793 * (2 * x + y) / kSize + n * 7));
+        const double t = std::pow(1 - v, 10);
+        return Mix(Scale(base, 0.9 + 0.15 * Fbm(x, y, 32, seed + 1)), vein, t * 0.75);
+    };
+}
+
 struct Entry {
     const char* name;
     std::function<Shader()> make;
@@ -287,6 +298,66 @@ const std::vector<Entry>& Catalogue()
         {"rock",
          [] {
              return Noisy({100, 92, 84}, 0.7, 4, 26);
+         }},
+        {"sandstone",
+         [] {
+             return Bricks({188, 158, 108}, {150, 132, 104}, 128, 64, 31);
+         }},
+        {"sand",
+         [] {
+             return Noisy({196, 172, 124}, 0.3, 16, 32);
+         }},
+        {"marble",
+         [] {
+             return Marble({206, 202, 194}, {96, 92, 98}, 33);
+         }},
+        {"tile_blue",
+         [] {
+             return Tiles({70, 110, 150}, {170, 184, 196}, {60, 64, 70}, 32, 34);
+         }},
+        {"moss",
+         [] {
+             return Noisy({84, 104, 64}, 0.6, 8, 35);
+         }},
+        {"ice",
+         [] {
+             return Noisy({170, 205, 220}, 0.2, 4, 36);
+         }},
+        {"wood_dark",
+         [] {
+             return Planks({84, 56, 38}, 48, 37);
+         }},
+        {"brick_dark",
+         [] {
+             return Bricks({92, 52, 44}, {70, 66, 62}, 64, 32, 38);
+         }},
+        {"stone_blocks",
+         [] {
+             return Bricks({118, 114, 106}, {84, 80, 76}, 128, 64, 39);
+         }},
+        {"rust",
+         [] {
+             return Noisy({140, 82, 50}, 0.5, 16, 40);
+         }},
+        {"hazard",
+         [] {
+             return Stripes({196, 44, 34}, {226, 224, 214}, 41);
+         }},
+        {"grass",
+         [] {
+             return Noisy({70, 112, 50}, 0.45, 32, 42);
+         }},
+        {"tile_white",
+         [] {
+             return Tiles({204, 204, 198}, {176, 182, 186}, {92, 92, 98}, 32, 43);
+         }},
+        {"carpet_red",
+         [] {
+             return Noisy({122, 34, 36}, 0.2, 64, 44);
+         }},
+        {kSkyTexture,
+         [] {
+             return Noisy({120, 160, 220}, 0.1, 8, 45);
          }},
     };
     return entries;

@@ -20,6 +20,10 @@ struct TextureImage {
 const std::vector<std::string>& ProceduralTextureNames();
 bool IsProceduralTexture(const std::string& name);
 
+// Faces with this texture are not drawn: the game shows its skybox through them, so a level
+// opens onto the sky where its ceiling (or a far wall) is "sky".
+inline constexpr const char* kSkyTexture = "sky";
+
 // World units covered by one repeat of the texture at scale 1.
 inline constexpr double kTextureWorldSize = 128.0;
 

@@ -4,18 +4,16 @@
 // windings of a box level keep whole-number corners.
 
 #include "tools/level/level_bsp_query.h"
+#include "tools/level/level_geometry.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace levelc {
 
-inline Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-inline double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline Vec3 Cross(const Vec3& a, const Vec3& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
+using geom::Cross;
+using geom::Dot;
+using geom::Sub;
 
 struct PlaneD {
     Vec3 n{};

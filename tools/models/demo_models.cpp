@@ -1,7 +1,7 @@
 #include "tools/models/demo_models.h"
 
 #include "common/atomic_file.h"
-#include "platform/image/image.h"
+#include "tools/content/content_text.h"
 #include "tools/models/model_solids.h"
 
 #include <cstdio>
@@ -113,207 +113,48 @@ Parts Barrel(int, int segments)
     };
 }
 
+Parts Crate(int, int)
+{
+    return {
+        Box("Body", {-0.5f, 0.02f, -0.5f}, {0.5f, 0.98f, 0.5f}, kWood),
+        Box("Base", {-0.52f, 0, -0.52f}, {0.52f, 0.1f, 0.52f}, kDark),
+        Box("Lid", {-0.52f, 0.9f, -0.52f}, {0.52f, 1.0f, 0.52f}, kDark),
+        Box("BandA", {-0.51f, 0.45f, -0.51f}, {0.51f, 0.55f, 0.51f}, kMetal),
+    };
+}
+
 struct DemoModel {
     int phases;
     std::function<Parts(int phase, int segments)> build;
     // Colours of the texture cells (0xRRGGBB), in Cell order.
     std::array<uint32_t, 8> palette;
-    const char* definitions;
 };
-
-const char* kSoldierDefinitions = R"(Vyska 175 Rotace 0 Osy 0 Zivot 60 Zmizet 2
-Pohyb stoj doba 1000
-  faze 0 doba 100
-konec
-Pohyb chuze doba 900
-  faze 1 doba 25
-  faze 0 doba 25
-  faze 2 doba 25
-  faze 0 doba 25
-konec
-Pohyb miri doba 500
-  faze 3 doba 100
-konec
-Pohyb strelba doba 300
-  faze 4 doba 40
-  faze 3 doba 60
-konec
-Pohyb zasah doba 500
-  faze 5 doba 40
-  faze 0 doba 60
-konec
-Pohyb smrt doba 900
-  faze 0 doba 1
-  faze 6 doba 49
-  faze 7 doba 50
-konec
-Pohyb mrtvy doba 1000
-  faze 7 doba 100
-konec
-
-Event nicnapraci
-  pohyb 1 key next otoceni next rychlost 9
-  pohyb 0 doba 2000
-end
-
-Event vidihrace
-  pohyb 2 otoceni hrac doba 500
-  pohyb 3 efekt 0 doba 300
-  pohyb 2 otoceni hrac doba 700
-  pohyb 3 efekt 0 doba 300
-  pohyb 2 doba 600
-end
-
-Event ostrazitost
-  pohyb 1 key hrac otoceni keyhrac rychlost 7
-  pohyb 2 otoceni hrac doba 900
-end
-
-Event zasazenhracem
-  pohyb 4 doba 500
-  pohyb 2 otoceni hrac doba 300
-  pohyb 3 efekt 0 doba 300
-end
-
-Event umira
-  pohyb 5 doba 900
-  pohyb 6 doba 20000
-end
-)";
-
-const char* kRobotDefinitions = R"(Vyska 210 Rotace 0 Osy 0 Zivot 150 Zmizet 1
-Pohyb stoj doba 1000
-  faze 0 doba 100
-konec
-Pohyb chuze doba 1400
-  faze 1 doba 25
-  faze 0 doba 25
-  faze 2 doba 25
-  faze 0 doba 25
-konec
-Pohyb miri doba 500
-  faze 3 doba 100
-konec
-Pohyb strelba doba 400
-  faze 4 doba 40
-  faze 3 doba 60
-konec
-Pohyb zasah doba 400
-  faze 5 doba 50
-  faze 3 doba 50
-konec
-
-Event nicnapraci
-  pohyb 1 key next otoceni next rychlost 14
-  pohyb 0 otoceni 90 doba 1200
-  pohyb 0 otoceni -90 doba 1200
-end
-
-Event vidihrace
-  pohyb 2 otoceni hrac doba 800
-  pohyb 3 efekt 1 doba 400
-  pohyb 3 efekt 1 doba 400
-  pohyb 2 otoceni hrac doba 900
-end
-
-Event ostrazitost
-  pohyb 1 key hrac otoceni keyhrac maxvzd 300 rychlost 12
-  pohyb 2 otoceni hrac doba 1000
-end
-
-Event zasazenhracem
-  pohyb 4 doba 400
-  pohyb 3 otoceni hrac efekt 1 doba 400
-end
-
-Event umira
-  efekt 2 doba 100
-end
-)";
-
-const char* kTraderDefinitions = R"(Vyska 170 Rotace 0 Osy 0 Zivot 100 Zmizet 0
-Pohyb stoj doba 1000
-  faze 0 doba 100
-konec
-Pohyb rozhlizeni doba 4000
-  faze 0 doba 50
-  faze 1 doba 50
-konec
-Pohyb mluveni doba 1200
-  faze 2 doba 50
-  faze 0 doba 50
-konec
-
-Event nicnapraci
-  pohyb 1 doba 4000
-  pohyb 0 otoceni 40 doba 1500
-  pohyb 0 otoceni -40 doba 1500
-end
-
-Event blizkohrace
-  pohyb 2 otoceni hrac doba 800
-  pohyb 0 doba 1500
-end
-
-Event rozhovor
-  pohyb 2 otoceni hrac doba 900
-  pohyb 2 doba 2400
-end
-
-Event zasazenhracem
-  pohyb 0 otoceni 25 doba 300
-  pohyb 0 otoceni hrac doba 500
-end
-)";
-
-const char* kMedkitDefinitions = R"(Vyska 28 Rotace 0 Osy 0 Zivot 1 Zmizet 3
-Pohyb vznaseni doba 2000
-  faze 0 doba 50
-  faze 1 doba 50
-konec
-
-Event nicnapraci
-  pohyb 0 otoceni 180 doba 2000
-end
-
-Event sebral
-  efekt 3 doba 100
-end
-)";
-
-const char* kBarrelDefinitions = "Vyska 95 Rotace 0 Osy 0 Zivot 1000 Zmizet 0\n";
-
-// Options name the dialogues that may follow (0: the conversation ends); "Postava" 1 is the
-// trader speaking, 0 the player's answer.
-const char* kDialogue =
-    R"(0 Zdravim te, poutniku. *line Za branou hlidkuji vojaci a stroj strazce. *line Co potrebujes? Postava 1 moznosti 1 2 0 0 0
-1 Kudy se dostanu dal? Postava 0 moznosti 3 0 0 0 0
-2 Mas neco na zraneni? Postava 0 moznosti 4 0 0 0 0
-3 Projdi nadvorim na sever. *line Strazce je pomaly, ale jeho zasah boli. *line Kryj se za sudy. Postava 1 moznosti 0 0 0 0 0
-4 U zdi lezi lekarnicka. *line Vezmi si ji, az ji budes potrebovat. Postava 1 moznosti 0 0 0 0 0
-)";
 
 std::vector<DemoModel> Models()
 {
     return {
-        {8,
-         Soldier,
-         {0xC8A080, 0x4B5A32, 0x2A2A22, 0x6E6E74, 0x8A7A3A, 0xA02020, 0xE0E0E0, 0x7A5230},
-         kSoldierDefinitions},
-        {6, Robot, {0xC8A080, 0x505A6A, 0x30343C, 0x8A96A8, 0xD0A020, 0xE03020, 0xE0E0E0, 0x7A5230}, kRobotDefinitions},
-        {3,
-         Trader,
-         {0xD2A882, 0x7A3A2A, 0x3A2A1E, 0x6E6E74, 0x5A4A2A, 0xA02020, 0xE0E0E0, 0x7A5230},
-         kTraderDefinitions},
-        {2,
-         Medkit,
-         {0xC8A080, 0x4B5A32, 0x2A2A22, 0x6E6E74, 0x8A7A3A, 0xD01818, 0xF0F0EC, 0x7A5230},
-         kMedkitDefinitions},
-        {1,
-         Barrel,
-         {0xC8A080, 0x4B5A32, 0x2A2A22, 0x5A5E64, 0x8A7A3A, 0xA02020, 0xE0E0E0, 0x7A4A26},
-         kBarrelDefinitions},
+        {8, Soldier, {0xC8A080, 0x4B5A32, 0x2A2A22, 0x6E6E74, 0x8A7A3A, 0xA02020, 0xE0E0E0, 0x7A5230}},
+        {6, Robot, {0xC8A080, 0x505A6A, 0x30343C, 0x8A96A8, 0xD0A020, 0xE03020, 0xE0E0E0, 0x7A5230}},
+        {3, Trader, {0xD2A882, 0x7A3A2A, 0x3A2A1E, 0x6E6E74, 0x5A4A2A, 0xA02020, 0xE0E0E0, 0x7A5230}},
+        {2, Medkit, {0xC8A080, 0x4B5A32, 0x2A2A22, 0x6E6E74, 0x8A7A3A, 0xD01818, 0xF0F0EC, 0x7A5230}},
+        {1, Barrel, {0xC8A080, 0x4B5A32, 0x2A2A22, 0x5A5E64, 0x8A7A3A, 0xA02020, 0xE0E0E0, 0x7A4A26}},
+        {8, Soldier, {0xC09070, 0x2E3034, 0x141416, 0x5A5A60, 0xB02820, 0xA02020, 0xE0E0E0, 0x7A5230}},
+        {6, Robot, {0xC8A080, 0x5A1E1A, 0x1C1C20, 0x6A2A24, 0xF0C020, 0xFF4010, 0xE0E0E0, 0x7A5230}},
+        {1, Crate, {0xC8A080, 0x4B5A32, 0x3A3028, 0x6E7076, 0x8A7A3A, 0xA02020, 0xE0E0E0, 0x9A6A3A}},
+        {2, Medkit, {0xC8A080, 0x4B5A32, 0x2A2A22, 0x6E6E74, 0x8A7A3A, 0x20A040, 0xF0F0EC, 0x7A5230}},
     };
+}
+
+// A definitions file starts with its header line, which the game reads before any word.
+bool ReadDefinitions(const std::string& path, std::string& text, std::string& error)
+{
+    if (!ReadCheckedContentText(path, {{{"Pohyb"}, "konec"}, {{"Event"}, "end"}}, text, error))
+        return false;
+    if (text.compare(0, 6, "Vyska ") != 0) {
+        error = path + ":1: the file must start with its header line 'Vyska ... Zmizet ...'";
+        return false;
+    }
+    return true;
 }
 
 bool Write(const std::filesystem::path& path, const std::string& bytes)
@@ -326,7 +167,7 @@ bool Write(const std::filesystem::path& path, const std::string& bytes)
 
 } // namespace
 
-bool WriteDemoModels(const std::string& dataDir, int dialogueObject)
+bool WriteDemoModels(const std::string& contentDir, const std::string& dataDir)
 {
     std::filesystem::path objects = std::filesystem::path(dataDir) / "Objects";
     std::error_code ec;
@@ -342,10 +183,16 @@ bool WriteDemoModels(const std::string& dataDir, int dialogueObject)
                     return false;
             }
         }
+        const std::string definitions = "object" + std::to_string(n) + ".txt";
+        std::string text, error;
+        if (!ReadDefinitions((std::filesystem::path(contentDir) / "models" / definitions).string(), text, error)) {
+            std::fprintf(stderr, "brezal-tool models: %s\n", error.c_str());
+            return false;
+        }
         std::vector<uint8_t> picture = CellPicture(m.palette, n);
         if (!Write(objects / ("object" + std::to_string(n) + ".bmp"), std::string(picture.begin(), picture.end())) ||
-            !Write(objects / ("object" + std::to_string(n) + ".txt"), m.definitions))
+            !Write(objects / definitions, text))
             return false;
     }
-    return Write(objects / ("dialog" + std::to_string(dialogueObject) + ".txt"), kDialogue);
+    return true;
 }

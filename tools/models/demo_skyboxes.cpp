@@ -5,6 +5,7 @@
 #include "platform/image/image.h"
 #include "tools/tool_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,20 +16,33 @@
 namespace {
 
 constexpr int kSize = 128;
-constexpr int kDemoLevels = 3;
+constexpr int kDemoLevels = 10;
 
 struct Rgb {
     double r, g, b;
 };
 
-// Each level's light: the sky overhead, the horizon and the ground.
+// Each level's light: the sky overhead, the horizon and the ground; clouds (0 none ... 1
+// overcast) and a sun or moon on the horizon face `sunFace` (1-4, 0 none) at height `sunHeight`
+// (0 the horizon ... 1 the top of the face).
 struct SkyColours {
     Rgb zenith, horizon, ground;
+    double clouds;
+    int sunFace;
+    double sunHeight;
+    Rgb sun;
 };
 constexpr SkyColours kSkies[kDemoLevels] = {
-    {{40, 80, 170}, {200, 170, 140}, {60, 52, 44}},  // a late afternoon
-    {{20, 24, 60}, {120, 70, 90}, {30, 28, 34}},     // dusk
-    {{90, 120, 150}, {190, 200, 205}, {70, 72, 70}}, // an overcast day
+    {{40, 80, 170}, {200, 170, 140}, {60, 52, 44}, 0.3, 2, 0.35, {255, 220, 170}},     // 1 a late afternoon
+    {{20, 24, 60}, {120, 70, 90}, {30, 28, 34}, 0.2, 4, 0.1, {255, 150, 110}},         // 2 dusk
+    {{90, 120, 150}, {190, 200, 205}, {70, 72, 70}, 0.8, 0, 0, {}},                    // 3 an overcast day
+    {{50, 110, 200}, {170, 200, 230}, {120, 104, 80}, 0.35, 3, 0.75, {255, 250, 225}}, // 4 midday
+    {{30, 14, 12}, {110, 50, 30}, {26, 18, 14}, 0.1, 1, 0.05, {255, 120, 60}},         // 5 a smoky red dusk
+    {{120, 160, 200}, {220, 226, 228}, {90, 96, 100}, 0.15, 2, 0.3, {255, 255, 240}},  // 6 a cold morning
+    {{60, 60, 130}, {250, 160, 90}, {70, 50, 40}, 0.45, 4, 0.18, {255, 200, 120}},     // 7 a golden sunset
+    {{60, 74, 80}, {130, 140, 136}, {40, 46, 48}, 0.9, 0, 0, {}},                      // 8 a storm
+    {{30, 50, 30}, {120, 150, 80}, {30, 36, 24}, 0.5, 3, 0.4, {220, 255, 170}},        // 9 a green haze
+    {{14, 4, 10}, {90, 20, 30}, {12, 8, 10}, 0.25, 1, 0.6, {230, 220, 240}},           // 10 a blood-red night
 };
 
 Rgb Mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
@@ -41,6 +55,35 @@ double Grain(int face, int x, int y)
     return double((h >> 24) % 17) - 8.0;
 }
 
+// Soft cloud cover 0 ... 1: smooth bands of value noise.
+double Cloud(int face, int x, int y)
+{
+    auto lattice = [face](int i, int j) {
+        uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u + uint32_t(face) * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return double((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+    };
+    double sum = 0, amp = 0.6;
+    for (int cell = 32; cell >= 8; cell /= 2, amp *= 0.5) {
+        const double fx = double(x) / cell, fy = double(y) / (cell / 2.0);
+        const int x0 = int(fx), y0 = int(fy);
+        const double tx = fx - x0, ty = fy - y0;
+        const double a = lattice(x0, y0) + (lattice(x0 + 1, y0) - lattice(x0, y0)) * tx;
+        const double b = lattice(x0, y0 + 1) + (lattice(x0 + 1, y0 + 1) - lattice(x0, y0 + 1)) * tx;
+        sum += amp * (a + (b - a) * ty);
+    }
+    return sum;
+}
+
+Rgb WithClouds(const SkyColours& sky, Rgb c, int face, int x, int y, double weight)
+{
+    if (sky.clouds <= 0)
+        return c;
+    const double cover = std::clamp((Cloud(face, x, y) - (1.0 - sky.clouds)) * 3.0, 0.0, 1.0) * weight;
+    const Rgb cloud = Mix(sky.horizon, Rgb{235, 235, 235}, 0.35);
+    return Mix(c, cloud, cover * 0.8);
+}
+
 // Row 0 is the top of the picture.
 Rgb Texel(const SkyColours& sky, int face, int x, int y)
 {
@@ -49,7 +92,7 @@ Rgb Texel(const SkyColours& sky, int face, int x, int y)
         double d = std::sqrt((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5)) * 1.4;
         Rgb c = Mix(sky.zenith, sky.horizon, d * d * 0.6);
         double g = Grain(face, x, y);
-        return {c.r + g, c.g + g, c.b + g};
+        return WithClouds(sky, {c.r + g, c.g + g, c.b + g}, face, x, y, 1.0);
     }
     if (face == 5)
         return Mix(sky.ground, Rgb{sky.ground.r * 0.7, sky.ground.g * 0.7, sky.ground.b * 0.7},
@@ -59,7 +102,14 @@ Rgb Texel(const SkyColours& sky, int face, int x, int y)
     if (v < horizon) {
         Rgb c = Mix(sky.zenith, sky.horizon, std::pow(v / horizon, 1.6));
         double g = Grain(face, x, y) * (1 - v / horizon);
-        return {c.r + g, c.g + g, c.b + g};
+        c = {c.r + g, c.g + g, c.b + g};
+        if (face == sky.sunFace) {
+            const double sv = horizon * (1 - sky.sunHeight);
+            const double d = std::sqrt((u - 0.5) * (u - 0.5) + (v - sv) * (v - sv));
+            const double glow = std::exp(-d * d / 0.02) * 0.7 + (d < 0.035 ? 1.0 : 0.0);
+            c = Mix(c, sky.sun, std::min(1.0, glow));
+        }
+        return WithClouds(sky, c, face, x, y, std::clamp(1.2 - v / horizon, 0.0, 1.0));
     }
     return Mix(sky.horizon, sky.ground, std::min(1.0, (v - horizon) / 0.12));
 }

@@ -1,43 +1,33 @@
-// brezal-tool models: the demo episode's models (.x phases, textures, definitions, dialogue).
+// brezal-tool models: the demo episode's models (.x phases, textures, definitions).
 
+#include "tools/content/content_text.h"
 #include "tools/models/demo_models.h"
 #include "tools/tool_command.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 int RunModelsCommand(const std::vector<std::string>& args)
 {
-    std::string out;
-    int dialogueObject = kDefaultDialogueObject;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size()) {
-            out = args[++i];
-        } else if (args[i] == "--dialogue-object" && i + 1 < args.size()) {
-            dialogueObject = std::atoi(args[++i].c_str());
-        } else if (!WantsHelp({args[i]})) {
-            std::fprintf(stderr, "brezal-tool models: unexpected argument '%s'\n", args[i].c_str());
-            return 2;
-        }
-    }
-    if (WantsHelp(args) || out.empty()) {
-        std::printf("usage: brezal-tool models -o DIR [--dialogue-object N]\n"
+    if (WantsHelp(args)) {
+        std::printf("usage: brezal-tool models -o DIR [-c CONTENT]\n"
                     "Writes the demo models into DIR/Objects: the .x phase files object<n><phase>.x and their\n"
-                    "low-detail twins objectl<n><phase>.x, the textures object<n>.bmp, the definitions\n"
-                    "object<n>.txt, and the talking character's dialogue dialog<N>.txt (N: its index in the\n"
-                    "level's object list, default %d). Models: 0 soldier, 1 guard robot, 2 trader,\n"
-                    "3 health pick-up, 4 barrel.\n",
-                    kDefaultDialogueObject);
-        return out.empty() && !WantsHelp(args) ? 2 : 0;
+                    "low-detail twins objectl<n><phase>.x and the textures object<n>.bmp, made by the tool,\n"
+                    "and the definitions object<n>.txt from CONTENT/models/ (default: the source tree's\n"
+                    "content/). Models: 0 soldier, 1 guard robot, 2 trader, 3 health pick-up, 4 barrel,\n"
+                    "5 veteran soldier, 6 heavy robot, 7 crate, 8 large health pick-up.\n");
+        return 0;
     }
-    return WriteDemoModels(out, dialogueObject) ? 0 : 1;
+    std::string out, content = DefaultContentDir();
+    if (!ParseOutputOption("models", args, out, &content))
+        return 2;
+    return WriteDemoModels(content, out) ? 0 : 1;
 }
 
-bool BuildDemoModels(const std::string&, const std::string& dataDir)
+bool BuildDemoModels(const std::string& contentDir, const std::string& dataDir)
 {
-    return WriteDemoModels(dataDir, kDefaultDialogueObject);
+    return WriteDemoModels(contentDir, dataDir);
 }
 
 const ToolCommandRegistration registration{"models", "generate the demo models (.x, textures, scripts)",

@@ -177,3 +177,8 @@ bool Canvas::SaveJpg(const std::string& path, int quality) const
 {
     return stbi_write_jpg(path.c_str(), width_, height_, 3, rgb_.data(), quality) != 0;
 }
+
+bool Canvas::SavePng(const std::string& path) const
+{
+    return stbi_write_png(path.c_str(), width_, height_, 3, rgb_.data(), width_ * 3) != 0;
+}

@@ -1,6 +1,6 @@
 #pragma once
 // A small RGB canvas for the generated menu pictures: filled shapes, soft glows, a blocky 5 x 7
-// lettering, and saving as 24-bit BMP or JPEG. Deterministic: the same calls give the same bytes.
+// lettering, and saving as 24-bit BMP, JPEG or PNG. Deterministic: the same calls give the same bytes.
 
 #include <cstdint>
 #include <string>
@@ -40,6 +40,7 @@ public:
 
     bool SaveBmp(const std::string& path) const;
     bool SaveJpg(const std::string& path, int quality = 92) const;
+    bool SavePng(const std::string& path) const;
 
 private:
     int width_, height_;

@@ -47,7 +47,7 @@ float BestYaw(BspTree& tree, const Vec3f& eye)
 }
 
 // The 16:9 band of the frame, cut to the level pictures' proportions (W x 0.1818 by W / 8).
-Canvas PictureFromFrame(const gfx::ImageSurface& frame)
+Canvas PictureFromFrame(const Canvas& frame)
 {
     const int bandHeight = kFrameWidth * 9 / 16;
     const int bandTop = (kFrameHeight - bandHeight) / 2;
@@ -56,19 +56,16 @@ Canvas PictureFromFrame(const gfx::ImageSurface& frame)
     Canvas c(width, bandHeight);
     for (int y = 0; y < bandHeight; ++y)
         for (int x = 0; x < width; ++x) {
-            std::size_t at = std::size_t(bandTop + y) * frame.width + std::size_t(left + x);
-            uint32_t p = at < frame.pixels.size() ? frame.pixels[at] : 0;
-            c.Put(x, y, {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+            c.Put(x, y, frame.At(left + x, bandTop + y));
         }
     return c;
 }
 
-} // namespace
-
-std::optional<Canvas> RenderLevelSnapshot(int level, std::string& error)
+// The frame from the view, or from the start of part 1 looking the way the view reaches farthest.
+std::optional<Canvas> RenderFrame(const LevelView& v, bool fromStart, std::string& error)
 {
     char name[32];
-    std::snprintf(name, sizeof name, "maps\\%d1level.dat", level);
+    std::snprintf(name, sizeof name, "maps\\%d%dlevel.dat", v.level, v.part);
     if (!platform::CanOpenForReading(name)) {
         error = std::string("no ") + name;
         return std::nullopt;
@@ -77,8 +74,8 @@ std::optional<Canvas> RenderLevelSnapshot(int level, std::string& error)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SetupRecord& s = Setup();
     s = DefaultSetupRecord();
-    s.screenWidth = kFrameWidth;
-    s.screenHeight = kFrameHeight;
+    s.screenWidth = static_cast<uint16_t>(v.width);
+    s.screenHeight = static_cast<uint16_t>(v.height);
     s.windowed = 1;
     s.logging = 0;
     s.clearScreen = 2;
@@ -86,7 +83,7 @@ std::optional<Canvas> RenderLevelSnapshot(int level, std::string& error)
     s.textureDetail = 0;
     s.lighting = 1;
     platform::Window window;
-    if (!window.Create("brezal-tool pictures", kFrameWidth, kFrameHeight)) {
+    if (!window.Create("brezal-tool pictures", v.width, v.height)) {
         error = "no window: " + window.lastError();
         return std::nullopt;
     }
@@ -95,17 +92,24 @@ std::optional<Canvas> RenderLevelSnapshot(int level, std::string& error)
         error = "no OpenGL device";
         return std::nullopt;
     }
-    std::unique_ptr<Map> map = LoadMap(gd.device.get(), level, 1);
+    std::unique_ptr<Map> map = LoadMap(gd.device.get(), v.level, v.part);
     if (!map || !map->bspTree || map->polygonCount == 0) {
         error = "the level did not load";
         return std::nullopt;
     }
-    const Vec3f eye{float(map->startPosition[0]), float(map->startPosition[1]) + 110.0f, float(map->startPosition[2])};
-    const float yaw = BestYaw(*map->bspTree, eye);
+    Vec3f eye{v.eye[0], v.eye[1], v.eye[2]};
+    float yaw = v.yaw, pitch = v.pitch;
+    if (fromStart) {
+        eye = {float(map->startPosition[0]), float(map->startPosition[1]) + 110.0f, float(map->startPosition[2])};
+        yaw = BestYaw(*map->bspTree, eye);
+        pitch = -0.12f;
+    }
     const gfx::Vec3 from{eye.x, eye.y, eye.z};
-    const gfx::Vec3 target{eye.x + std::sin(yaw), eye.y - 0.12f, eye.z + std::cos(yaw)};
+    const float c = std::cos(pitch);
+    const gfx::Vec3 target{eye.x + std::sin(yaw) * c, eye.y + std::sin(pitch), eye.z + std::cos(yaw) * c};
     const gfx::Matrix view = gfx::MatrixLookAtLH(from, target, {0, 1, 0});
-    const gfx::Matrix proj = gfx::MatrixPerspectiveFovLH(1.1219974f, 1.9946620f, 5.0f, 10000.0f);
+    const gfx::Matrix proj =
+        gfx::MatrixPerspectiveFovLH(1.1219974f, float(v.width) / float(v.height) * 1.4959965f, 5.0f, 10000.0f);
 
     gfx::Device& device = *gd.device;
     device.Clear(gfx::ClearTarget | gfx::ClearZBuffer, 0xFF000000, 1.0f, 0);
@@ -121,11 +125,36 @@ std::optional<Canvas> RenderLevelSnapshot(int level, std::string& error)
     device.EndScene();
     device.Present();
     gfx::ImageSurface frame;
-    if (device.GetFrontBuffer(&frame) != gfx::Result::Ok || frame.width != kFrameWidth ||
-        frame.height != kFrameHeight) {
+    if (device.GetFrontBuffer(&frame) != gfx::Result::Ok || int(frame.width) != v.width ||
+        int(frame.height) != v.height) {
         error = "the frame could not be read back";
         return std::nullopt;
     }
     map.reset();
-    return PictureFromFrame(frame);
+    Canvas out(v.width, v.height);
+    for (int y = 0; y < v.height; ++y)
+        for (int x = 0; x < v.width; ++x) {
+            const uint32_t p = frame.pixels[std::size_t(y) * frame.width + std::size_t(x)];
+            out.Put(x, y, {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        }
+    return out;
+}
+
+} // namespace
+
+std::optional<Canvas> RenderLevelSnapshot(int level, std::string& error)
+{
+    LevelView view;
+    view.level = level;
+    view.width = kFrameWidth;
+    view.height = kFrameHeight;
+    std::optional<Canvas> frame = RenderFrame(view, true, error);
+    if (!frame)
+        return std::nullopt;
+    return PictureFromFrame(*frame);
+}
+
+std::optional<Canvas> RenderLevelView(const LevelView& view, std::string& error)
+{
+    return RenderFrame(view, false, error);
 }

@@ -7,6 +7,7 @@
 #include "tools/tool_command.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -87,8 +88,65 @@ int RunPicturesCommand(const std::vector<std::string>& args)
     return WritePictures(args[1]) ? 0 : 1;
 }
 
+// brezal-tool view DATA LEVEL PART X Y Z YAW PITCH -o FILE.jpg [--size WxH]
+int RunViewCommand(const std::vector<std::string>& args)
+{
+    if (WantsHelp(args) || args.size() < 10) {
+        std::printf("usage: brezal-tool view DATA LEVEL PART X Y Z YAW PITCH -o FILE [--size WxH]\n"
+                    "Draws part PART of level LEVEL in the data folder DATA with the game's renderer\n"
+                    "(level geometry and lightmaps) from the eye X Y Z, turned by YAW about the vertical\n"
+                    "(radians, 0 looks along +z, pi/2 along +x) and PITCH (up positive), into a PNG\n"
+                    "(FILE.png) or JPEG picture of 512 x 384 pixels unless --size says otherwise.\n");
+        return WantsHelp(args) ? 0 : 2;
+    }
+    LevelView view;
+    std::string out;
+    char* end = nullptr;
+    view.level = std::atoi(args[1].c_str());
+    view.part = std::atoi(args[2].c_str());
+    for (int k = 0; k < 3; ++k)
+        view.eye[k] = std::strtof(args[3 + std::size_t(k)].c_str(), &end);
+    view.yaw = std::strtof(args[6].c_str(), &end);
+    view.pitch = std::strtof(args[7].c_str(), &end);
+    for (std::size_t i = 8; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size())
+            out = args[++i];
+        else if (args[i] == "--size" && i + 1 < args.size() &&
+                 std::sscanf(args[++i].c_str(), "%dx%d", &view.width, &view.height) == 2 && view.width >= 64 &&
+                 view.height >= 48 && view.width <= 4096 && view.height <= 4096)
+            continue;
+        else {
+            std::fprintf(stderr, "brezal-tool view: unexpected argument '%s'\n", args[i].c_str());
+            return 2;
+        }
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "brezal-tool view: missing -o FILE\n");
+        return 2;
+    }
+    const fs::path target = fs::absolute(out);
+    std::error_code ec;
+    const fs::path previous = fs::current_path(ec);
+    fs::current_path(args[0], ec);
+    if (ec) {
+        std::fprintf(stderr, "brezal-tool view: cannot enter %s\n", args[0].c_str());
+        return 1;
+    }
+    std::string error;
+    std::optional<Canvas> frame = RenderLevelView(view, error);
+    fs::current_path(previous, ec);
+    if (!frame) {
+        std::fprintf(stderr, "brezal-tool view: %s\n", error.c_str());
+        return 1;
+    }
+    const bool png = target.extension() == ".png";
+    return Save(png ? frame->SavePng(target.string()) : frame->SaveJpg(target.string()), target.string()) ? 0 : 1;
+}
+
 bool BuildDemoPictures(const std::string& /*contentDir*/, const std::string& dataDir) { return WritePictures(dataDir); }
 
+const ToolCommandRegistration viewRegistration{"view", "draw a level part from an eye point into a JPEG",
+                                               RunViewCommand};
 const ToolCommandRegistration registration{"pictures", "menu, level and shop pictures, crosshair, flares",
                                            RunPicturesCommand};
 // After the levels (30) and everything the level pictures show.
