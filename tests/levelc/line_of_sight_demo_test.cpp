@@ -54,25 +54,7 @@ public:
         const float z = 2 * Unit() - 1, phi = 6.2831853f * Unit(), r = std::sqrt(std::max(0.0f, 1 - z * z));
         return {s.x + r * std::cos(phi) * length, s.y + z * length, s.z + r * std::sin(phi) * length};
     }
-    // A point moved onto the plane of a random node, or a hair from it: along the plane's largest
-    // coefficient, so that sloped planes are met too.
-    Vec3f OntoAPlane(Vec3f p)
-    {
-        static constexpr float kOffsets[] = {0, -0.01f, 0.01f, -0.005f, -0.015f, -0.02f, 0.005f};
-        const Plane& plane = tree_.nodes()[std::size_t(random_.Next()) % tree_.nodes().size()].plane;
-        const float offset = kOffsets[random_.Next() % 7];
-        float* axis[3] = {&p.x, &p.y, &p.z};
-        const float n[3] = {plane.a, plane.b, plane.c};
-        int k = 0;
-        for (int j = 1; j < 3; ++j)
-            if (std::abs(n[j]) > std::abs(n[k]))
-                k = j;
-        if (n[k] == 0)
-            return p;
-        *axis[k] = 0;
-        *axis[k] = (offset - plane.ValueAt(p)) / n[k];
-        return p;
-    }
+    Vec3f OntoAPlane(const Vec3f& p) { return OntoANodePlane(p, tree_.nodes(), random_); }
     float Unit() { return float(random_.Next()) / float(kRandMax); }
     int Kind(int kinds) { return random_.Next() % kinds; }
 

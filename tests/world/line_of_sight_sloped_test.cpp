@@ -2,7 +2,6 @@
 // unit length) gives, segment by segment, the same answer, blocking plane and working plane as
 // the recursion written plainly, also for ends on the planes or a hair from them.
 
-#include "common/random.h"
 #include "game/world/bsp_tree.h"
 #include "tests/world/plain_sight.h"
 #include "tests/world/world_test.h"
@@ -44,22 +43,6 @@ protected:
         const float z = 2 * Unit() - 1, phi = 6.2831853f * Unit(), r = std::sqrt(std::max(0.0f, 1 - z * z));
         return {s.x + r * std::cos(phi) * length, s.y + z * length, s.z + r * std::sin(phi) * length};
     }
-    // Moved along the plane's largest coefficient onto the plane of a random node, or a hair off.
-    Vec3f OntoAPlane(Vec3f p, const std::vector<BspNode>& nodes)
-    {
-        static constexpr float kOffsets[] = {0, -0.01f, 0.01f, -0.005f, -0.015f, -0.02f, 0.005f};
-        const Plane& plane = nodes[std::size_t(random.Next()) % nodes.size()].plane;
-        const float offset = kOffsets[random.Next() % 7];
-        float* axis[3] = {&p.x, &p.y, &p.z};
-        const float n[3] = {plane.a, plane.b, plane.c};
-        int k = 0;
-        for (int j = 1; j < 3; ++j)
-            if (std::abs(n[j]) > std::abs(n[k]))
-                k = j;
-        *axis[k] = 0;
-        *axis[k] = (offset - plane.ValueAt(p)) / n[k];
-        return p;
-    }
     float Unit() { return float(random.Next()) / float(kRandMax); }
 
     Random15 random{2027};
@@ -78,7 +61,10 @@ TEST_F(SlopedSight, SameAnswersAndPlanesAsThePlainRecursion)
         switch (random.Next() % 3) {
         case 0: s = Anywhere(), e = Along(s, 100); break;
         case 1: s = Anywhere(), e = Anywhere(); break;
-        default: s = OntoAPlane(Anywhere(), nodes), e = OntoAPlane(Along(s, 10 + 200 * Unit()), nodes); break;
+        default:
+            s = OntoANodePlane(Anywhere(), nodes, random);
+            e = OntoANodePlane(Along(s, 10 + 200 * Unit()), nodes, random);
+            break;
         }
         const Vec3f o = random.Next() % 4 ? s : Anywhere();
         const bool expected = plain.Test(0, o, s, e);
@@ -93,6 +79,28 @@ TEST_F(SlopedSight, SameAnswersAndPlanesAsThePlainRecursion)
     }
     EXPECT_GT(blocked, kSegments / 10) << "the segments meet walls too";
     EXPECT_LT(blocked, kSegments * 9 / 10) << "and pass through open space";
+}
+
+TEST_F(SlopedSight, CoordinatesThatAreNotNumbersOrInfiniteAsThePlainRecursion)
+{
+    const std::vector<BspNode> nodes = SlopedRoom();
+    BspTree tree;
+    ASSERT_TRUE(tree.Assign(nodes, SlopedRoomLeaves()));
+    PlainSight plain(nodes);
+    const float inf = INFINITY, nan = NAN;
+    const Vec3f open{100, 400, 450}, low{400, 50, 300};
+    const std::pair<Vec3f, Vec3f> cases[] = {
+        {open, {inf, 400, 450}},   {open, {-inf, 400, 450}},      {open, {100, inf, 450}}, {{100, 400, -inf}, open},
+        {open, {nan, 400, 450}},   {{100, nan, 450}, low},        {{inf, inf, inf}, low},  {low, {nan, nan, nan}},
+        {open, {1e30f, 400, 450}}, {{3e38f, 3e38f, 3e38f}, open},
+    };
+    for (const auto& [s, e] : cases) {
+        const bool expected = plain.Test(0, s, s, e);
+        EXPECT_EQ(tree.LineOfSight(0, s, s, e), expected)
+            << s.x << " " << s.y << " " << s.z << " -> " << e.x << " " << e.y << " " << e.z;
+        EXPECT_TRUE(SameBits(tree.collisionPlane, plain.collisionPlane));
+        EXPECT_TRUE(SameBits(tree.clipPlane, plain.clipPlane));
+    }
 }
 
 } // namespace

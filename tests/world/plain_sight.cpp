@@ -40,3 +40,21 @@ bool PlainSight::Test(int32_t node, const Vec3f& o, const Vec3f& s, const Vec3f&
 }
 
 bool SameBits(const Plane& p, const Plane& q) { return std::memcmp(&p, &q, sizeof p) == 0; }
+
+Vec3f OntoANodePlane(Vec3f p, std::span<const BspNode> nodes, Random15& random)
+{
+    static constexpr float kOffsets[] = {0, -0.01f, 0.01f, -0.005f, -0.015f, -0.02f, 0.005f};
+    const Plane& plane = nodes[std::size_t(random.Next()) % nodes.size()].plane;
+    const float offset = kOffsets[random.Next() % 7];
+    float* axis[3] = {&p.x, &p.y, &p.z};
+    const float n[3] = {plane.a, plane.b, plane.c};
+    int k = 0;
+    for (int j = 1; j < 3; ++j)
+        if (std::abs(n[j]) > std::abs(n[k]))
+            k = j;
+    if (n[k] == 0)
+        return p;
+    *axis[k] = 0;
+    *axis[k] = (offset - plane.ValueAt(p)) / n[k];
+    return p;
+}
