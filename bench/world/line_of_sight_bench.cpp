@@ -1,7 +1,7 @@
-// LineOfSight on the compiled parts of the demo episode (compiled in memory at start): segments
-// of 100 units, the player's size of question, from random open points in random directions
-// (uniform over the sphere). One benchmark per part; the repetitions report their median and
-// their minimum.
+// LineOfSight on the compiled parts of the demo episode (every level 1 ... N of content/levels,
+// each compiled in memory when its benchmark first runs): segments of 100 units, the player's
+// size of question, from random open points in random directions (uniform over the sphere). One
+// benchmark per part; the repetitions report their median and their minimum.
 
 #include "common/random.h"
 #include "common/regular_file.h"
@@ -32,10 +32,12 @@ struct DemoPart {
     std::string error;
 };
 
+std::string LevelSourcePath(int level);
+
 std::unique_ptr<DemoPart> BuildDemoPart(int level, int partNumber)
 {
     auto out = std::make_unique<DemoPart>();
-    const std::string path = std::string(BREZAL_SOURCE_DIR) + "/content/levels/level" + std::to_string(level) + ".lvl";
+    const std::string path = LevelSourcePath(level);
     std::vector<uint8_t> bytes;
     levelc::LevelSource source;
     levelc::CompiledPart part;
@@ -96,12 +98,28 @@ void LineOfSightDemoLevel(benchmark::State& state)
     state.counters["nodes"] = double(tree.nodeCount());
 }
 
-BENCHMARK(LineOfSightDemoLevel)
-    ->ArgNames({"level", "part"})
-    ->Args({1, 1})
-    ->Args({2, 1})
-    ->Args({2, 2})
-    ->Args({3, 1})
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+std::string LevelSourcePath(int level)
+{
+    return std::string(BREZAL_SOURCE_DIR) + "/content/levels/level" + std::to_string(level) + ".lvl";
+}
+
+// One benchmark for each part of each level present, 1 ... N.
+const bool registered = [] {
+    for (int level = 1;; ++level) {
+        std::vector<uint8_t> bytes;
+        levelc::LevelSource source;
+        std::string error;
+        const std::string path = LevelSourcePath(level);
+        if (!ReadWholeFile(path, bytes, 16u << 20) ||
+            !levelc::ParseLevelSource(std::string(bytes.begin(), bytes.end()), path, source, error))
+            return true;
+        for (int part = 1; part <= int(source.parts.size()); ++part)
+            benchmark::RegisterBenchmark("LineOfSightDemoLevel", LineOfSightDemoLevel)
+                ->ArgNames({"level", "part"})
+                ->Args({level, part})
+                ->ComputeStatistics("min",
+                                    [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    }
+}();
 
 } // namespace

@@ -95,9 +95,12 @@ private:
     void Load(int32_t levelNumber, int32_t levelPart);
     void LoadPvs(int32_t levelNumber, int32_t levelPart);
     void Clear();
-    // The walk of LineOfSight from `node` on (line_of_sight.cpp).
-    template <bool Debug>
-    bool Sight(int32_t node, const Vec3f& origin, const Vec3f& s, const Vec3f& e);
+    // The walks of LineOfSight (line_of_sight.cpp): the fast one of a part from a SightTree link,
+    // and the one that logs each step from a node.
+    bool WalkPart(int32_t link, const Vec3f& origin, float sx, float sy, float sz, float ex, float ey, float ez);
+    bool DebugSight(int32_t node, const Vec3f& origin, const Vec3f& s, const Vec3f& e);
+    // Takes clipPlane as the blocking plane unless the one kept is nearer to `origin`; true if taken.
+    bool KeepClipPlane(const Vec3f& origin);
 
     std::vector<BspNode> nodes_;
     std::vector<LeafBox> boxes_;

@@ -1,24 +1,41 @@
 // BspTree::LineOfSight: is a segment free of the solid space of the tree? The segment descends
 // without recursion while it stays on one side of a node's plane and splits (one recursion) only
-// at planes it crosses. A point whose plane value is above -0.01 is in front, below -0.01 behind;
-// a value of exactly -0.01 makes the segment count as crossing.
+// at planes it crosses, the part that starts at the segment's start first. A point whose plane
+// value is above -0.01 is in front, below -0.01 behind; a value of exactly -0.01 makes the
+// segment count as crossing.
 //
-// The walk runs over the SightTree (sight_tree.h): children side by side, the ends of the walk
-// coded into the child, a plane of one axis valued with one product. A segment inside one of its
-// open boxes is answered without the walk: free, with the planes as reset at the root.
+// The walk runs over the SightTree (sight_tree.h): a plane of one axis is decided by one compare
+// of the lesser or greater slot coordinate of the part's ends with the node's threshold, every
+// other plane (and every plane for a part whose coordinates are not all finite) by its full sum.
+// A segment inside one of the open boxes is answered without the walk: free, with the planes as
+// reset at the root. Asked for debug rows, the recursion runs as written over the file's nodes
+// and logs each step.
 
 #include "game/base/log.h"
 #include "game/world/bsp_tree.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr float kSideTolerance = -0.01f;
-
 Vec3f Lerp(const Vec3f& s, const Vec3f& e, float t)
 {
     return {s.x + t * (e.x - s.x), s.y + t * (e.y - s.y), s.z + t * (e.z - s.z)};
+}
+
+// The plane value of the point (x, y, z) at p[0 ... 2], summed as Plane::ValueAt sums it.
+float PlaneValue(const Plane& plane, const float* p)
+{
+    return plane.a * p[0] + plane.b * p[1] + plane.c * p[2] + plane.d;
+}
+
+// Where the segment meets the plane, as the recursion computes it.
+Vec3f Crossing(const Plane& p, const Vec3f& s, const Vec3f& e)
+{
+    const float t =
+        -(p.a * s.x + p.b * s.y + p.c * s.z + p.d) / (p.a * (e.x - s.x) + p.b * (e.y - s.y) + p.c * (e.z - s.z));
+    return Lerp(s, e, t);
 }
 
 void LogPlane(const char* format, const Plane& p, float distance)
@@ -44,99 +61,184 @@ bool BspTree::LineOfSight(int32_t node, const Vec3f& origin, const Vec3f& from, 
         if (!debug && sight_.InOneOpenBox(from, to))
             return true;
     }
-    return debug ? Sight<true>(node, origin, from, to) : Sight<false>(node, origin, from, to);
+    if (debug)
+        return DebugSight(node, origin, from, to);
+    return WalkPart(sight_.Link(node), origin, from.x, from.y, from.z, to.x, to.y, to.z);
 }
 
-template <bool Debug>
-bool BspTree::Sight(int32_t node, const Vec3f& origin, const Vec3f& s, const Vec3f& e)
+// The segment blocked behind a node with solid space at its back: the working plane becomes the
+// blocking one unless a nearer one to the origin is already kept.
+bool BspTree::KeepClipPlane(const Vec3f& origin)
 {
-    if (node < 0) {
+    if (collisionPlane.IsZero() || std::abs(collisionPlane.ValueAt(origin)) > std::abs(clipPlane.ValueAt(origin))) {
+        collisionPlane = clipPlane;
+        return true;
+    }
+    return false;
+}
+
+template <SightTree::Planes Kind>
+int32_t SightTree::Descend(int32_t link, const Part& part, int32_t& index) const
+{
+    const char* base = reinterpret_cast<const char*>(nodes_.data());
+    for (;;) {
+        const uint32_t slot = uint32_t(link) & kSightSlotMask;
+        const SightNode& n = *reinterpret_cast<const SightNode*>(base + (uint32_t(link) & ~uint32_t(kSightNodeMask)));
+        int32_t next;
+        if (Kind == Planes::Axial || (Kind == Planes::Mixed && slot < kSightFullSlot)) {
+            // Branches, not a select: a predicted side lets the next node's load start at once.
+            if (part.least[slot] > n.front)
+                next = n.child[1];
+            else if (part.most[slot] < n.behind)
+                next = n.child[0];
+            else
+                break;
+        } else {
+            const Plane& p = planes_[std::size_t(SightLinkNode(link))];
+            const float ds = PlaneValue(p, part.ends), de = PlaneValue(p, part.ends + 3);
+            if (ds > kSightTolerance && de > kSightTolerance)
+                next = n.child[1];
+            else if (ds < kSightTolerance && de < kSightTolerance)
+                next = n.child[0];
+            else
+                break;
+        }
+        if (next < 0) {
+            index = SightLinkNode(link);
+            return next;
+        }
+        link = next;
+    }
+    index = SightLinkNode(link);
+    return kSightCrossing;
+}
+
+// One part of the segment from `link` on; recurses only where the part crosses a plane. The
+// ends travel as six scalars (in registers).
+bool BspTree::WalkPart(int32_t link, const Vec3f& origin, float sx, float sy, float sz, float ex, float ey, float ez)
+{
+    if (link < 0) { // a part sent to a runaway node index
         LogRunaway();
         return false;
     }
-    // The coordinates by axis index; the value of a plane of one axis is exact only for finite
-    // coordinates. (A finite sum means finite coordinates; a sum that overflows only sends the
-    // walk to the full sums.)
-    const bool finite = std::isfinite(s.x + s.y + s.z + e.x + e.y + e.z);
-    const float sv[3] = {s.x, s.y, s.z}, ev[3] = {e.x, e.y, e.z};
-    for (;;) {
-        if constexpr (Debug) {
-            if (node == 0)
-                LogDetail("test start");
-            LogDetail("Testuju %0.2f, %0.2f, %0.2f  --->  %0.2f, %0.2f, %0.2f", double(s.x), double(s.y), double(s.z),
-                      double(e.x), double(e.y), double(e.z));
-        }
-        const SightNode& n = sight_.node(node);
-        float ds, de;
-        if (n.axis < 3 && finite) {
-            ds = AxialValue(n, sv[n.axis]);
-            de = AxialValue(n, ev[n.axis]);
-        } else {
-            ds = n.plane.ValueAt(s);
-            de = n.plane.ValueAt(e);
-        }
-        const bool inFront = ds > kSideTolerance && de > kSideTolerance;
+    SightTree::Part part;
+    part.ends[0] = sx, part.ends[1] = sy, part.ends[2] = sz;
+    part.ends[3] = ex, part.ends[4] = ey, part.ends[5] = ez;
+    const float sv[3] = {sx, sy, sz}, ev[3] = {ex, ey, ez};
+    for (int k = 0; k < 3; ++k) {
+        // Both ends in front: the lesser one is; behind: the greater one is (finite values).
+        part.least[k] = std::min(sv[k], ev[k]);
+        part.most[k] = std::max(sv[k], ev[k]);
+        part.least[k + 3] = -part.most[k];
+        part.most[k + 3] = -part.least[k];
+    }
+    // Without finite coordinates every plane takes its full sum (a finite sum means finite
+    // coordinates; an overflow only costs speed).
+    int32_t index;
+    int32_t reached;
+    if (!std::isfinite(sx + sy + sz + ex + ey + ez))
+        reached = sight_.Descend<SightTree::Planes::Full>(link, part, index);
+    else if (sight_.allAxial())
+        reached = sight_.Descend<SightTree::Planes::Axial>(link, part, index);
+    else
+        reached = sight_.Descend<SightTree::Planes::Mixed>(link, part, index);
+    if (reached == kSightLeaf)
+        return true;
+    if (reached == kSightSolid) {
+        KeepClipPlane(origin);
+        return false;
+    }
+    if (reached == kSightRunaway) {
+        LogRunaway();
+        return false;
+    }
 
-        if (inFront || (ds < kSideTolerance && de < kSideTolerance)) {
-            const int32_t next = n.child[inFront];
-            if (next >= 0) {
-                node = next;
-                continue;
-            }
-            if (next == kSightLeaf)
+    // The part crosses the plane.
+    const SightNode& n = sight_.node(index);
+    const Plane& q = sight_.plane(index);
+    if (n.child[0] == kSightSolid) {
+        collisionPlane = q;
+        return false;
+    }
+    const Plane savedClip = clipPlane;
+    clipPlane = q;
+    // [s, hit] goes to the front child only when s is clearly in front and e clearly behind.
+    const float ds = q.a * sx + q.b * sy + q.c * sz + q.d, de = q.a * ex + q.b * ey + q.c * ez + q.d;
+    const bool startsInFront = ds > kSightTolerance && de < kSightTolerance;
+    // The crossing point, as the recursion computes it.
+    const float t = -(q.a * sx + q.b * sy + q.c * sz + q.d) / (q.a * (ex - sx) + q.b * (ey - sy) + q.c * (ez - sz));
+    const float hx = sx + t * (ex - sx), hy = sy + t * (ey - sy), hz = sz + t * (ez - sz);
+    if (n.child[1] == kSightLeaf) {
+        if (!(startsInFront ? WalkPart(n.child[0], origin, hx, hy, hz, ex, ey, ez)
+                            : WalkPart(n.child[0], origin, sx, sy, sz, hx, hy, hz)))
+            return false;
+    } else if (!WalkPart(n.child[startsInFront], origin, sx, sy, sz, hx, hy, hz) ||
+               !WalkPart(n.child[!startsInFront], origin, hx, hy, hz, ex, ey, ez)) {
+        return false;
+    }
+    clipPlane = savedClip;
+    return true;
+}
+
+// The recursion as written, over the file's nodes, with its rows in the log.
+bool BspTree::DebugSight(int32_t node, const Vec3f& origin, const Vec3f& s, const Vec3f& e)
+{
+    if (node > kSightRunawayNode) {
+        LogRunaway();
+        return false;
+    }
+    for (;;) {
+        if (node == 0)
+            LogDetail("test start");
+        LogDetail("Testuju %0.2f, %0.2f, %0.2f  --->  %0.2f, %0.2f, %0.2f", double(s.x), double(s.y), double(s.z),
+                  double(e.x), double(e.y), double(e.z));
+        const BspNode& n = nodes_[std::size_t(node)];
+        const float ds = n.plane.ValueAt(s), de = n.plane.ValueAt(e);
+        if (ds > kSightTolerance && de > kSightTolerance) {
+            if (n.frontIsLeaf)
                 return true;
-            if (next == kSightRunaway) {
-                LogRunaway();
-                return false;
-            }
-            if (collisionPlane.IsZero() ||
-                std::abs(collisionPlane.ValueAt(origin)) > std::abs(clipPlane.ValueAt(origin))) {
-                collisionPlane = clipPlane;
-                if constexpr (Debug)
+            node = n.front;
+        } else if (ds < kSightTolerance && de < kSightTolerance) {
+            if (n.back < 0) {
+                if (KeepClipPlane(origin))
                     LogPlane("New cfl plane from clipplane, %0.1fx + %0.1fy + %0.1fz + %0.1f, vzdal %0.1f",
                              collisionPlane, collisionPlane.ValueAt(origin));
-            }
-            if constexpr (Debug)
                 LogDetail("Obe sou za rovinou, back je solid - false");
-            return false;
-        }
-
-        // The segment crosses the plane.
-        const int32_t back = n.child[0];
-        if (back == kSightSolid) {
-            collisionPlane = n.plane;
-            if constexpr (Debug) {
-                LogPlane("New cfl plane, %0.1fx + %0.1fy + %0.1fz + %0.1f, vzdal %0.1f", n.plane,
-                         n.plane.ValueAt(origin));
-                LogDetail("Back je solid - false");
+                return false;
             }
+            node = n.back;
+        } else {
+            break;
+        }
+        if (node > kSightRunawayNode) {
+            LogRunaway();
             return false;
         }
-        const Plane savedClip = clipPlane;
-        clipPlane = n.plane;
-        if constexpr (Debug) {
-            const BspNode& original = nodes_[std::size_t(node)];
-            LogDetail("New clip plane %0.1fx + %0.1fy + %0.1fz + %0.1f, back %d, front %d, isleaf %d",
-                      double(n.plane.a), double(n.plane.b), double(n.plane.c), double(n.plane.d), original.back,
-                      original.front, int(original.frontIsLeaf));
-        }
-        const Plane& p = n.plane;
-        const float t =
-            -(p.a * s.x + p.b * s.y + p.c * s.z + p.d) / (p.a * (e.x - s.x) + p.b * (e.y - s.y) + p.c * (e.z - s.z));
-        const Vec3f hit = Lerp(s, e, t);
-        const bool startsInFront = ds > kSideTolerance && de < kSideTolerance;
-        // [s, hit] goes to the front child only when s is clearly in front and e clearly behind.
-        if (n.child[1] == kSightLeaf) {
-            const bool clear = startsInFront ? Sight<Debug>(back, origin, hit, e) : Sight<Debug>(back, origin, s, hit);
-            if (!clear)
-                return false;
-        } else {
-            if (!Sight<Debug>(n.child[startsInFront], origin, s, hit))
-                return false;
-            if (!Sight<Debug>(n.child[!startsInFront], origin, hit, e))
-                return false;
-        }
-        clipPlane = savedClip;
-        return true;
     }
+
+    // The segment crosses the plane.
+    const BspNode& n = nodes_[std::size_t(node)];
+    if (n.back < 0) {
+        collisionPlane = n.plane;
+        LogPlane("New cfl plane, %0.1fx + %0.1fy + %0.1fz + %0.1f, vzdal %0.1f", n.plane, n.plane.ValueAt(origin));
+        LogDetail("Back je solid - false");
+        return false;
+    }
+    const Plane savedClip = clipPlane;
+    clipPlane = n.plane;
+    LogDetail("New clip plane %0.1fx + %0.1fy + %0.1fz + %0.1f, back %d, front %d, isleaf %d", double(n.plane.a),
+              double(n.plane.b), double(n.plane.c), double(n.plane.d), n.back, n.front, int(n.frontIsLeaf));
+    const Vec3f hit = Crossing(n.plane, s, e);
+    const float ds = n.plane.ValueAt(s), de = n.plane.ValueAt(e);
+    const bool startsInFront = ds > kSightTolerance && de < kSightTolerance;
+    if (n.frontIsLeaf) {
+        if (!(startsInFront ? DebugSight(n.back, origin, hit, e) : DebugSight(n.back, origin, s, hit)))
+            return false;
+    } else {
+        const int32_t first = startsInFront ? n.front : n.back, second = startsInFront ? n.back : n.front;
+        if (!DebugSight(first, origin, s, hit) || !DebugSight(second, origin, hit, e))
+            return false;
+    }
+    clipPlane = savedClip;
+    return true;
 }

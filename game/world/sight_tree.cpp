@@ -4,18 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-constexpr float kSideTolerance = -0.01f;
+constexpr float kSideTolerance = kSightTolerance;
 // A leaf's box is tried this far inside its sides, where the walk's values are clear of the
 // tolerance on every plane the leaf lies against.
 constexpr float kInset = 0.05f;
 constexpr float kCellSize = 64;
 constexpr std::size_t kMaxCells = std::size_t(1) << 16;
 constexpr uint16_t kNoBox = 0xFFFF;
-
-float Coordinate(const Vec3f& p, int32_t axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 bool Inside(const Vec3f& p, const Vec3f& lo, const Vec3f& hi)
 {
@@ -24,11 +23,77 @@ bool Inside(const Vec3f& p, const Vec3f& lo, const Vec3f& hi)
 
 bool Finite(const Vec3f& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+// The slot of a plane whose only non-zero coefficient is that of one axis (see SightLinkSlot).
+int32_t SlotOf(const Plane& p)
+{
+    const float k[3] = {p.a, p.b, p.c};
+    if (!std::isfinite(p.d))
+        return kSightFullSlot;
+    for (int32_t axis = 0; axis < 3; ++axis)
+        if (k[axis] != 0.0f && std::isfinite(k[axis]) && k[(axis + 1) % 3] == 0.0f && k[(axis + 2) % 3] == 0.0f)
+            return k[axis] > 0 ? axis : axis + 3;
+    return kSightFullSlot;
+}
+
+// Floats other than NaN in their order as integers, -infinity ... +infinity (-0 left out).
+int32_t FloatKey(float f)
+{
+    int32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits >= 0 ? bits : -(bits & 0x7FFFFFFF);
+}
+float KeyFloat(int32_t key)
+{
+    const uint32_t bits = key >= 0 ? uint32_t(key) : 0x80000000u | uint32_t(-key);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// The plane value at the point whose slot coordinate is q and whose other coordinates are zero:
+// for finite points the same number as at any point with that coordinate (the other terms add
+// zeros), and never falling as q grows (each rounded product and sum is monotone).
+float SlotValue(const Plane& p, int32_t slot, float q)
+{
+    const float c = slot < 3 ? q : -q;
+    const int32_t axis = slot % 3;
+    return p.ValueAt({axis == 0 ? c : 0.0f, axis == 1 ? c : 0.0f, axis == 2 ? c : 0.0f});
+}
+
+// The least q (as a key) at which `reached(value)` holds; it holds at +infinity and, once it
+// holds, for every greater q.
+template <class Reached>
+int32_t FirstKey(const Plane& p, int32_t slot, Reached reached)
+{
+    int32_t lo = FloatKey(-INFINITY), hi = FloatKey(INFINITY); // reached(hi); lo may hold too
+    if (reached(SlotValue(p, slot, -INFINITY)))
+        return lo;
+    while (int64_t(hi) - lo > 1) {
+        const int32_t mid = int32_t((int64_t(lo) + hi) / 2);
+        (reached(SlotValue(p, slot, KeyFloat(mid))) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+// Thresholds on the slot coordinate: q > front exactly where value > -0.01, q < behind exactly
+// where value < -0.01.
+SightNode Thresholds(const Plane& p, int32_t slot)
+{
+    if (slot >= kSightFullSlot)
+        return {kSideTolerance, kSideTolerance, {}};
+    const int32_t firstFront = FirstKey(p, slot, [](float v) { return v > kSideTolerance; });
+    const int32_t firstNotBehind = FirstKey(p, slot, [](float v) { return !(v < kSideTolerance); });
+    return {firstFront == FloatKey(-INFINITY) ? -INFINITY : KeyFloat(firstFront - 1), KeyFloat(firstNotBehind), {}};
+}
+
 } // namespace
 
 void SightTree::Clear()
 {
     nodes_.clear();
+    planes_.clear();
+    links_.clear();
+    allAxial_ = false;
     openBoxes_.clear();
     cellBoxes_.clear();
     cells_[0] = cells_[1] = cells_[2] = 0;
@@ -37,19 +102,21 @@ void SightTree::Clear()
 void SightTree::Build(std::span<const BspNode> nodes, std::span<const LeafBox> leaves)
 {
     Clear();
-    auto code = [](int32_t node) { return node > kSightRunawayNode ? kSightRunaway : node; };
+    links_.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        links_.push_back(int32_t(i << kSightNodeShift) | SlotOf(nodes[i].plane));
+    auto link = [&](int32_t node) { return node > kSightRunawayNode ? kSightRunaway : links_[std::size_t(node)]; };
     nodes_.reserve(nodes.size());
-    for (const BspNode& n : nodes) {
-        SightNode s{
-            n.plane, {n.back < 0 ? kSightSolid : code(n.back), n.frontIsLeaf ? kSightLeaf : code(n.front)}, 3, 0};
-        const float k[3] = {n.plane.a, n.plane.b, n.plane.c};
-        for (int32_t axis = 0; axis < 3; ++axis)
-            if ((k[axis] == 1.0f || k[axis] == -1.0f) && k[(axis + 1) % 3] == 0.0f && k[(axis + 2) % 3] == 0.0f) {
-                s.axis = axis;
-                s.sign = k[axis];
-            }
+    planes_.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const BspNode& n = nodes[i];
+        SightNode s = Thresholds(n.plane, SightLinkSlot(links_[i]));
+        s.child[0] = n.back < 0 ? kSightSolid : link(n.back);
+        s.child[1] = n.frontIsLeaf ? kSightLeaf : link(n.front);
         nodes_.push_back(s);
+        planes_.push_back(n.plane);
     }
+    allAxial_ = std::all_of(links_.begin(), links_.end(), [](int32_t l) { return SightLinkSlot(l) < kSightFullSlot; });
     if (nodes_.empty() || leaves.empty() || leaves.size() >= kNoBox)
         return;
     FindOpenBoxes(leaves);
@@ -63,32 +130,36 @@ bool SightTree::LeadsIntoOneLeaf(const Box& box) const
 {
     const Vec3f& lo = box.lo;
     const Vec3f& hi = box.hi;
-    int32_t node = 0;
+    const float los[6] = {lo.x, lo.y, lo.z, -hi.x, -hi.y, -hi.z};
+    const float his[6] = {hi.x, hi.y, hi.z, -lo.x, -lo.y, -lo.z};
+    int32_t link = links_[0];
     for (;;) {
-        const SightNode& n = nodes_[std::size_t(node)];
-        float least, most;
-        if (n.axis < 3) {
-            const float a = AxialValue(n, Coordinate(lo, n.axis)), b = AxialValue(n, Coordinate(hi, n.axis));
-            least = std::min(a, b);
-            most = std::max(a, b);
-        } else {
-            const Plane& p = n.plane;
-            least = p.ValueAt({p.a >= 0 ? lo.x : hi.x, p.b >= 0 ? lo.y : hi.y, p.c >= 0 ? lo.z : hi.z});
-            most = p.ValueAt({p.a >= 0 ? hi.x : lo.x, p.b >= 0 ? hi.y : lo.y, p.c >= 0 ? hi.z : lo.z});
-        }
+        const int32_t index = SightLinkNode(link), slot = SightLinkSlot(link);
+        const SightNode& n = nodes_[std::size_t(index)];
         int side;
-        if (least > kSideTolerance)
-            side = 1;
-        else if (most < kSideTolerance)
-            side = 0;
-        else
-            return false;
-        const int32_t next = n.child[side];
-        if (next == kSightLeaf)
+        if (slot < kSightFullSlot) {
+            if (los[slot] > n.front)
+                side = 1;
+            else if (his[slot] < n.behind)
+                side = 0;
+            else
+                return false;
+        } else {
+            const Plane& p = planes_[std::size_t(index)];
+            const float least = p.ValueAt({p.a >= 0 ? lo.x : hi.x, p.b >= 0 ? lo.y : hi.y, p.c >= 0 ? lo.z : hi.z});
+            const float most = p.ValueAt({p.a >= 0 ? hi.x : lo.x, p.b >= 0 ? hi.y : lo.y, p.c >= 0 ? hi.z : lo.z});
+            if (least > kSideTolerance)
+                side = 1;
+            else if (most < kSideTolerance)
+                side = 0;
+            else
+                return false;
+        }
+        link = n.child[side];
+        if (link == kSightLeaf)
             return true;
-        if (next < 0)
+        if (link < 0)
             return false;
-        node = next;
     }
 }
 

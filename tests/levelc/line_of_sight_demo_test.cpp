@@ -5,6 +5,7 @@
 // decides.
 
 #include "tests/levelc/level_fixtures.h"
+#include "tests/world/plain_sight.h"
 
 #include "common/byte_reader.h"
 #include "common/random.h"
@@ -17,63 +18,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <filesystem>
 #include <span>
 #include <string>
 
 using namespace levelc;
 
 namespace {
-
-// The recursion as its steps read, one call per node visited.
-class ReferenceSight {
-public:
-    explicit ReferenceSight(std::span<const BspNode> nodes) : nodes_(nodes) {}
-
-    bool Test(int32_t node, const Vec3f& o, const Vec3f& s, const Vec3f& e)
-    {
-        if (node == 0)
-            collisionPlane = clipPlane = Plane{};
-        const BspNode& n = nodes_[std::size_t(node)];
-        const float ds = n.plane.ValueAt(s), de = n.plane.ValueAt(e);
-        if (ds > -0.01f && de > -0.01f)
-            return n.frontIsLeaf || Test(n.front, o, s, e);
-        if (ds < -0.01f && de < -0.01f) {
-            if (n.back >= 0)
-                return Test(n.back, o, s, e);
-            if (collisionPlane.IsZero() || std::abs(collisionPlane.ValueAt(o)) > std::abs(clipPlane.ValueAt(o)))
-                collisionPlane = clipPlane;
-            return false;
-        }
-        if (n.back < 0) {
-            collisionPlane = n.plane;
-            return false;
-        }
-        const Plane saved = clipPlane;
-        clipPlane = n.plane;
-        const Plane& p = n.plane;
-        const float t =
-            -(p.a * s.x + p.b * s.y + p.c * s.z + p.d) / (p.a * (e.x - s.x) + p.b * (e.y - s.y) + p.c * (e.z - s.z));
-        const Vec3f i{s.x + t * (e.x - s.x), s.y + t * (e.y - s.y), s.z + t * (e.z - s.z)};
-        const bool startsInFront = ds > -0.01f && de < -0.01f;
-        if (n.frontIsLeaf) {
-            if (!(startsInFront ? Test(n.back, o, i, e) : Test(n.back, o, s, i)))
-                return false;
-        } else if (!Test(startsInFront ? n.front : n.back, o, s, i) ||
-                   !Test(startsInFront ? n.back : n.front, o, i, e)) {
-            return false;
-        }
-        clipPlane = saved;
-        return true;
-    }
-
-    Plane collisionPlane, clipPlane;
-
-private:
-    std::span<const BspNode> nodes_;
-};
-
-bool SameBits(const Plane& p, const Plane& q) { return std::memcmp(&p, &q, sizeof p) == 0; }
 
 struct Bounds {
     Vec3f lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
@@ -103,20 +54,7 @@ public:
         const float z = 2 * Unit() - 1, phi = 6.2831853f * Unit(), r = std::sqrt(std::max(0.0f, 1 - z * z));
         return {s.x + r * std::cos(phi) * length, s.y + z * length, s.z + r * std::sin(phi) * length};
     }
-    // A point moved onto the plane of a random node, or a hair from it.
-    Vec3f OntoAPlane(Vec3f p)
-    {
-        static constexpr float kOffsets[] = {0, -0.01f, 0.01f, -0.005f, -0.015f, -0.02f, 0.005f};
-        const Plane& plane = tree_.nodes()[std::size_t(random_.Next()) % tree_.nodes().size()].plane;
-        const float offset = kOffsets[random_.Next() % 7];
-        // Axial planes of the compiler: a*x + d = offset.
-        float* axis[3] = {&p.x, &p.y, &p.z};
-        const float n[3] = {plane.a, plane.b, plane.c};
-        for (int k = 0; k < 3; ++k)
-            if (n[k] != 0)
-                *axis[k] = (offset - plane.d) / n[k];
-        return p;
-    }
+    Vec3f OntoAPlane(const Vec3f& p) { return OntoANodePlane(p, tree_.nodes(), random_); }
     float Unit() { return float(random_.Next()) / float(kRandMax); }
     int Kind(int kinds) { return random_.Next() % kinds; }
 
@@ -128,9 +66,13 @@ private:
 
 TEST(DemoLineOfSight, SameAnswersAndPlanesAsThePlainRecursion)
 {
-    for (int level = 1; level <= 3; ++level) {
+    int levels = 0;
+    for (int level = 1;; ++level) {
         const std::string path =
             std::string(BREZAL_SOURCE_DIR) + "/content/levels/level" + std::to_string(level) + ".lvl";
+        if (!std::filesystem::exists(path))
+            break; // every level of the episode, 1 ... N
+        ++levels;
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(ReadWholeFile(path, bytes, 16u << 20)) << path;
         const std::string text(bytes.begin(), bytes.end());
@@ -149,7 +91,7 @@ TEST(DemoLineOfSight, SameAnswersAndPlanesAsThePlainRecursion)
                              std::max(bounds.hi.z, b.max[2])};
             }
             SegmentMaker make(tree, bounds);
-            ReferenceSight reference(tree.nodes());
+            PlainSight reference(tree.nodes());
             int blocked = 0, mismatches = 0;
             constexpr int kSegments = 40000;
             for (int i = 0; i < kSegments && mismatches < 10; ++i) {
@@ -178,6 +120,7 @@ TEST(DemoLineOfSight, SameAnswersAndPlanesAsThePlainRecursion)
             EXPECT_LT(blocked, kSegments * 9 / 10) << "and pass through open space";
         }
     }
+    EXPECT_GE(levels, 3);
 }
 
 } // namespace
