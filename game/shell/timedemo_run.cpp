@@ -201,6 +201,7 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
     for (const TrackFrame& f : track.frames)
         frames.push_back(f.ToScripted());
     uint64_t allocationsBefore = 0, driverBefore = 0;
+    const platform::gfx::PipelineStats loaded = s.engine->gfx.device->pipelineStats();
     for (std::size_t i = 0; i < frames.size() && s.Playing(); ++i) {
         if (s.recorder)
             s.recorder->ClearCalls();
@@ -223,6 +224,9 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
         r.allocations = options.meter->engineAllocations() - allocationsBefore;
         r.driverAllocations = options.meter->driverAllocations() - driverBefore;
     }
+    const platform::gfx::PipelineStats played = s.engine->gfx.device->pipelineStats();
+    r.unpreparedInPlay = played.unprepared - loaded.unprepared;
+    r.programsInPlay = played.programs - loaded.programs;
     r.ok = true;
     return r;
 }
@@ -242,6 +246,8 @@ TimedemoFigures SummariseMs(std::vector<double> ms)
     TimedemoFigures f;
     if (ms.empty())
         return f;
+    for (std::size_t i = 1; i < ms.size(); ++i)
+        f.maxAfterFirst = std::max(f.maxAfterFirst, ms[i]);
     std::sort(ms.begin(), ms.end());
     f.median = ms[ms.size() / 2];
     f.p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
@@ -258,6 +264,10 @@ void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track,
                 track.stepMs);
     std::printf("  %d frames, %.1f s of game time, %.1f fps\n", result.frames, result.frames * track.stepMs / 1000.0,
                 frame.total > 0 ? result.frames * 1000.0 / frame.total : 0.0);
-    std::printf("  frame time: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n", frame.median, frame.p99,
-                frame.max);
+    std::printf("  frame time: median %.2f ms, 99th percentile %.2f ms, max %.2f ms, max after the first %.2f ms "
+                "(%.1f x the median)\n",
+                frame.median, frame.p99, frame.max, frame.maxAfterFirst,
+                frame.median > 0 ? frame.maxAfterFirst / frame.median : 0.0);
+    std::printf("  draw states met unprepared in play: %u; programs built after the load: %u\n",
+                result.unpreparedInPlay, result.programsInPlay);
 }

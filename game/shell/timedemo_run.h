@@ -48,6 +48,8 @@ struct TimedemoResult {
     std::vector<double> cpuMs;      // CPU time of the main thread in each pass
     uint64_t allocations = 0;       // operator new calls of the engine after the first frames
     uint64_t driverAllocations = 0; // those of the GL driver (shader variants compiled on first use)
+    uint32_t unpreparedInPlay = 0;  // draw states a frame met that the level load had not prepared
+    uint32_t programsInPlay = 0;    // programs built after the level load (by frames or part loads)
 };
 
 // Walks level `level` for `frames` frames of `stepMs` and returns the input it gave.
@@ -55,12 +57,14 @@ bool RecordWalk(const TimedemoOptions& options, int level, uint32_t stepMs, int 
                 std::string& error);
 TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track);
 
-// Median, 99th percentile, maximum and sum of a series of milliseconds.
+// Median, 99th percentile, maximum and sum of a series of milliseconds, and the maximum after the
+// first (which meets the first present and the first uploads).
 struct TimedemoFigures {
     double median = 0, p99 = 0, max = 0, total = 0;
+    double maxAfterFirst = 0;
 };
 TimedemoFigures SummariseMs(std::vector<double> ms);
 
 // The lines every timedemo prints: the track, its frames, game seconds and fps, and the frame
-// time median / 99th percentile / maximum.
+// time median / 99th percentile / maximum (and after the first frame), the draw states met unprepared.
 void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track, const TimedemoResult& result);

@@ -262,7 +262,7 @@ Result DeviceBase::Reset(const PresentParameters& requested)
     }
     params_ = params;
     SetDefaultState(&state_, params_);
-    dirty_ = DirtyAll;
+    MarkDirty(DirtyAll);
     needsReset_ = false;
     inScene_ = false;
     return Result::Ok;
@@ -387,9 +387,9 @@ Result DeviceBase::SetRenderState(RenderState s, uint32_t value)
         return Result::Ok;
     state_.rs[i] = value;
     if (s == RenderState::TextureFactor)
-        dirty_ |= DirtyFactor;
+        MarkDirty(DirtyFactor);
     else if (s != RenderState::Lighting)
-        dirty_ |= DirtyRaster;
+        MarkDirty(DirtyRaster);
     return Result::Ok;
 }
 
@@ -409,7 +409,7 @@ Result DeviceBase::SetTextureStageState(uint32_t stage, StageState s, uint32_t v
     state_.tss[stage][i] = value;
     if (stage < kPipelineStages) {
         const bool filter = s == StageState::MagFilter || s == StageState::MinFilter || s == StageState::MipFilter;
-        dirty_ |= filter ? DirtySamplers : DirtyProgram;
+        MarkDirty(filter ? DirtySamplers : DirtyProgram);
     }
     return Result::Ok;
 }
@@ -429,8 +429,8 @@ Result DeviceBase::SetTexture(uint32_t stage, Texture* texture)
         return Result::Ok;
     if (stage < kPipelineStages) {
         if ((slot == nullptr) != (texture == nullptr))
-            dirty_ |= DirtyProgram;
-        dirty_ |= DirtyTextures;
+            MarkDirty(DirtyProgram);
+        MarkDirty(DirtyTextures);
     }
     slot = texture;
     return Result::Ok;
@@ -449,7 +449,7 @@ Result DeviceBase::SetTransform(TransformState s, const Matrix& matrix)
     if (std::memcmp(&state_.transforms[i], &matrix, sizeof(Matrix)) == 0)
         return Result::Ok;
     state_.transforms[i] = matrix;
-    dirty_ |= DirtyMatrix;
+    MarkDirty(DirtyMatrix);
     return Result::Ok;
 }
 
@@ -473,7 +473,7 @@ Result DeviceBase::SetViewport(const Viewport& v)
     if (c.x == v.x && c.y == v.y && c.width == v.width && c.height == v.height && c.minZ == v.minZ && c.maxZ == v.maxZ)
         return Result::Ok;
     state_.viewport = v;
-    dirty_ |= DirtyViewport;
+    MarkDirty(DirtyViewport);
     return Result::Ok;
 }
 
@@ -493,7 +493,7 @@ Result DeviceBase::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32
         return Result::Ok;
     state_.stream = buffer;
     state_.stride = stride;
-    dirty_ |= DirtyStream;
+    MarkDirty(DirtyStream);
     return Result::Ok;
 }
 
@@ -502,7 +502,7 @@ Result DeviceBase::SetIndices(IndexBuffer* buffer, uint32_t baseVertexIndex)
     if (state_.indices == buffer && state_.baseVertex == baseVertexIndex)
         return Result::Ok;
     if (state_.indices != buffer)
-        dirty_ |= DirtyIndices;
+        MarkDirty(DirtyIndices);
     state_.indices = buffer;
     state_.baseVertex = baseVertexIndex;
     return Result::Ok;
@@ -515,7 +515,7 @@ Result DeviceBase::SetVertexFormat(uint32_t fvf)
     if (state_.fvf == fvf)
         return Result::Ok;
     state_.fvf = fvf;
-    dirty_ |= DirtyStream | DirtyProgram;
+    MarkDirty(DirtyStream | DirtyProgram);
     return Result::Ok;
 }
 
@@ -532,6 +532,7 @@ Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint3
         return Result::InvalidCall;
     if (drawingBlocked())
         return Result::Ok;
+    NoteDrawState();
     DoDraw(type, startVertex, count);
     return Result::Ok;
 }
@@ -552,8 +553,142 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
         return Result::InvalidCall;
     if (drawingBlocked())
         return Result::Ok;
+    NoteDrawState();
     DoDrawIndexed(type, startIndex, count);
     return Result::Ok;
+}
+
+void DeviceBase::NoteDrawState()
+{
+    if (!drawStateStale_)
+        return;
+    drawStateStale_ = false;
+    const DrawState next = DrawStateOf(state_, params_);
+    if (next == drawState_ && !drawStates_.empty())
+        return;
+    drawState_ = next;
+    if (drawStates_.Insert(next) == DrawStateSet::Outcome::Added)
+        ++unprepared_;
+}
+
+namespace {
+
+// One texture of each class among `textures` (a null stands for no texture when there is none).
+struct ClassSamples {
+    std::array<Texture*, 16> textures{};
+    uint32_t count = 0;
+
+    explicit ClassSamples(const std::vector<Texture*>& given)
+    {
+        std::array<uint32_t, 16> classes{};
+        for (Texture* t : given) {
+            if (t == nullptr)
+                continue;
+            const uint32_t c = TextureClassOf(t->desc());
+            bool known = false;
+            for (uint32_t i = 0; i < count && !known; ++i)
+                known = classes[i] == c;
+            if (known || count == textures.size())
+                continue;
+            classes[count] = c;
+            textures[count++] = t;
+        }
+        if (count == 0)
+            count = 1;
+    }
+    std::span<Texture* const> all() const { return {textures.data(), count}; }
+};
+
+bool ValidSetup(const DrawSetup& s)
+{
+    if (FvfVertexSize(s.fvf) == 0)
+        return false;
+    if (!ValidRenderStateValue(RenderState::SrcBlend, s.srcBlend) ||
+        !ValidRenderStateValue(RenderState::DestBlend, s.destBlend))
+        return false;
+    for (const DrawSetup::Stage& t : s.stages) {
+        const std::pair<StageState, uint32_t> values[] = {{StageState::ColorOp, t.colorOp},
+                                                          {StageState::ColorArg1, t.colorArg1},
+                                                          {StageState::ColorArg2, t.colorArg2},
+                                                          {StageState::AlphaOp, t.alphaOp},
+                                                          {StageState::AlphaArg1, t.alphaArg1},
+                                                          {StageState::AlphaArg2, t.alphaArg2},
+                                                          {StageState::TexCoordIndex, t.texCoordIndex}};
+        for (auto [state, value] : values)
+            if (!ValidStageValue(state, value))
+                return false;
+        for (uint32_t filter : {t.magFilter, t.minFilter, t.mipFilter})
+            if (filter != DrawSetup::kFilterAsSet && !ValidStageValue(StageState::MipFilter, filter))
+                return false;
+    }
+    return true;
+}
+
+// `current` with the states of the set-up.
+DeviceStateBlock WithSetup(const DeviceStateBlock& current, const DrawSetup& s)
+{
+    DeviceStateBlock b = current;
+    b.fvf = s.fvf;
+    b.rs[static_cast<uint32_t>(RenderState::AlphaBlendEnable)] = s.alphaBlend ? 1 : 0;
+    b.rs[static_cast<uint32_t>(RenderState::SrcBlend)] = s.srcBlend;
+    b.rs[static_cast<uint32_t>(RenderState::DestBlend)] = s.destBlend;
+    b.rs[static_cast<uint32_t>(RenderState::ZEnable)] = s.depthTest ? ZbTrue : ZbFalse;
+    b.rs[static_cast<uint32_t>(RenderState::ZWriteEnable)] = s.depthWrite ? 1 : 0;
+    for (uint32_t stage = 0; stage < kPipelineStages; ++stage) {
+        const DrawSetup::Stage& t = s.stages[stage];
+        auto& tss = b.tss[stage];
+        tss[static_cast<uint32_t>(StageState::ColorOp)] = t.colorOp;
+        tss[static_cast<uint32_t>(StageState::ColorArg1)] = t.colorArg1;
+        tss[static_cast<uint32_t>(StageState::ColorArg2)] = t.colorArg2;
+        tss[static_cast<uint32_t>(StageState::AlphaOp)] = t.alphaOp;
+        tss[static_cast<uint32_t>(StageState::AlphaArg1)] = t.alphaArg1;
+        tss[static_cast<uint32_t>(StageState::AlphaArg2)] = t.alphaArg2;
+        tss[static_cast<uint32_t>(StageState::TexCoordIndex)] = t.texCoordIndex;
+        auto filter = [&tss](StageState state, uint32_t value) {
+            if (value != DrawSetup::kFilterAsSet)
+                tss[static_cast<uint32_t>(state)] = value;
+        };
+        filter(StageState::MagFilter, t.magFilter);
+        filter(StageState::MinFilter, t.minFilter);
+        filter(StageState::MipFilter, t.mipFilter);
+    }
+    return b;
+}
+
+} // namespace
+
+Result DeviceBase::PrepareDraws(std::span<const DrawSetup> setups)
+{
+    for (const DrawSetup& setup : setups)
+        if (!ValidSetup(setup))
+            return Result::InvalidCall;
+    if (drawingBlocked())
+        return Result::Ok;
+    bool preparing = false;
+    for (const DrawSetup& setup : setups) {
+        DeviceStateBlock block = WithSetup(state_, setup);
+        const ClassSamples first(setup.stages[0].textures), second(setup.stages[1].textures);
+        for (Texture* t0 : first.all()) {
+            for (Texture* t1 : second.all()) {
+                block.textures[0] = t0;
+                block.textures[1] = t1;
+                if (drawStates_.Insert(DrawStateOf(block, params_)) != DrawStateSet::Outcome::Added)
+                    continue;
+                if (!preparing)
+                    BeginPreparing();
+                preparing = true;
+                DoPrepareDraw(block);
+            }
+        }
+    }
+    if (preparing)
+        EndPreparing();
+    return Result::Ok;
+}
+
+PipelineStats DeviceBase::pipelineStats() const
+{
+    return {static_cast<uint32_t>(drawStates_.size()), unprepared_, ProgramsBuilt()};
 }
 
 void DeviceBase::OnResourceReleased(const void* resource)

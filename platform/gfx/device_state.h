@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gfx/draw_state.h"
 #include "platform/gfx/render_device.h"
 
 namespace platform::gfx {
@@ -79,6 +80,8 @@ enum DirtyBits : uint32_t {
     DirtyStream = 1u << 7, // vertex buffer, stride or format
     DirtyIndices = 1u << 8,
     DirtyAll = 0x1FF,
+    // The groups a draw state is made of.
+    DirtyDrawState = DirtyRaster | DirtyProgram | DirtyTextures | DirtySamplers,
 };
 
 struct DeviceStateBlock {
@@ -141,6 +144,8 @@ public:
                                 uint32_t primitiveCount) override;
 
     uint32_t defaultPoolResourceCount() const override { return tracker_->defaultPoolCount; }
+    Result PrepareDraws(std::span<const DrawSetup> setups) override;
+    PipelineStats pipelineStats() const override;
 
     // Called by TrackedResource: a released resource is unbound everywhere.
     void OnResourceReleased(const void* resource);
@@ -158,12 +163,28 @@ protected:
     virtual void DoDrawIndexed(PrimitiveType type, uint32_t startIndex, uint32_t indexCount) = 0;
     // A resource is being released: drop any cached reference to it.
     virtual void ForgetResource(const void*) {}
+    // Preparation: DoPrepareDraw has the driver compile for one new draw state (state is the
+    // device's state with the set-up's and the stage textures in it), between the two others.
+    virtual void BeginPreparing() {}
+    virtual void DoPrepareDraw(const DeviceStateBlock&) {}
+    virtual void EndPreparing() {}
 
     // Checks the arguments of a resource creation.
     Result CheckBufferArgs(uint32_t length, Pool pool) const;
     Result CheckTextureArgs(uint32_t width, uint32_t height, Format format, Pool pool) const;
 
     bool drawingBlocked() const { return needsReset_ || forcedLoss_ || PlatformLost(); }
+
+    void MarkDirty(uint32_t bits)
+    {
+        dirty_ |= bits;
+        if (bits & DirtyDrawState)
+            drawStateStale_ = true;
+    }
+    // The draw state of the draw being issued (brought up to date before DoDraw and DoDrawIndexed).
+    const DrawState& drawState() const { return drawState_; }
+    // Programs the backend has built (for pipelineStats).
+    virtual uint32_t ProgramsBuilt() const { return 0; }
 
     TrackerPtr tracker_;
     Caps caps_;
@@ -173,6 +194,12 @@ protected:
 
 private:
     bool lostNow();
+    void NoteDrawState();
+
+    DrawState drawState_;
+    bool drawStateStale_ = true;
+    DrawStateSet drawStates_;
+    uint32_t unprepared_ = 0;
     bool forcedLoss_ = false;
     bool needsReset_ = false;
     bool inScene_ = false;

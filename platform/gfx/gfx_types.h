@@ -349,6 +349,16 @@ struct Caps {
     uint32_t maxRenderTargetSize = 0;
 };
 
+// What a device has compiled for drawing so far.
+struct PipelineStats {
+    // Distinct draw states drawn with or prepared: programs with their blending, depth test, vertex
+    // layout, filters and classes of texture. A draw in a new one may make the driver compile.
+    uint32_t drawStates = 0;
+    // Those a draw met before a preparation did (each may have held that draw up for a compile).
+    uint32_t unprepared = 0;
+    uint32_t programs = 0; // fixed-function programs built (none on a backend that builds none)
+};
+
 // A picture in system memory: width x height A8R8G8B8 pixels, rows top-down, no padding
 // (the destination of a front-buffer capture, the source of a BMP save).
 struct ImageSurface {

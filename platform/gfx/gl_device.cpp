@@ -274,14 +274,14 @@ protected:
 
     void DoDraw(PrimitiveType type, uint32_t startVertex, uint32_t vertexCount) override
     {
-        if (!Flush())
+        if (!Flush(drawState().program))
             return;
         glDrawArrays(GlPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
     }
 
     void DoDrawIndexed(PrimitiveType type, uint32_t startIndex, uint32_t indexCount) override
     {
-        if (!Flush())
+        if (!Flush(drawState().program))
             return;
         glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2),
@@ -308,9 +308,97 @@ protected:
         }
     }
 
+    uint32_t ProgramsBuilt() const override { return static_cast<uint32_t>(shaders_.size()); }
+
+    void BeginPreparing() override
+    {
+        glGenFramebuffers(1, &prepareFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, prepareFbo_);
+        glGenRenderbuffers(2, prepareBuffers_);
+        glBindRenderbuffer(GL_RENDERBUFFER, prepareBuffers_[0]);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, FrameSamples(params_), GL_RGBA8, kPrepareSize, kPrepareSize);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, prepareBuffers_[0]);
+        if (params_.enableAutoDepthStencil) {
+            glBindRenderbuffer(GL_RENDERBUFFER, prepareBuffers_[1]);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, FrameSamples(params_),
+                                             GlDepthFormat(params_.autoDepthStencilFormat), kPrepareSize, kPrepareSize);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, prepareBuffers_[1]);
+        }
+        glDepthMask(GL_TRUE);
+        gl_.depthMask = true;
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CreateGlVertexBuffer(tracker_, {3 * kLargestVertexBytes, UsageWriteOnly | UsageDynamic, 0, Pool::Managed},
+                             &prepareVertices_);
+    }
+
+    // One triangle over the whole small target, in the state with the set-up, flat on the screen.
+    void DoPrepareDraw(const DeviceStateBlock& block) override
+    {
+        if (!prepareVertices_)
+            return;
+        DeviceStateBlock prepared = block;
+        prepared.stream = prepareVertices_.get();
+        prepared.stride = FvfVertexSize(block.fvf);
+        prepared.rs[static_cast<uint32_t>(RenderState::CullMode)] = CullNone;
+        prepared.rs[static_cast<uint32_t>(RenderState::FillMode)] = FillSolid;
+        for (Matrix& m : prepared.transforms)
+            m = MatrixIdentity();
+        if (!WriteCoveringTriangle(prepared.fvf, prepared.stride))
+            return;
+        const DeviceStateBlock saved = state_;
+        state_ = prepared;
+        MarkDirty(DirtyAll);
+        if (Flush(ProgramKey(state_))) {
+            glViewport(0, 0, kPrepareSize, kPrepareSize);
+            glDepthRange(0.0, 1.0);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+        state_ = saved;
+        MarkDirty(DirtyAll);
+    }
+
+    void EndPreparing() override
+    {
+        glFinish();
+        prepareVertices_.reset();
+        glDeleteFramebuffers(1, &prepareFbo_);
+        glDeleteRenderbuffers(2, prepareBuffers_);
+        prepareFbo_ = prepareBuffers_[0] = prepareBuffers_[1] = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+        MarkDirty(DirtyAll);
+    }
+
 private:
-    // Brings the GL state up to the device state; false when no program can draw it.
-    bool Flush()
+    static constexpr GLsizei kPrepareSize = 4;
+    static constexpr uint32_t kLargestVertexBytes = 12 + 4 + 2 * 8;
+
+    GLsizei FrameSamples(const PresentParameters& p) const
+    {
+        return std::min<GLsizei>(static_cast<GLsizei>(p.multiSampleType), maxSamples_);
+    }
+
+    // Three vertices of the format in the preparation buffer, covering clip space at depth 0.5.
+    bool WriteCoveringTriangle(uint32_t fvf, uint32_t stride)
+    {
+        void* data = nullptr;
+        if (prepareVertices_->Lock(0, 3 * stride, &data, LockDiscard) != Result::Ok)
+            return false;
+        const float corners[3][2] = {{-1.0f, -1.0f}, {-1.0f, 3.0f}, {3.0f, -1.0f}};
+        auto* bytes = static_cast<uint8_t*>(data);
+        std::memset(bytes, 0, 3 * stride);
+        for (int v = 0; v < 3; ++v) {
+            const float position[3] = {corners[v][0], corners[v][1], 0.5f};
+            std::memcpy(bytes + v * stride, position, sizeof position);
+            if (fvf & FvfDiffuse)
+                std::memset(bytes + v * stride + 12, 0xFF, 4);
+        }
+        return prepareVertices_->Unlock() == Result::Ok;
+    }
+
+    // Brings the GL state up to the device state, with the program of `programKey`; false when no
+    // program can draw it.
+    bool Flush(uint64_t programKey)
     {
         if (dirty_ == 0)
             return program_ != nullptr;
@@ -318,8 +406,9 @@ private:
             ApplyRaster();
         if (dirty_ & DirtyViewport)
             ApplyViewport();
-        if (dirty_ & DirtyProgram) {
-            const uint64_t key = ProgramKey(state_);
+        // Blending can change the program too (whether its alpha is read).
+        if (dirty_ & (DirtyProgram | DirtyRaster)) {
+            const uint64_t key = programKey;
             if (key != programKey_ || program_ == nullptr) {
                 programKey_ = key;
                 program_ = shaders_.Get(key);
@@ -369,7 +458,7 @@ private:
 
     void ApplyRaster()
     {
-        const bool blend = state_.get(RenderState::AlphaBlendEnable) != 0;
+        const bool blend = BlendEnabled(state_);
         if (blend != gl_.blend) {
             blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
             gl_.blend = blend;
@@ -509,7 +598,7 @@ private:
     {
         DeleteFrameBuffers();
         const GLsizei w = static_cast<GLsizei>(p.backBufferWidth), h = static_cast<GLsizei>(p.backBufferHeight);
-        const GLsizei samples = std::min<GLsizei>(static_cast<GLsizei>(p.multiSampleType), maxSamples_);
+        const GLsizei samples = FrameSamples(p);
         glGenFramebuffers(1, &sceneFbo_);
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
         glGenRenderbuffers(1, &sceneColor_);
@@ -567,6 +656,8 @@ private:
     GLuint vao_ = 0;
     GLuint samplers_[kPipelineStages] = {};
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, presentFbo_ = 0, presentColor_ = 0;
+    GLuint prepareFbo_ = 0, prepareBuffers_[2] = {};
+    VertexBufferPtr prepareVertices_;
     GlProgram* program_ = nullptr;
     uint64_t programKey_ = ~0ull;
     Matrix wvp_;

@@ -306,6 +306,13 @@ public:
         return r;
     }
     uint32_t defaultPoolResourceCount() const override { return core_.defaultPoolResourceCount(); }
+    Result PrepareDraws(std::span<const DrawSetup> setups) override
+    {
+        Result r = core_.PrepareDraws(setups);
+        Record(CallKind::PrepareDraws, nullptr, r, {static_cast<uint32_t>(setups.size())});
+        return r;
+    }
+    PipelineStats pipelineStats() const override { return core_.pipelineStats(); }
 
 private:
     Result Simple(CallKind kind, Result r)

@@ -61,6 +61,7 @@ enum class CallKind : uint32_t {
     UnlockIndexBuffer,
     LockTexture,
     UnlockTexture,
+    PrepareDraws,
 };
 
 // One call. args hold the integer arguments in the order of the call's parameters (states and

@@ -1,0 +1,220 @@
+#include "platform/gfx/draw_state.h"
+
+#include <bit>
+
+#include "platform/gfx/device_state.h"
+
+namespace platform::gfx {
+namespace {
+
+// Bit layout of one stage in the program key (20 bits).
+constexpr int kStageBits = 20;
+constexpr uint64_t kDiffuseBit = 1ull << (2 * kStageBits);
+
+bool UsesArg1(uint32_t op) { return op != TopDisable && op != TopSelectArg2; }
+bool UsesArg2(uint32_t op) { return op != TopDisable && op != TopSelectArg1; }
+
+uint64_t PackStage(const ProgramStage& s)
+{
+    return uint64_t(s.colorOp) | uint64_t(s.colorArg1) << 4 | uint64_t(s.colorArg2) << 6 | uint64_t(s.alphaOp) << 8 |
+           uint64_t(s.alphaArg1) << 12 | uint64_t(s.alphaArg2) << 14 | uint64_t(s.coordSet) << 16 |
+           uint64_t(s.hasTexture) << 18;
+}
+
+ProgramStage MakeStage(const DeviceStateBlock& st, uint32_t stage, uint32_t texSets, bool alphaMatters)
+{
+    ProgramStage s{};
+    s.colorOp = st.get(stage, StageState::ColorOp);
+    if (UsesArg1(s.colorOp))
+        s.colorArg1 = st.get(stage, StageState::ColorArg1);
+    if (UsesArg2(s.colorOp))
+        s.colorArg2 = st.get(stage, StageState::ColorArg2);
+    // Alpha that nothing reads is left out (zero: the program keeps the diffuse alpha).
+    if (alphaMatters) {
+        s.alphaOp = st.get(stage, StageState::AlphaOp);
+        if (UsesArg1(s.alphaOp))
+            s.alphaArg1 = st.get(stage, StageState::AlphaArg1);
+        if (UsesArg2(s.alphaOp))
+            s.alphaArg2 = st.get(stage, StageState::AlphaArg2);
+    }
+    const bool readsTexture = (UsesArg1(s.colorOp) && s.colorArg1 == TaTexture) ||
+                              (UsesArg2(s.colorOp) && s.colorArg2 == TaTexture) ||
+                              (alphaMatters && UsesArg1(s.alphaOp) && s.alphaArg1 == TaTexture) ||
+                              (alphaMatters && UsesArg2(s.alphaOp) && s.alphaArg2 == TaTexture);
+    s.hasTexture = readsTexture && st.textures[stage] != nullptr;
+    const uint32_t set = st.get(stage, StageState::TexCoordIndex);
+    s.coordSet = !s.hasTexture ? 0 : (set < texSets ? set : kNoCoordSet);
+    return s;
+}
+
+bool ReadsSourceAlpha(uint32_t factor) { return factor == BlendSrcAlpha || factor == BlendInvSrcAlpha; }
+
+// Raster bits: blending (7), depth test (6), vertex layout (3), multisampling (1), and the frame's
+// depth format (2) and samples (2).
+constexpr uint32_t kBlendShift = 0, kDepthShift = 7, kLayoutShift = 13, kMultisampleShift = 16;
+constexpr uint32_t kDepthFormatShift = 17, kSamplesShift = 19;
+
+uint32_t DepthFormatCode(const PresentParameters& p)
+{
+    if (!p.enableAutoDepthStencil)
+        return 0;
+    return p.autoDepthStencilFormat == Format::D16 ? 1 : p.autoDepthStencilFormat == Format::D24X8 ? 2 : 3;
+}
+
+uint32_t SamplesCode(const PresentParameters& p)
+{
+    return p.multiSampleType == MultiSample4 ? 2 : p.multiSampleType == MultiSample2 ? 1 : 0;
+}
+
+uint32_t RasterBits(const DeviceStateBlock& st, const PresentParameters& frame)
+{
+    const bool depthBuffer = frame.enableAutoDepthStencil;
+    const bool multisampled = frame.multiSampleType != MultiSampleNone;
+    uint32_t bits = DepthFormatCode(frame) << kDepthFormatShift | SamplesCode(frame) << kSamplesShift;
+    if (BlendEnabled(st))
+        bits |= (1u | st.get(RenderState::SrcBlend) << 1 | st.get(RenderState::DestBlend) << 4) << kBlendShift;
+    // Without the test nothing is written to depth either.
+    if (depthBuffer && st.get(RenderState::ZEnable) != ZbFalse) {
+        const uint32_t write = st.get(RenderState::ZWriteEnable) != 0 ? 1u : 0u;
+        bits |= (1u | write << 1 | st.get(RenderState::ZFunc) << 2) << kDepthShift;
+    }
+    const uint32_t layout = ((st.fvf & FvfDiffuse) ? 1u : 0u) | ((st.fvf & FvfTexCountMask) >> FvfTexCountShift) << 1;
+    bits |= layout << kLayoutShift;
+    if (multisampled && st.get(RenderState::MultisampleAntialias) != 0)
+        bits |= 1u << kMultisampleShift;
+    return bits;
+}
+
+// Sampler bits of one stage: texture class (4), filters (4).
+enum SamplerBit : uint32_t {
+    kSampled = 1u << 0,
+    kOpaqueAlpha = 1u << 1,
+    kPowerOfTwoWidth = 1u << 2,
+    kPowerOfTwoHeight = 1u << 3,
+    kMipmapped = 1u << 4,
+    kMagLinear = 1u << 5,
+    kMinLinear = 1u << 6,
+    kMipShift = 7, // 2 bits: TextureFilter
+};
+constexpr uint32_t kSamplerStageBits = 16;
+
+uint32_t ClassBits(const Texture::Desc& d)
+{
+    uint32_t bits = 0;
+    if (d.format == Format::X8R8G8B8)
+        bits |= kOpaqueAlpha;
+    if (std::has_single_bit(d.width))
+        bits |= kPowerOfTwoWidth;
+    if (std::has_single_bit(d.height))
+        bits |= kPowerOfTwoHeight;
+    if (d.levels > 1)
+        bits |= kMipmapped;
+    return bits;
+}
+
+uint32_t SamplerBits(const DeviceStateBlock& st, uint32_t stage)
+{
+    uint32_t bits = kSampled | ClassBits(st.textures[stage]->desc());
+    if (st.get(stage, StageState::MagFilter) == TexfLinear)
+        bits |= kMagLinear;
+    if (st.get(stage, StageState::MinFilter) == TexfLinear)
+        bits |= kMinLinear;
+    return bits | st.get(stage, StageState::MipFilter) << kMipShift;
+}
+
+size_t SlotOf(const DrawState& s, size_t capacity)
+{
+    const uint64_t mixed = s.program ^ (uint64_t(s.raster) << 32 | s.samplers) * 0xC2B2AE3D27D4EB4Full;
+    // Fibonacci hashing spreads the bits over the table.
+    return static_cast<size_t>((mixed * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(capacity)));
+}
+
+} // namespace
+
+bool BlendEnabled(const DeviceStateBlock& st)
+{
+    return st.get(RenderState::AlphaBlendEnable) != 0 &&
+           !(st.get(RenderState::SrcBlend) == BlendOne && st.get(RenderState::DestBlend) == BlendZero);
+}
+
+uint64_t ProgramKey(const DeviceStateBlock& st)
+{
+    const uint32_t texSets = (st.fvf & FvfTexCountMask) >> FvfTexCountShift;
+    // The frame's alpha is never shown: only a blend factor can read what the program gives.
+    const bool alphaMatters = BlendEnabled(st) && (ReadsSourceAlpha(st.get(RenderState::SrcBlend)) ||
+                                                   ReadsSourceAlpha(st.get(RenderState::DestBlend)));
+    uint64_t key = 0;
+    // A disabled colour operation ends the pipeline at that stage.
+    if (st.get(0, StageState::ColorOp) != TopDisable) {
+        key = PackStage(MakeStage(st, 0, texSets, alphaMatters));
+        if (st.get(1, StageState::ColorOp) != TopDisable)
+            key |= PackStage(MakeStage(st, 1, texSets, alphaMatters)) << kStageBits;
+    }
+    if (st.fvf & FvfDiffuse)
+        key |= kDiffuseBit;
+    return key;
+}
+
+ProgramStage ProgramStageOf(uint64_t key, uint32_t stage)
+{
+    const uint64_t bits = key >> (stage * kStageBits);
+    ProgramStage s;
+    s.colorOp = bits & 0xF;
+    s.colorArg1 = (bits >> 4) & 3;
+    s.colorArg2 = (bits >> 6) & 3;
+    s.alphaOp = (bits >> 8) & 0xF;
+    s.alphaArg1 = (bits >> 12) & 3;
+    s.alphaArg2 = (bits >> 14) & 3;
+    s.coordSet = (bits >> 16) & 3;
+    s.hasTexture = (bits >> 18) & 1;
+    return s;
+}
+
+bool ProgramHasDiffuse(uint64_t key) { return (key & kDiffuseBit) != 0; }
+
+DrawState DrawStateOf(const DeviceStateBlock& st, const PresentParameters& frame)
+{
+    DrawState s;
+    s.program = ProgramKey(st);
+    s.raster = RasterBits(st, frame);
+    for (uint32_t stage = 0; stage < kPipelineStages; ++stage)
+        if (ProgramStageOf(s.program, stage).hasTexture)
+            s.samplers |= SamplerBits(st, stage) << (stage * kSamplerStageBits);
+    return s;
+}
+
+uint32_t TextureClassOf(const Texture::Desc& desc) { return ClassBits(desc); }
+
+static_assert(std::has_single_bit(DrawStateSet::kCapacity));
+
+DrawStateSet::Outcome DrawStateSet::Insert(const DrawState& state)
+{
+    size_t index = SlotOf(state, kCapacity);
+    for (size_t probe = 0; probe < kCapacity; ++probe, index = (index + 1) % kCapacity) {
+        Slot& slot = slots_[index];
+        if (slot.used && slot.state == state)
+            return Outcome::Known;
+        if (!slot.used) {
+            slot.state = state;
+            slot.used = true;
+            ++count_;
+            return Outcome::Added;
+        }
+    }
+    return Outcome::Full;
+}
+
+bool DrawStateSet::Contains(const DrawState& state) const
+{
+    size_t index = SlotOf(state, kCapacity);
+    for (size_t probe = 0; probe < kCapacity; ++probe, index = (index + 1) % kCapacity) {
+        const Slot& slot = slots_[index];
+        if (!slot.used)
+            return false;
+        if (slot.state == state)
+            return true;
+    }
+    return false;
+}
+
+} // namespace platform::gfx
