@@ -3,9 +3,8 @@
 // program (stage operations and arguments, coordinate sets, diffuse colour), blending, the depth
 // test, the vertex layout, multisampling, the frame's depth format and samples, and for each stage
 // the program samples its filters and the class of texture bound (texel layout, power-of-two
-// sides, mipmapped). Two draws with the
-// same state run the same compiled code whatever their textures, buffers, matrices, viewport or
-// texture factor. Internal to platform/gfx.
+// sides, mipmapped). Two draws with the same state run the same compiled code whatever their
+// textures, buffers, matrices, viewport or texture factor. Internal to platform/gfx.
 
 #include <array>
 #include <cstddef>
