@@ -79,6 +79,13 @@ Result TextureShadow::EndLock(uint32_t level, bool* upload)
 
 // ---- defaults and tables ----------------------------------------------------------------------
 
+void BindTexture(DeviceStateBlock* state, uint32_t stage, Texture* texture)
+{
+    state->textures[stage] = texture;
+    if (stage < kPipelineStages)
+        state->textureClasses[stage] = texture ? TextureClassOf(texture->desc()) : 0;
+}
+
 void SetDefaultState(DeviceStateBlock* s, const PresentParameters& params)
 {
     auto rs = [s](RenderState st, uint32_t v) { s->rs[static_cast<uint32_t>(st)] = v; };
@@ -105,7 +112,7 @@ void SetDefaultState(DeviceStateBlock* s, const PresentParameters& params)
         t[static_cast<uint32_t>(StageState::MagFilter)] = TexfPoint;
         t[static_cast<uint32_t>(StageState::MinFilter)] = TexfPoint;
         t[static_cast<uint32_t>(StageState::MipFilter)] = TexfNone;
-        s->textures[stage] = nullptr;
+        BindTexture(s, stage, nullptr);
     }
     for (auto& m : s->transforms)
         m = Matrix{};
@@ -262,6 +269,7 @@ Result DeviceBase::Reset(const PresentParameters& requested)
     }
     params_ = params;
     SetDefaultState(&state_, params_);
+    vertexBytes_ = streamBytes_ = indexBytes_ = 0;
     MarkDirty(DirtyAll);
     needsReset_ = false;
     inScene_ = false;
@@ -424,15 +432,21 @@ Result DeviceBase::SetTexture(uint32_t stage, Texture* texture)
 {
     if (stage >= kMaxTextureStages)
         return Result::InvalidCall;
-    Texture*& slot = state_.textures[stage];
-    if (slot == texture)
+    Texture* const bound = state_.textures[stage];
+    if (bound == texture)
         return Result::Ok;
     if (stage < kPipelineStages) {
-        if ((slot == nullptr) != (texture == nullptr))
+        const uint32_t boundClass = state_.textureClasses[stage];
+        BindTexture(&state_, stage, texture);
+        // Another texture of the same class draws with the same compiled code.
+        if ((bound == nullptr) != (texture == nullptr))
             MarkDirty(DirtyProgram);
+        else if (state_.textureClasses[stage] != boundClass)
+            drawStateStale_ = true;
         MarkDirty(DirtyTextures);
+    } else {
+        state_.textures[stage] = texture;
     }
-    slot = texture;
     return Result::Ok;
 }
 
@@ -493,6 +507,7 @@ Result DeviceBase::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32
         return Result::Ok;
     state_.stream = buffer;
     state_.stride = stride;
+    streamBytes_ = buffer ? buffer->desc().length : 0;
     MarkDirty(DirtyStream);
     return Result::Ok;
 }
@@ -505,16 +520,19 @@ Result DeviceBase::SetIndices(IndexBuffer* buffer, uint32_t baseVertexIndex)
         MarkDirty(DirtyIndices);
     state_.indices = buffer;
     state_.baseVertex = baseVertexIndex;
+    indexBytes_ = buffer ? buffer->desc().length : 0;
     return Result::Ok;
 }
 
 Result DeviceBase::SetVertexFormat(uint32_t fvf)
 {
-    if (FvfVertexSize(fvf) == 0)
+    const uint32_t size = FvfVertexSize(fvf);
+    if (size == 0)
         return Result::InvalidCall;
     if (state_.fvf == fvf)
         return Result::Ok;
     state_.fvf = fvf;
+    vertexBytes_ = size;
     MarkDirty(DirtyStream | DirtyProgram);
     return Result::Ok;
 }
@@ -524,11 +542,11 @@ Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint3
     const uint32_t count = VerticesForPrimitives(type, primitiveCount);
     if (primitiveCount == 0)
         return Result::Ok;
-    if (count == 0 || state_.stream == nullptr || state_.fvf == 0 || state_.stride < FvfVertexSize(state_.fvf))
+    if (count == 0 || state_.stream == nullptr || state_.fvf == 0 || state_.stride < vertexBytes_)
         return Result::InvalidCall;
     const uint64_t end = (static_cast<uint64_t>(startVertex) + count) * state_.stride;
-    const uint64_t last = end - state_.stride + FvfVertexSize(state_.fvf);
-    if (last > state_.stream->desc().length)
+    const uint64_t last = end - state_.stride + vertexBytes_;
+    if (last > streamBytes_)
         return Result::InvalidCall;
     if (drawingBlocked())
         return Result::Ok;
@@ -544,12 +562,12 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
     if (primitiveCount == 0)
         return Result::Ok;
     if (count == 0 || numVertices == 0 || state_.stream == nullptr || state_.indices == nullptr || state_.fvf == 0 ||
-        state_.stride < FvfVertexSize(state_.fvf))
+        state_.stride < vertexBytes_)
         return Result::InvalidCall;
-    if ((static_cast<uint64_t>(startIndex) + count) * 2 > state_.indices->desc().length)
+    if ((static_cast<uint64_t>(startIndex) + count) * 2 > indexBytes_)
         return Result::InvalidCall;
     const uint64_t vertexEnd = static_cast<uint64_t>(state_.baseVertex) + minIndex + numVertices;
-    if ((vertexEnd - 1) * state_.stride + FvfVertexSize(state_.fvf) > state_.stream->desc().length)
+    if ((vertexEnd - 1) * state_.stride + vertexBytes_ > streamBytes_)
         return Result::InvalidCall;
     if (drawingBlocked())
         return Result::Ok;
@@ -564,10 +582,14 @@ void DeviceBase::NoteDrawState()
         return;
     drawStateStale_ = false;
     const DrawState next = DrawStateOf(state_, params_);
-    if (next == drawState_ && !drawStates_.empty())
+    if (next == drawState_)
         return;
+    // Draws often alternate between two states: the one before needs no lookup.
+    const DrawState before = drawState_;
     drawState_ = next;
-    if (drawStates_.Insert(next) == DrawStateSet::Outcome::Added)
+    const bool back = next == previousDrawState_;
+    previousDrawState_ = before;
+    if (!back && drawStates_.Insert(next) == DrawStateSet::Outcome::Added)
         ++unprepared_;
 }
 
@@ -670,8 +692,8 @@ Result DeviceBase::PrepareDraws(std::span<const DrawSetup> setups)
         const ClassSamples first(setup.stages[0].textures), second(setup.stages[1].textures);
         for (Texture* t0 : first.all()) {
             for (Texture* t1 : second.all()) {
-                block.textures[0] = t0;
-                block.textures[1] = t1;
+                BindTexture(&block, 0, t0);
+                BindTexture(&block, 1, t1);
                 if (drawStates_.Insert(DrawStateOf(block, params_)) != DrawStateSet::Outcome::Added)
                     continue;
                 if (!preparing)

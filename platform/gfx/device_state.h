@@ -80,14 +80,16 @@ enum DirtyBits : uint32_t {
     DirtyStream = 1u << 7, // vertex buffer, stride or format
     DirtyIndices = 1u << 8,
     DirtyAll = 0x1FF,
-    // The groups a draw state is made of.
-    DirtyDrawState = DirtyRaster | DirtyProgram | DirtyTextures | DirtySamplers,
+    // The groups a draw state is made of (with the classes of the textures bound).
+    DirtyDrawState = DirtyRaster | DirtyProgram | DirtySamplers,
 };
 
 struct DeviceStateBlock {
     std::array<uint32_t, kRenderStateCount> rs{};
     std::array<std::array<uint32_t, kStageStateCount>, kMaxTextureStages> tss{};
     std::array<Texture*, kMaxTextureStages> textures{};
+    // TextureClassOf the textures of the pipeline's stages (0 for none), kept by BindTexture.
+    std::array<uint32_t, kPipelineStages> textureClasses{};
     std::array<Matrix, kTransformStateCount> transforms{};
     Viewport viewport;
     VertexBuffer* stream = nullptr;
@@ -99,6 +101,9 @@ struct DeviceStateBlock {
     uint32_t get(RenderState s) const { return rs[static_cast<uint32_t>(s)]; }
     uint32_t get(uint32_t stage, StageState s) const { return tss[stage][static_cast<uint32_t>(s)]; }
 };
+
+// Sets the texture of a stage with its class.
+void BindTexture(DeviceStateBlock* state, uint32_t stage, Texture* texture);
 
 // The defaults a new or reset device starts with.
 void SetDefaultState(DeviceStateBlock* state, const PresentParameters& params);
@@ -196,7 +201,11 @@ private:
     bool lostNow();
     void NoteDrawState();
 
-    DrawState drawState_;
+    // Sizes of what is bound, for the checks of every draw: a vertex of the format, the stream, the indices.
+    uint32_t vertexBytes_ = 0, streamBytes_ = 0, indexBytes_ = 0;
+    // The draw state of the last draw and of the one before it (none yet: no state has these bits).
+    DrawState drawState_{0, ~0u, 0};
+    DrawState previousDrawState_{0, ~0u, 0};
     bool drawStateStale_ = true;
     DrawStateSet drawStates_;
     uint32_t unprepared_ = 0;

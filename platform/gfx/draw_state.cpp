@@ -14,37 +14,35 @@ constexpr uint64_t kDiffuseBit = 1ull << (2 * kStageBits);
 bool UsesArg1(uint32_t op) { return op != TopDisable && op != TopSelectArg2; }
 bool UsesArg2(uint32_t op) { return op != TopDisable && op != TopSelectArg1; }
 
-uint64_t PackStage(const ProgramStage& s)
+// The packed bits of one stage (arguments the operations do not take are zero, so they read as
+// diffuse, which is never the texture).
+inline uint64_t StageBits(const DeviceStateBlock& st, uint32_t stage, uint32_t texSets, bool alphaMatters)
 {
-    return uint64_t(s.colorOp) | uint64_t(s.colorArg1) << 4 | uint64_t(s.colorArg2) << 6 | uint64_t(s.alphaOp) << 8 |
-           uint64_t(s.alphaArg1) << 12 | uint64_t(s.alphaArg2) << 14 | uint64_t(s.coordSet) << 16 |
-           uint64_t(s.hasTexture) << 18;
+    const auto& t = st.tss[stage];
+    auto get = [&t](StageState s) { return t[static_cast<uint32_t>(s)]; };
+    const uint32_t colorOp = get(StageState::ColorOp);
+    const uint32_t colorArg1 = UsesArg1(colorOp) ? get(StageState::ColorArg1) : 0;
+    const uint32_t colorArg2 = UsesArg2(colorOp) ? get(StageState::ColorArg2) : 0;
+    // Alpha that nothing reads is left out (zero: the program keeps the diffuse alpha).
+    uint32_t alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
+    if (alphaMatters) {
+        alphaOp = get(StageState::AlphaOp);
+        alphaArg1 = UsesArg1(alphaOp) ? get(StageState::AlphaArg1) : 0;
+        alphaArg2 = UsesArg2(alphaOp) ? get(StageState::AlphaArg2) : 0;
+    }
+    const bool readsTexture =
+        colorArg1 == TaTexture || colorArg2 == TaTexture || alphaArg1 == TaTexture || alphaArg2 == TaTexture;
+    const bool hasTexture = readsTexture && st.textures[stage] != nullptr;
+    const uint32_t set = get(StageState::TexCoordIndex);
+    const uint32_t coordSet = !hasTexture ? 0 : (set < texSets ? set : kNoCoordSet);
+    return uint64_t(colorOp) | uint64_t(colorArg1) << 4 | uint64_t(colorArg2) << 6 | uint64_t(alphaOp) << 8 |
+           uint64_t(alphaArg1) << 12 | uint64_t(alphaArg2) << 14 | uint64_t(coordSet) << 16 |
+           uint64_t(hasTexture) << 18;
 }
 
-ProgramStage MakeStage(const DeviceStateBlock& st, uint32_t stage, uint32_t texSets, bool alphaMatters)
+inline bool StageHasTexture(uint64_t programKey, uint32_t stage)
 {
-    ProgramStage s{};
-    s.colorOp = st.get(stage, StageState::ColorOp);
-    if (UsesArg1(s.colorOp))
-        s.colorArg1 = st.get(stage, StageState::ColorArg1);
-    if (UsesArg2(s.colorOp))
-        s.colorArg2 = st.get(stage, StageState::ColorArg2);
-    // Alpha that nothing reads is left out (zero: the program keeps the diffuse alpha).
-    if (alphaMatters) {
-        s.alphaOp = st.get(stage, StageState::AlphaOp);
-        if (UsesArg1(s.alphaOp))
-            s.alphaArg1 = st.get(stage, StageState::AlphaArg1);
-        if (UsesArg2(s.alphaOp))
-            s.alphaArg2 = st.get(stage, StageState::AlphaArg2);
-    }
-    const bool readsTexture = (UsesArg1(s.colorOp) && s.colorArg1 == TaTexture) ||
-                              (UsesArg2(s.colorOp) && s.colorArg2 == TaTexture) ||
-                              (alphaMatters && UsesArg1(s.alphaOp) && s.alphaArg1 == TaTexture) ||
-                              (alphaMatters && UsesArg2(s.alphaOp) && s.alphaArg2 == TaTexture);
-    s.hasTexture = readsTexture && st.textures[stage] != nullptr;
-    const uint32_t set = st.get(stage, StageState::TexCoordIndex);
-    s.coordSet = !s.hasTexture ? 0 : (set < texSets ? set : kNoCoordSet);
-    return s;
+    return ((programKey >> (stage * kStageBits + 18)) & 1) != 0;
 }
 
 bool ReadsSourceAlpha(uint32_t factor) { return factor == BlendSrcAlpha || factor == BlendInvSrcAlpha; }
@@ -98,23 +96,11 @@ enum SamplerBit : uint32_t {
 };
 constexpr uint32_t kSamplerStageBits = 16;
 
-uint32_t ClassBits(const Texture::Desc& d)
-{
-    uint32_t bits = 0;
-    if (d.format == Format::X8R8G8B8)
-        bits |= kOpaqueAlpha;
-    if (std::has_single_bit(d.width))
-        bits |= kPowerOfTwoWidth;
-    if (std::has_single_bit(d.height))
-        bits |= kPowerOfTwoHeight;
-    if (d.levels > 1)
-        bits |= kMipmapped;
-    return bits;
-}
+bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 uint32_t SamplerBits(const DeviceStateBlock& st, uint32_t stage)
 {
-    uint32_t bits = kSampled | ClassBits(st.textures[stage]->desc());
+    uint32_t bits = kSampled | st.textureClasses[stage];
     if (st.get(stage, StageState::MagFilter) == TexfLinear)
         bits |= kMagLinear;
     if (st.get(stage, StageState::MinFilter) == TexfLinear)
@@ -146,9 +132,9 @@ uint64_t ProgramKey(const DeviceStateBlock& st)
     uint64_t key = 0;
     // A disabled colour operation ends the pipeline at that stage.
     if (st.get(0, StageState::ColorOp) != TopDisable) {
-        key = PackStage(MakeStage(st, 0, texSets, alphaMatters));
+        key = StageBits(st, 0, texSets, alphaMatters);
         if (st.get(1, StageState::ColorOp) != TopDisable)
-            key |= PackStage(MakeStage(st, 1, texSets, alphaMatters)) << kStageBits;
+            key |= StageBits(st, 1, texSets, alphaMatters) << kStageBits;
     }
     if (st.fvf & FvfDiffuse)
         key |= kDiffuseBit;
@@ -178,12 +164,24 @@ DrawState DrawStateOf(const DeviceStateBlock& st, const PresentParameters& frame
     s.program = ProgramKey(st);
     s.raster = RasterBits(st, frame);
     for (uint32_t stage = 0; stage < kPipelineStages; ++stage)
-        if (ProgramStageOf(s.program, stage).hasTexture)
+        if (StageHasTexture(s.program, stage))
             s.samplers |= SamplerBits(st, stage) << (stage * kSamplerStageBits);
     return s;
 }
 
-uint32_t TextureClassOf(const Texture::Desc& desc) { return ClassBits(desc); }
+uint32_t TextureClassOf(const Texture::Desc& d)
+{
+    uint32_t bits = 0;
+    if (d.format == Format::X8R8G8B8)
+        bits |= kOpaqueAlpha;
+    if (PowerOfTwo(d.width))
+        bits |= kPowerOfTwoWidth;
+    if (PowerOfTwo(d.height))
+        bits |= kPowerOfTwoHeight;
+    if (d.levels > 1)
+        bits |= kMipmapped;
+    return bits;
+}
 
 static_assert(std::has_single_bit(DrawStateSet::kCapacity));
 

@@ -94,6 +94,7 @@ struct GlShadow {
     bool multisample = true;
     GLuint program = 0;
     GLuint textures[kPipelineStages] = {};
+    uint32_t activeUnit = ~0u; // a unit of the pipeline, or unknown
     GLint minFilter[kPipelineStages] = {-1, -1};
     GLint magFilter[kPipelineStages] = {-1, -1};
 };
@@ -406,13 +407,14 @@ private:
             ApplyRaster();
         if (dirty_ & DirtyViewport)
             ApplyViewport();
-        // Blending can change the program too (whether its alpha is read).
-        if (dirty_ & (DirtyProgram | DirtyRaster)) {
-            const uint64_t key = programKey;
-            if (key != programKey_ || program_ == nullptr) {
-                programKey_ = key;
-                program_ = shaders_.Get(key);
-            }
+        // Draws often alternate between two programs: the one before needs no lookup.
+        if (programKey != programKey_) {
+            GlProgram* const before = program_;
+            const uint64_t beforeKey = programKey_;
+            program_ = programKey == previousProgramKey_ ? previousProgram_ : shaders_.Get(programKey);
+            programKey_ = programKey;
+            previousProgram_ = before;
+            previousProgramKey_ = beforeKey;
         }
         if (program_ == nullptr) {
             dirty_ &= ~(DirtyRaster | DirtyViewport);
@@ -527,7 +529,10 @@ private:
             const GLuint name = GlName(t);
             boundTextures_[unit] = t;
             if (name != gl_.textures[unit]) {
-                glActiveTexture(GL_TEXTURE0 + unit);
+                if (gl_.activeUnit != unit) {
+                    glActiveTexture(GL_TEXTURE0 + unit);
+                    gl_.activeUnit = unit;
+                }
                 glBindTexture(GL_TEXTURE_2D, name);
                 gl_.textures[unit] = name;
             }
@@ -658,8 +663,11 @@ private:
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, presentFbo_ = 0, presentColor_ = 0;
     GLuint prepareFbo_ = 0, prepareBuffers_[2] = {};
     VertexBufferPtr prepareVertices_;
+    // The program of the last draw and the one before it (keys no program has: none yet).
     GlProgram* program_ = nullptr;
     uint64_t programKey_ = ~0ull;
+    GlProgram* previousProgram_ = nullptr;
+    uint64_t previousProgramKey_ = ~0ull;
     Matrix wvp_;
     float factor_[4] = {1, 1, 1, 1};
     uint64_t matrixVersion_ = 1;

@@ -457,6 +457,23 @@ TEST_F(GlDeviceTest, PreparedDrawsBuildTheirProgramsAheadAndLeaveTheFrameAndTheS
     EXPECT_EQ(device_->pipelineStats().unprepared, before.unprepared);
 }
 
+TEST_F(GlDeviceTest, ATextureMadeBetweenDrawsDoesNotTakeTheStagesUnit)
+{
+    Begin2D();
+    device_->SetTextureStageState(0, StageState::ColorArg1, TaTexture);
+    device_->SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
+    textures_.push_back(SolidTexture(Format::A8R8G8B8, 0xFF0000FF));
+    device_->SetTexture(0, textures_.back().get());
+    DrawQuad(0, 0, 32, 64, 0xFFFFFFFF);
+    // Made and filled after the first draw (its upload picks a unit of its own), then drawn.
+    textures_.push_back(SolidTexture(Format::A8R8G8B8, 0xFF00FF00));
+    device_->SetTexture(0, textures_.back().get());
+    DrawQuad(32, 0, 64, 64, 0xFFFFFFFF);
+    const ImageSurface frame = Frame();
+    EXPECT_TRUE(Near(At(frame, 10, 30), {0, 0, 255}));
+    EXPECT_TRUE(Near(At(frame, 50, 30), {0, 255, 0}));
+}
+
 // ---- geometry --------------------------------------------------------------------------------
 
 struct CullCase {
