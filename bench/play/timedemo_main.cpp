@@ -4,11 +4,11 @@
 //   bench_timedemo play TRACK... -d DATA [--size WxH] [--no-engine-split]
 //
 // Playback prints per track: frames, game seconds, fps, frame time median / 99th percentile /
-// maximum (and the maximum after the first frame), the draw states the level load had not
-// prepared (a frame meeting one may wait for a shader compile), the engine's CPU share and the
-// allocations of the frame loop (counted in a second run, since counting slows the frames that
-// allocate). The engine's time is the same track played on the recording device (which draws
-// nothing); the rest of the frame is the driver and the rasteriser.
+// maximum (and the maximum after the first frame), the triangles drawn, the draw states the level
+// load had not prepared (a frame meeting one may wait for a shader compile), the engine's CPU
+// share and the allocations of the frame loop (counted in a second run, since counting slows the
+// frames that allocate). The engine's time is the same track played on the recording device,
+// keeping no calls (it draws nothing); the rest of the frame is the driver and the rasteriser.
 
 #include "bench/play/allocation_counter.h"
 #include "game/shell/timedemo_run.h"

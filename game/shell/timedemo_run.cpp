@@ -77,7 +77,10 @@ struct LevelSession {
         services.settings->screenWidth = o.width;
         services.settings->screenHeight = o.height;
         if (o.nullRenderer) {
-            services.graphics = RecordingGraphicsSystemFactory();
+            // Keeping no calls, so what is timed is the engine and the device's own checks.
+            platform::gfx::RecordingOptions quiet;
+            quiet.keepCalls = false;
+            services.graphics = RecordingGraphicsSystemFactory(quiet);
         } else {
             if (!window.Create("Brezal timedemo", o.width, o.height)) {
                 error = "no window: " + window.lastError();
@@ -196,6 +199,8 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
     r.height = Setup().screenHeight;
     r.frameMs.reserve(track.frames.size());
     r.cpuMs.reserve(track.frames.size());
+    r.levelTriangles.reserve(track.frames.size());
+    r.objectTriangles.reserve(track.frames.size());
     std::vector<platform::ScriptedFrame> frames;
     frames.reserve(track.frames.size());
     for (const TrackFrame& f : track.frames)
@@ -217,6 +222,8 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
         std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - wall;
         r.frameMs.push_back(took.count());
         r.cpuMs.push_back(cpuAfter - cpu);
+        r.levelTriangles.push_back(s.engine->clock.stats.mapPolygons);
+        r.objectTriangles.push_back(s.engine->clock.stats.framePolygonsOfObjects);
         ++r.frames;
     }
     if (options.meter) {
@@ -270,4 +277,11 @@ void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track,
                 frame.median > 0 ? frame.maxAfterFirst / frame.median : 0.0);
     std::printf("  draw states met unprepared in play: %u; programs built after the load: %u\n",
                 result.unpreparedInPlay, result.programsInPlay);
+    std::vector<double> triangles = result.levelTriangles;
+    for (std::size_t i = 0; i < triangles.size() && i < result.objectTriangles.size(); ++i)
+        triangles[i] += result.objectTriangles[i];
+    const TimedemoFigures all = SummariseMs(triangles), level = SummariseMs(result.levelTriangles),
+                          objects = SummariseMs(result.objectTriangles);
+    std::printf("  triangles per frame: median %.0f, mean %.0f (level median %.0f, objects median %.0f)\n", all.median,
+                all.total / double(std::max<std::size_t>(1, triangles.size())), level.median, objects.median);
 }

@@ -584,12 +584,14 @@ void DeviceBase::NoteDrawState()
     const DrawState next = DrawStateOf(state_, params_);
     if (next == drawState_)
         return;
-    // Draws often alternate between two states: the one before needs no lookup.
-    const DrawState before = drawState_;
     drawState_ = next;
-    const bool back = next == previousDrawState_;
-    previousDrawState_ = before;
-    if (!back && drawStates_.Insert(next) == DrawStateSet::Outcome::Added)
+    // Draws often go round a few states: those need no lookup.
+    for (const DrawState& recent : recentDrawStates_)
+        if (recent == next)
+            return;
+    recentDrawStates_[nextRecent_] = next;
+    nextRecent_ = (nextRecent_ + 1) % recentDrawStates_.size();
+    if (drawStates_.Insert(next) == DrawStateSet::Outcome::Added)
         ++unprepared_;
 }
 

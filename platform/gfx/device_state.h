@@ -203,9 +203,10 @@ private:
 
     // Sizes of what is bound, for the checks of every draw: a vertex of the format, the stream, the indices.
     uint32_t vertexBytes_ = 0, streamBytes_ = 0, indexBytes_ = 0;
-    // The draw state of the last draw and of the one before it (none yet: no state has these bits).
+    // The draw state of the last draw and the last few met (none yet: no state has these bits).
     DrawState drawState_{0, ~0u, 0};
-    DrawState previousDrawState_{0, ~0u, 0};
+    std::array<DrawState, 4> recentDrawStates_{{{0, ~0u, 0}, {0, ~0u, 0}, {0, ~0u, 0}, {0, ~0u, 0}}};
+    uint32_t nextRecent_ = 0;
     bool drawStateStale_ = true;
     DrawStateSet drawStates_;
     uint32_t unprepared_ = 0;

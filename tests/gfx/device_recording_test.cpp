@@ -46,6 +46,22 @@ TEST_F(RecordingTest, DrawsRecordTheStateTheyRanWith)
     EXPECT_FLOAT_EQ(draw.state.transform(TransformState::World).m[3][1], -4.0f);
 }
 
+TEST(RecordingOptionsTest, ADeviceThatKeepsNoCallsStillChecksThem)
+{
+    RecordingOptions quiet;
+    quiet.keepCalls = false;
+    auto device = CreateRecordingDevice(RecordingParams(), quiet);
+    VertexBufferPtr vb;
+    ASSERT_EQ(device->CreateVertexBuffer(24 * 4, UsageWriteOnly, kFvfSprite, Pool::Default, &vb), Result::Ok);
+    device->SetStreamSource(0, vb.get(), 24);
+    device->SetVertexFormat(kFvfSprite);
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 1, 2), Result::InvalidCall);
+    EXPECT_EQ(device->SetRenderState(RenderState::SrcBlend, 99), Result::InvalidCall);
+    EXPECT_TRUE(device->calls().empty());
+    EXPECT_EQ(device->pipelineStats().drawStates, 1u);
+}
+
 TEST_F(RecordingTest, ANewDeviceStartsWithTheClassicDefaults)
 {
     const StateSnapshot s = device_->state();
