@@ -6,8 +6,9 @@
 // The driver does no work by default (Mesa's no-op mode, GALLIUM_NOOP=1, set here unless given):
 // what is left is the GL calls' own CPU time, so the layer's cost is not lost among the
 // rasteriser's. GALLIUM_NOOP=0 draws for real (each frame ends with glFinish). The two benchmarks
-// run interleaved (--benchmark_enable_random_interleaving, on unless given), so a machine that
-// drifts affects both. Run headless with SDL_VIDEODRIVER=offscreen (set by default here).
+// run interleaved, nine times each unless given (--benchmark_enable_random_interleaving,
+// --benchmark_repetitions), so a machine that drifts affects both. Run headless with
+// SDL_VIDEODRIVER=offscreen (set by default here).
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -269,8 +270,8 @@ void BM_PlainGlFrame(benchmark::State& state)
     CountDraws(state);
 }
 
-BENCHMARK(BM_PlainGlFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainGlFrame)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -280,11 +281,17 @@ int main(int argc, char** argv)
     setenv("GALLIUM_NOOP", "1", 0);
     std::vector<char*> args(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
-    bool interleaving = false;
-    for (char* a : args)
-        interleaving |= std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
-    if (!interleaving)
+    char repetitions[] = "--benchmark_repetitions=9";
+    auto given = [&args](const char* flag) {
+        for (char* a : args)
+            if (std::strncmp(a, flag, std::strlen(flag)) == 0)
+                return true;
+        return false;
+    };
+    if (!given("--benchmark_enable_random_interleaving"))
         args.push_back(interleave);
+    if (!given("--benchmark_repetitions"))
+        args.push_back(repetitions);
     argc = int(args.size());
     argv = args.data();
     static DeviceScene device;

@@ -253,8 +253,11 @@ TimedemoFigures SummariseMs(std::vector<double> ms)
     TimedemoFigures f;
     if (ms.empty())
         return f;
-    for (std::size_t i = 1; i < ms.size(); ++i)
+    for (std::size_t i = 1; i < ms.size(); ++i) {
+        if (ms[i] > f.maxAfterFirst)
+            f.slowestAfterFirst = i;
         f.maxAfterFirst = std::max(f.maxAfterFirst, ms[i]);
+    }
     std::sort(ms.begin(), ms.end());
     f.median = ms[ms.size() / 2];
     f.p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
@@ -272,9 +275,9 @@ void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track,
     std::printf("  %d frames, %.1f s of game time, %.1f fps\n", result.frames, result.frames * track.stepMs / 1000.0,
                 frame.total > 0 ? result.frames * 1000.0 / frame.total : 0.0);
     std::printf("  frame time: median %.2f ms, 99th percentile %.2f ms, max %.2f ms, max after the first %.2f ms "
-                "(%.1f x the median)\n",
+                "(%.1f x the median, frame %zu)\n",
                 frame.median, frame.p99, frame.max, frame.maxAfterFirst,
-                frame.median > 0 ? frame.maxAfterFirst / frame.median : 0.0);
+                frame.median > 0 ? frame.maxAfterFirst / frame.median : 0.0, frame.slowestAfterFirst);
     std::printf("  draw states met unprepared in play: %u; programs built after the load: %u\n",
                 result.unpreparedInPlay, result.programsInPlay);
     std::vector<double> triangles = result.levelTriangles;

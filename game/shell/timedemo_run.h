@@ -64,6 +64,7 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
 struct TimedemoFigures {
     double median = 0, p99 = 0, max = 0, total = 0;
     double maxAfterFirst = 0;
+    std::size_t slowestAfterFirst = 0; // the index of that frame
 };
 TimedemoFigures SummariseMs(std::vector<double> ms);
 

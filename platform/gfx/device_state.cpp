@@ -394,10 +394,14 @@ Result DeviceBase::SetRenderState(RenderState s, uint32_t value)
     if (state_.rs[i] == value)
         return Result::Ok;
     state_.rs[i] = value;
-    if (s == RenderState::TextureFactor)
-        MarkDirty(DirtyFactor);
-    else if (s != RenderState::Lighting)
-        MarkDirty(DirtyRaster);
+    switch (s) {
+    case RenderState::TextureFactor: MarkDirty(DirtyFactor); break;
+    case RenderState::Lighting: break;
+    case RenderState::AlphaBlendEnable:
+    case RenderState::SrcBlend:
+    case RenderState::DestBlend: MarkDirty(DirtyBlend); break;
+    default: MarkDirty(DirtyRaster); break;
+    }
     return Result::Ok;
 }
 
@@ -442,7 +446,7 @@ Result DeviceBase::SetTexture(uint32_t stage, Texture* texture)
         if ((bound == nullptr) != (texture == nullptr))
             MarkDirty(DirtyProgram);
         else if (state_.textureClasses[stage] != boundClass)
-            drawStateStale_ = true;
+            staleParts_ |= kStaleSamplers;
         MarkDirty(DirtyTextures);
     } else {
         state_.textures[stage] = texture;
@@ -534,6 +538,7 @@ Result DeviceBase::SetVertexFormat(uint32_t fvf)
     state_.fvf = fvf;
     vertexBytes_ = size;
     MarkDirty(DirtyStream | DirtyProgram);
+    staleParts_ |= kStaleRaster; // the vertex layout
     return Result::Ok;
 }
 
@@ -578,10 +583,10 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
 
 void DeviceBase::NoteDrawState()
 {
-    if (!drawStateStale_)
+    if (staleParts_ == 0)
         return;
-    drawStateStale_ = false;
-    const DrawState next = DrawStateOf(state_, params_);
+    const DrawState next = UpdateDrawState(state_, params_, drawState_, staleParts_);
+    staleParts_ = 0;
     if (next == drawState_)
         return;
     drawState_ = next;

@@ -70,7 +70,7 @@ struct TextureShadow {
 
 // Which groups of state changed since the backend last applied them.
 enum DirtyBits : uint32_t {
-    DirtyRaster = 1u << 0,   // blend, depth, cull, fill, multisampling
+    DirtyRaster = 1u << 0,   // depth, cull, fill, multisampling
     DirtyProgram = 1u << 1,  // stage operations, arguments, coordinate indices, vertex format, texture presence
     DirtyTextures = 1u << 2, // texture bindings
     DirtySamplers = 1u << 3, // filters
@@ -79,9 +79,8 @@ enum DirtyBits : uint32_t {
     DirtyViewport = 1u << 6,
     DirtyStream = 1u << 7, // vertex buffer, stride or format
     DirtyIndices = 1u << 8,
-    DirtyAll = 0x1FF,
-    // The groups a draw state is made of (with the classes of the textures bound).
-    DirtyDrawState = DirtyRaster | DirtyProgram | DirtySamplers,
+    DirtyBlend = 1u << 9, // blending on or off, blend factors
+    DirtyAll = 0x3FF,
 };
 
 struct DeviceStateBlock {
@@ -183,8 +182,14 @@ protected:
     void MarkDirty(uint32_t bits)
     {
         dirty_ |= bits;
-        if (bits & DirtyDrawState)
-            drawStateStale_ = true;
+        if (bits & DirtyProgram)
+            staleParts_ |= kStaleProgram | kStaleSamplers;
+        if (bits & DirtyBlend)
+            staleParts_ |= kStaleBlend;
+        if (bits & DirtyRaster)
+            staleParts_ |= kStaleRaster;
+        if (bits & DirtySamplers)
+            staleParts_ |= kStaleSamplers;
     }
     // The draw state of the draw being issued (brought up to date before DoDraw and DoDrawIndexed).
     const DrawState& drawState() const { return drawState_; }
@@ -207,7 +212,7 @@ private:
     DrawState drawState_{0, ~0u, 0};
     std::array<DrawState, 4> recentDrawStates_{{{0, ~0u, 0}, {0, ~0u, 0}, {0, ~0u, 0}, {0, ~0u, 0}}};
     uint32_t nextRecent_ = 0;
-    bool drawStateStale_ = true;
+    uint32_t staleParts_ = kStaleAll; // DrawStatePart: what the next draw must bring up to date
     DrawStateSet drawStates_;
     uint32_t unprepared_ = 0;
     bool forcedLoss_ = false;

@@ -83,6 +83,12 @@ uint32_t RasterBits(const DeviceStateBlock& st, const PresentParameters& frame)
     return bits;
 }
 
+bool RasterReadsSourceAlpha(uint32_t raster)
+{
+    const uint32_t blend = raster >> kBlendShift;
+    return (blend & 1) != 0 && (ReadsSourceAlpha((blend >> 1) & 7) || ReadsSourceAlpha((blend >> 4) & 7));
+}
+
 // Sampler bits of one stage: texture class (4), filters (4).
 enum SamplerBit : uint32_t {
     kSampled = 1u << 0,
@@ -115,6 +121,13 @@ size_t SlotOf(const DrawState& s, size_t capacity)
     return static_cast<size_t>((mixed * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(capacity)));
 }
 
+// The frame's alpha is never shown: only a blend factor can read what the program gives.
+bool AlphaMatters(const DeviceStateBlock& st)
+{
+    return BlendEnabled(st) &&
+           (ReadsSourceAlpha(st.get(RenderState::SrcBlend)) || ReadsSourceAlpha(st.get(RenderState::DestBlend)));
+}
+
 } // namespace
 
 bool BlendEnabled(const DeviceStateBlock& st)
@@ -126,9 +139,7 @@ bool BlendEnabled(const DeviceStateBlock& st)
 uint64_t ProgramKey(const DeviceStateBlock& st)
 {
     const uint32_t texSets = (st.fvf & FvfTexCountMask) >> FvfTexCountShift;
-    // The frame's alpha is never shown: only a blend factor can read what the program gives.
-    const bool alphaMatters = BlendEnabled(st) && (ReadsSourceAlpha(st.get(RenderState::SrcBlend)) ||
-                                                   ReadsSourceAlpha(st.get(RenderState::DestBlend)));
+    const bool alphaMatters = AlphaMatters(st);
     uint64_t key = 0;
     // A disabled colour operation ends the pipeline at that stage.
     if (st.get(0, StageState::ColorOp) != TopDisable) {
@@ -160,12 +171,30 @@ bool ProgramHasDiffuse(uint64_t key) { return (key & kDiffuseBit) != 0; }
 
 DrawState DrawStateOf(const DeviceStateBlock& st, const PresentParameters& frame)
 {
-    DrawState s;
-    s.program = ProgramKey(st);
-    s.raster = RasterBits(st, frame);
-    for (uint32_t stage = 0; stage < kPipelineStages; ++stage)
-        if (StageHasTexture(s.program, stage))
-            s.samplers |= SamplerBits(st, stage) << (stage * kSamplerStageBits);
+    return UpdateDrawState(st, frame, DrawState{}, kStaleAll);
+}
+
+DrawState UpdateDrawState(const DeviceStateBlock& st, const PresentParameters& frame, DrawState s, uint32_t stale)
+{
+    if (stale & (kStaleBlend | kStaleRaster)) {
+        const uint32_t raster = RasterBits(st, frame);
+        // A blend that reads the source alpha, or no longer does, gives another program.
+        if ((stale & kStaleBlend) && RasterReadsSourceAlpha(raster) != RasterReadsSourceAlpha(s.raster))
+            stale |= kStaleProgram;
+        s.raster = raster;
+    }
+    if (stale & kStaleProgram) {
+        const uint64_t program = ProgramKey(st);
+        if (program != s.program)
+            stale |= kStaleSamplers;
+        s.program = program;
+    }
+    if (stale & kStaleSamplers) {
+        s.samplers = 0;
+        for (uint32_t stage = 0; stage < kPipelineStages; ++stage)
+            if (StageHasTexture(s.program, stage))
+                s.samplers |= SamplerBits(st, stage) << (stage * kSamplerStageBits);
+    }
     return s;
 }
 

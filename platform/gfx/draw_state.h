@@ -47,6 +47,19 @@ struct DrawState {
 // The draw state of `state` on a frame made with `frame` (its depth format and samples).
 DrawState DrawStateOf(const DeviceStateBlock& state, const PresentParameters& frame);
 
+// The parts of a draw state that a change of state can make stale.
+enum DrawStatePart : uint32_t {
+    kStaleProgram = 1u << 0,  // stage operations, arguments, coordinates, texture presence, vertex format
+    kStaleBlend = 1u << 1,    // blending (which may also decide whether the program's alpha counts)
+    kStaleRaster = 1u << 2,   // depth test, vertex layout, multisampling
+    kStaleSamplers = 1u << 3, // filters, texture classes
+    kStaleAll = 0xF,
+};
+// `previous` (the draw state of `state` before the changes) with the stale parts made anew: the
+// same as DrawStateOf(state, frame), for less work when few parts are stale.
+DrawState UpdateDrawState(const DeviceStateBlock& state, const PresentParameters& frame, DrawState previous,
+                          uint32_t staleParts);
+
 // The class of a texture as a draw state sees it: texel layout, power-of-two sides, mipmapped.
 uint32_t TextureClassOf(const Texture::Desc& desc);
 

@@ -403,6 +403,8 @@ private:
     {
         if (dirty_ == 0)
             return program_ != nullptr;
+        if (dirty_ & DirtyBlend)
+            ApplyBlend();
         if (dirty_ & DirtyRaster)
             ApplyRaster();
         if (dirty_ & DirtyViewport)
@@ -417,7 +419,7 @@ private:
             previousProgramKey_ = beforeKey;
         }
         if (program_ == nullptr) {
-            dirty_ &= ~(DirtyRaster | DirtyViewport);
+            dirty_ &= ~(DirtyBlend | DirtyRaster | DirtyViewport);
             return false;
         }
         if (gl_.program != program_->name) {
@@ -458,7 +460,7 @@ private:
         return true;
     }
 
-    void ApplyRaster()
+    void ApplyBlend()
     {
         const bool blend = BlendEnabled(state_);
         if (blend != gl_.blend) {
@@ -472,6 +474,10 @@ private:
             gl_.srcBlend = src;
             gl_.dstBlend = dst;
         }
+    }
+
+    void ApplyRaster()
+    {
         const bool depthTest = state_.get(RenderState::ZEnable) != ZbFalse && params_.enableAutoDepthStencil;
         if (depthTest != gl_.depthTest) {
             depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);

@@ -119,6 +119,9 @@ const StateChange kStateChanges[] = {
     {"depth_write_without_the_depth_test", Rs(RenderState::ZEnable, ZbFalse), Rs(RenderState::ZWriteEnable, 0), true},
     {"filter", nullptr, Tss(StageState::MagFilter, TexfLinear), false},
     {"vertex_format", nullptr, [](DrawStateTest&, Device& d) { d.SetVertexFormat(kFvfMesh); }, false},
+    // The same program (diffuse colour, the first set read), another vertex layout.
+    {"coordinate_sets_of_the_vertex_format", nullptr,
+     [](DrawStateTest&, Device& d) { d.SetVertexFormat(FvfXyz | FvfDiffuse | FvfTex2); }, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, DrawStateChangeTest, ::testing::ValuesIn(kStateChanges),
@@ -193,6 +196,89 @@ TEST_F(DrawStateTest, PreparingLeavesTheDeviceStateAsItWas)
     EXPECT_EQ(after.fvf, before.fvf);
     EXPECT_EQ(after.streamSource, before.streamSource);
     EXPECT_FLOAT_EQ(after.transform(TransformState::View).m[3][2], 7.0f);
+}
+
+// The set-up of what the device has now, with its bound textures.
+DrawSetup CurrentSetup(const Device& d)
+{
+    DrawSetup s;
+    s.alphaBlend = d.GetRenderState(RenderState::AlphaBlendEnable) != 0;
+    s.srcBlend = d.GetRenderState(RenderState::SrcBlend);
+    s.destBlend = d.GetRenderState(RenderState::DestBlend);
+    s.depthTest = d.GetRenderState(RenderState::ZEnable) != ZbFalse;
+    s.depthWrite = d.GetRenderState(RenderState::ZWriteEnable) != 0;
+    for (uint32_t stage = 0; stage < kPipelineStages; ++stage) {
+        DrawSetup::Stage& t = s.stages[stage];
+        auto get = [&](StageState state) { return d.GetTextureStageState(stage, state); };
+        t.colorOp = get(StageState::ColorOp);
+        t.colorArg1 = get(StageState::ColorArg1);
+        t.colorArg2 = get(StageState::ColorArg2);
+        t.alphaOp = get(StageState::AlphaOp);
+        t.alphaArg1 = get(StageState::AlphaArg1);
+        t.alphaArg2 = get(StageState::AlphaArg2);
+        t.texCoordIndex = get(StageState::TexCoordIndex);
+        t.magFilter = get(StageState::MagFilter);
+        t.minFilter = get(StageState::MinFilter);
+        t.mipFilter = get(StageState::MipFilter);
+        if (platform::gfx::Texture* texture = d.GetTexture(stage))
+            t.textures = {texture};
+    }
+    return s;
+}
+
+// Whatever the order of the changes, a draw runs in the state a preparation of the same set-up
+// gives: the device's running account of the draw state never falls behind.
+TEST_F(DrawStateTest, AfterAnyChangesADrawMeetsTheStateItsSetUpPrepares)
+{
+    const uint32_t formats[] = {kFvfSprite, kFvfMesh, kFvfLevel, FvfXyz | FvfDiffuse | FvfTex2, FvfXyz};
+    platform::gfx::Texture* textures[] = {nullptr, NewTexture(8, 8), NewTexture(12, 8), NewTexture(8, 8, 0),
+                                          NewTexture(8, 8, 1, Format::X8R8G8B8)};
+    uint32_t fvf = kFvfSprite;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        switch (next(5)) {
+        case 0: device_->SetRenderState(RenderState::AlphaBlendEnable, next(2)); break;
+        case 1:
+            device_->SetRenderState(next(2) ? RenderState::SrcBlend : RenderState::DestBlend,
+                                    BlendZero + next(BlendInvSrcAlpha));
+            break;
+        case 2: {
+            const uint32_t stage = next(2);
+            const StageState state = static_cast<StageState>(next(kStageStateCount));
+            uint32_t value = 0;
+            switch (state) {
+            case StageState::ColorOp:
+            case StageState::AlphaOp: value = TopDisable + next(TopAddSigned2x); break;
+            case StageState::TexCoordIndex: value = next(3); break;
+            case StageState::MagFilter:
+            case StageState::MinFilter:
+            case StageState::MipFilter: value = next(3); break;
+            default: value = next(4); break;
+            }
+            device_->SetTextureStageState(stage, state, value);
+            break;
+        }
+        case 3: device_->SetTexture(next(2), textures[next(std::size(textures))]); break;
+        default:
+            if (next(3) == 0) {
+                fvf = formats[next(std::size(formats))];
+                device_->SetVertexFormat(fvf);
+            } else {
+                device_->SetRenderState(next(2) ? RenderState::ZEnable : RenderState::ZWriteEnable, next(2));
+            }
+            break;
+        }
+        DrawSetup setup = CurrentSetup(*device_);
+        setup.fvf = fvf;
+        ASSERT_EQ(device_->PrepareDraws({&setup, 1}), Result::Ok);
+        const uint32_t unprepared = Stats().unprepared;
+        Draw();
+        ASSERT_EQ(Stats().unprepared, unprepared) << "step " << step;
+    }
 }
 
 TEST_F(DrawStateTest, ASetUpWithAValueOutOfRangeIsRefusedWithTheWholeList)
