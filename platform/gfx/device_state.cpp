@@ -3,6 +3,7 @@
 #include "common/display_modes.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace platform::gfx {
 
@@ -355,53 +356,62 @@ Result DeviceBase::GetFrontBuffer(ImageSurface* dest)
 }
 
 namespace {
+// The values a state takes and the groups a change of it makes dirty, in the order of the enums.
+struct StateRule {
+    uint32_t low, high, dirty;
+};
+constexpr StateRule kRenderStateRules[] = {
+    {ZbFalse, ZbTrue, DirtyRaster},            // ZEnable
+    {FillPoint, FillSolid, DirtyRaster},       // FillMode
+    {0, ~0u, DirtyRaster},                     // ZWriteEnable
+    {0, ~0u, DirtyBlend},                      // AlphaBlendEnable
+    {BlendZero, BlendInvSrcAlpha, DirtyBlend}, // SrcBlend
+    {BlendZero, BlendInvSrcAlpha, DirtyBlend}, // DestBlend
+    {CullNone, CullCcw, DirtyRaster},          // CullMode
+    {CmpNever, CmpAlways, DirtyRaster},        // ZFunc
+    {0, ~0u, 0},                               // Lighting: not emulated
+    {0, ~0u, DirtyFactor},                     // TextureFactor
+    {0, ~0u, DirtyRaster},                     // MultisampleAntialias
+};
+static_assert(std::size(kRenderStateRules) == kRenderStateCount);
+constexpr StateRule kStageStateRules[] = {
+    {TopDisable, TopAddSigned2x, DirtyProgram}, // ColorOp
+    {TaDiffuse, TaTFactor, DirtyProgram},       // ColorArg1
+    {TaDiffuse, TaTFactor, DirtyProgram},       // ColorArg2
+    {TopDisable, TopAddSigned2x, DirtyProgram}, // AlphaOp
+    {TaDiffuse, TaTFactor, DirtyProgram},       // AlphaArg1
+    {TaDiffuse, TaTFactor, DirtyProgram},       // AlphaArg2
+    {0, kMaxTextureStages - 1, DirtyProgram},   // TexCoordIndex
+    {TexfNone, TexfLinear, DirtySamplers},      // MagFilter
+    {TexfNone, TexfLinear, DirtySamplers},      // MinFilter
+    {TexfNone, TexfLinear, DirtySamplers},      // MipFilter
+};
+static_assert(std::size(kStageStateRules) == kStageStateCount);
+
+bool Allows(const StateRule& rule, uint32_t v) { return v >= rule.low && v <= rule.high; }
+
 bool ValidRenderStateValue(RenderState s, uint32_t v)
 {
-    switch (s) {
-    case RenderState::ZEnable: return v <= ZbTrue;
-    case RenderState::FillMode: return v >= FillPoint && v <= FillSolid;
-    case RenderState::SrcBlend:
-    case RenderState::DestBlend: return v >= BlendZero && v <= BlendInvSrcAlpha;
-    case RenderState::CullMode: return v >= CullNone && v <= CullCcw;
-    case RenderState::ZFunc: return v >= CmpNever && v <= CmpAlways;
-    default: return true;
-    }
+    const uint32_t i = static_cast<uint32_t>(s);
+    return i < kRenderStateCount && Allows(kRenderStateRules[i], v);
 }
 
 bool ValidStageValue(StageState s, uint32_t v)
 {
-    switch (s) {
-    case StageState::ColorOp:
-    case StageState::AlphaOp: return v >= TopDisable && v <= TopAddSigned2x;
-    case StageState::ColorArg1:
-    case StageState::ColorArg2:
-    case StageState::AlphaArg1:
-    case StageState::AlphaArg2: return v <= TaTFactor;
-    case StageState::TexCoordIndex: return v < kMaxTextureStages;
-    case StageState::MagFilter:
-    case StageState::MinFilter:
-    case StageState::MipFilter: return v <= TexfLinear;
-    default: return false;
-    }
+    const uint32_t i = static_cast<uint32_t>(s);
+    return i < kStageStateCount && Allows(kStageStateRules[i], v);
 }
 } // namespace
 
 Result DeviceBase::SetRenderState(RenderState s, uint32_t value)
 {
     const uint32_t i = static_cast<uint32_t>(s);
-    if (i >= kRenderStateCount || !ValidRenderStateValue(s, value))
+    if (i >= kRenderStateCount || !Allows(kRenderStateRules[i], value))
         return Result::InvalidCall;
     if (state_.rs[i] == value)
         return Result::Ok;
     state_.rs[i] = value;
-    switch (s) {
-    case RenderState::TextureFactor: MarkDirty(DirtyFactor); break;
-    case RenderState::Lighting: break;
-    case RenderState::AlphaBlendEnable:
-    case RenderState::SrcBlend:
-    case RenderState::DestBlend: MarkDirty(DirtyBlend); break;
-    default: MarkDirty(DirtyRaster); break;
-    }
+    MarkDirty(kRenderStateRules[i].dirty);
     return Result::Ok;
 }
 
@@ -414,15 +424,13 @@ uint32_t DeviceBase::GetRenderState(RenderState s) const
 Result DeviceBase::SetTextureStageState(uint32_t stage, StageState s, uint32_t value)
 {
     const uint32_t i = static_cast<uint32_t>(s);
-    if (stage >= kMaxTextureStages || i >= kStageStateCount || !ValidStageValue(s, value))
+    if (stage >= kMaxTextureStages || i >= kStageStateCount || !Allows(kStageStateRules[i], value))
         return Result::InvalidCall;
     if (state_.tss[stage][i] == value)
         return Result::Ok;
     state_.tss[stage][i] = value;
-    if (stage < kPipelineStages) {
-        const bool filter = s == StageState::MagFilter || s == StageState::MinFilter || s == StageState::MipFilter;
-        MarkDirty(filter ? DirtySamplers : DirtyProgram);
-    }
+    if (stage < kPipelineStages)
+        MarkDirty(kStageStateRules[i].dirty);
     return Result::Ok;
 }
 

@@ -157,7 +157,20 @@ enum class PrimitiveType : uint32_t {
 };
 
 // Vertices for a primitive count (3 per triangle of a list, count + 2 for a strip, ...).
-uint32_t VerticesForPrimitives(PrimitiveType type, uint32_t primitiveCount);
+inline uint32_t VerticesForPrimitives(PrimitiveType type, uint32_t n)
+{
+    if (n == 0)
+        return 0;
+    switch (type) {
+    case PrimitiveType::PointList: return n;
+    case PrimitiveType::LineList: return n * 2;
+    case PrimitiveType::LineStrip: return n + 1;
+    case PrimitiveType::TriangleList: return n * 3;
+    case PrimitiveType::TriangleStrip:
+    case PrimitiveType::TriangleFan: return n + 2;
+    }
+    return 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Flexible vertex formats. The components appear in the vertex in this order: position (3 floats),
