@@ -116,7 +116,10 @@ int Play(const std::vector<std::string>& args)
         }
         TimedemoFigures frame = SummariseMs(gl.frameMs), cpu = SummariseMs(gl.cpuMs);
         PrintTimedemoSummary(path, track, gl);
-        std::printf("  main thread CPU per frame: median %.2f ms\n", cpu.median);
+        // The thread's CPU time, unlike the wall time, leaves out the waits of a loaded machine: a
+        // frame that compiles a shader shows here.
+        std::printf("  main thread CPU per frame: median %.2f ms, max after the first %.2f ms (frame %zu)\n",
+                    cpu.median, cpu.maxAfterFirst, cpu.slowestAfterFirst);
         std::printf("  allocations in the frame loop (after 10 frames): engine %llu, GL driver %llu\n",
                     static_cast<unsigned long long>(counted.allocations),
                     static_cast<unsigned long long>(counted.driverAllocations));
