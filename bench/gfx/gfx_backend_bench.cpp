@@ -1,8 +1,14 @@
 // One frame of 2000 small textured quads with state changes between them (texture, texture
 // factor, blend mode, and a combiner change that selects another program every other draw),
-// issued once through the render device and once with plain GL calls doing the same work.
-// Each frame ends with glFinish, so driver and rasteriser time are included.
-// Run headless with SDL_VIDEODRIVER=offscreen (set by default here).
+// issued once through the render device and once with plain GL calls doing the same work; the
+// CPU time per draw of the two compares the layer with plain GL.
+//
+// The driver does no work by default (Mesa's no-op mode, GALLIUM_NOOP=1, set here unless given):
+// what is left is the GL calls' own CPU time, so the layer's cost is not lost among the
+// rasteriser's. GALLIUM_NOOP=0 draws for real (each frame ends with glFinish). The two benchmarks
+// run interleaved, nine times each unless given (--benchmark_enable_random_interleaving,
+// --benchmark_repetitions), so a machine that drifts affects both. Run headless with
+// SDL_VIDEODRIVER=offscreen (set by default here).
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -100,10 +106,12 @@ struct DeviceScene {
         device->SetVertexFormat(kFvfSprite);
         device->SetTextureStageState(0, StageState::ColorArg1, TaTexture);
         device->SetTextureStageState(0, StageState::ColorArg2, TaTFactor);
+        // The programs are built before timing, as the plain scene's are.
+        Frame();
         return true;
     }
 
-    void Frame()
+    [[gnu::noinline]] void Frame()
     {
         device->Clear(ClearTarget, 0xFF000000, 1.0f, 0);
         for (int i = 0; i < kDraws; ++i) {
@@ -205,7 +213,7 @@ struct PlainScene {
     }
 
     // The same work with the obvious minimum of GL calls (each state set only when it changes).
-    void Frame()
+    [[gnu::noinline]] void Frame()
     {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -235,13 +243,22 @@ struct PlainScene {
 DeviceScene* deviceScene = nullptr;
 PlainScene* plainScene = nullptr;
 
+// CPU time per draw, and draws per second of CPU time.
+void CountDraws(benchmark::State& state)
+{
+    const double draws = double(state.iterations()) * kDraws;
+    state.SetItemsProcessed(int64_t(draws));
+    state.counters["cpu_per_draw"] =
+        benchmark::Counter(draws, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_DeviceFrame(benchmark::State& state)
 {
     SDL_GL_MakeCurrent(deviceScene->window.native(), deviceScene->context);
-    deviceScene->Frame(); // programs compiled before timing
+    deviceScene->Frame();
     for (auto _ : state)
         deviceScene->Frame();
-    state.SetItemsProcessed(state.iterations() * kDraws);
+    CountDraws(state);
 }
 
 void BM_PlainGlFrame(benchmark::State& state)
@@ -250,17 +267,33 @@ void BM_PlainGlFrame(benchmark::State& state)
     plainScene->Frame();
     for (auto _ : state)
         plainScene->Frame();
-    state.SetItemsProcessed(state.iterations() * kDraws);
+    CountDraws(state);
 }
 
-BENCHMARK(BM_PlainGlFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainGlFrame)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("GALLIUM_NOOP", "1", 0);
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=9";
+    auto given = [&args](const char* flag) {
+        for (char* a : args)
+            if (std::strncmp(a, flag, std::strlen(flag)) == 0)
+                return true;
+        return false;
+    };
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.push_back(interleave);
+    if (!given("--benchmark_repetitions"))
+        args.push_back(repetitions);
+    argc = int(args.size());
+    argv = args.data();
     static DeviceScene device;
     static PlainScene plain;
     if (!device.Init() || !plain.Init()) {

@@ -4,10 +4,11 @@
 //   bench_timedemo play TRACK... -d DATA [--size WxH] [--no-engine-split]
 //
 // Playback prints per track: frames, game seconds, fps, frame time median / 99th percentile /
-// maximum, the engine's CPU share and the allocations of the frame loop (counted in a second run,
-// since counting slows the frames that allocate). The engine's time is the
-// same track played on the recording device (which draws nothing); the rest of the frame is the
-// driver and the rasteriser.
+// maximum (and the maximum after the first frame), the triangles drawn, the draw states the level
+// load had not prepared (a frame meeting one may wait for a shader compile), the engine's CPU
+// share and the allocations of the frame loop (counted in a second run, since counting slows the
+// frames that allocate). The engine's time is the same track played on the recording device,
+// keeping no calls (it draws nothing); the rest of the frame is the driver and the rasteriser.
 
 #include "bench/play/allocation_counter.h"
 #include "game/shell/timedemo_run.h"
@@ -115,7 +116,10 @@ int Play(const std::vector<std::string>& args)
         }
         TimedemoFigures frame = SummariseMs(gl.frameMs), cpu = SummariseMs(gl.cpuMs);
         PrintTimedemoSummary(path, track, gl);
-        std::printf("  main thread CPU per frame: median %.2f ms\n", cpu.median);
+        // The thread's CPU time, unlike the wall time, leaves out the waits of a loaded machine: a
+        // frame that compiles a shader shows here.
+        std::printf("  main thread CPU per frame: median %.2f ms, max after the first %.2f ms (frame %zu)\n",
+                    cpu.median, cpu.maxAfterFirst, cpu.slowestAfterFirst);
         std::printf("  allocations in the frame loop (after 10 frames): engine %llu, GL driver %llu\n",
                     static_cast<unsigned long long>(counted.allocations),
                     static_cast<unsigned long long>(counted.driverAllocations));

@@ -5,6 +5,7 @@
 #include "game/core/engine.h"
 #include "game/core/level_resources.h"
 #include "game/frame/camera.h"
+#include "game/frame/draw_preparation.h"
 #include "game/gameplay/level_music.h"
 #include "game/gameplay/player_sounds.h"
 #include "game/objects/level_objects.h"
@@ -104,6 +105,7 @@ bool StartGame(Engine& e)
         ShowLoadingScreen(e, "Loading Game...", "Music");
         PlayLevelMusic(e, true);
     }
+    PrepareFrameDraws(e);
     e.modeTimeMs = 0;
     e.clock.lastFrameTime = EngineTimeMs();
     e.clock.frameMs = 0;

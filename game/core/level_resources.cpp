@@ -1,6 +1,7 @@
 #include "game/core/level_resources.h"
 
 #include "game/core/engine.h"
+#include "game/frame/draw_preparation.h"
 #include "game/objects/level_objects.h"
 #include "game/world/map.h"
 
@@ -20,6 +21,7 @@ void LoadLevelPart(Engine& engine)
     LoadLights(engine.lights, *engine.map->bspTree, engine.progress.levelNumber, engine.progress.levelPart);
     FreeObjects(engine);
     LoadLevelObjects(engine);
+    PrepareFrameDraws(engine);
 }
 
 bool EffectsLoaded(const Engine& engine) { return engine.effects && engine.effects->loaded; }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class EffectHost;
 class DeviceResources;
@@ -77,6 +78,10 @@ public:
     void UpdateParticles(uint16_t dtMs);
     // The frame's particle pass: UpdateParticles, then the quads turned to the camera's yaw.
     void DrawParticles(uint16_t dtMs, float cameraYaw);
+
+    // The two draw set-ups of the particle pass (blended, then added), with the atlas; none while
+    // effects are off or the atlas is missing.
+    void AppendDrawSetups(std::vector<platform::gfx::DrawSetup>& setups) const;
 
     bool CreateEffectBuffers();
     void ReleaseEffectBuffers();

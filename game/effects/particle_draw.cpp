@@ -142,6 +142,30 @@ void EffectSystem::DrawRings(const uint32_t counts[kRingCount])
     d.SetTextureStageState(0, gfx::StageState::AlphaArg1, gfx::TaTexture);
 }
 
+void EffectSystem::AppendDrawSetups(std::vector<gfx::DrawSetup>& setups) const
+{
+    if (!texture_)
+        return;
+    gfx::DrawSetup s;
+    s.fvf = gfx::kFvfSprite;
+    s.alphaBlend = true;
+    s.srcBlend = gfx::BlendSrcAlpha;
+    s.destBlend = gfx::BlendInvSrcAlpha;
+    s.depthTest = true;
+    s.depthWrite = false;
+    gfx::DrawSetup::Stage& stage = s.stages[0];
+    stage.colorArg1 = gfx::TaTexture;
+    stage.colorArg2 = gfx::TaDiffuse;
+    stage.alphaArg1 = gfx::TaDiffuse;
+    stage.alphaArg2 = gfx::TaTexture;
+    stage.colorOp = gfx::TopModulate;
+    stage.alphaOp = gfx::TopModulate;
+    stage.textures = {texture_.get()};
+    setups.push_back(s);
+    s.destBlend = gfx::BlendOne;
+    setups.push_back(s);
+}
+
 bool EffectSystem::CreateEffectBuffers()
 {
     if (Setup().effectsLevel == 0)

@@ -4,6 +4,7 @@
 #include "game/core/engine.h"
 #include "game/dialogue/dialogue_mode.h"
 #include "game/frame/camera.h"
+#include "game/frame/draw_preparation.h"
 #include "game/frame/hud.h"
 #include "game/frame/skybox.h"
 #include "game/frame/view_weapon.h"
@@ -38,6 +39,8 @@ bool CheckDevice(Engine& e)
             return false;
         }
         e.deviceActive = true;
+        // The new frame may have other formats: what was compiled for the old one may not serve.
+        PrepareFrameDraws(e);
     }
     e.clock.lastFrameTime = EngineTimeMs();
     return false;

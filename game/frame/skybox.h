@@ -3,7 +3,10 @@
 // bottom, is optional and falls back to face 0) on a cube around the eye, drawn from the shared
 // object buffers with the depth test off before the level.
 
+#include "platform/gfx/render_device.h"
+
 #include <cstdint>
+#include <vector>
 
 class Engine;
 
@@ -16,3 +19,6 @@ void ReleaseSkybox(Engine& engine);
 
 // The cube around the camera's eye; the triangles drawn (12, or 0).
 uint32_t DrawSkybox(Engine& engine);
+
+// The skybox's draw set-up with its faces (after the camera: one * source + zero, no depth test).
+void AppendSkyboxDrawSetups(const Engine& engine, std::vector<platform::gfx::DrawSetup>& setups);

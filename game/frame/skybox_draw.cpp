@@ -87,3 +87,14 @@ uint32_t DrawSkybox(Engine& e)
     w.indexCursor += kSkyboxIndices;
     return 12;
 }
+
+void AppendSkyboxDrawSetups(const Engine& e, std::vector<gfx::DrawSetup>& setups)
+{
+    const ObjectWorld& w = e.objects;
+    if (!w.skyboxLoaded)
+        return;
+    gfx::DrawSetup s = ObjectDrawSetup(BlendFactors{}, false);
+    for (const gfx::TexturePtr& face : w.skyboxFaces)
+        s.stages[0].textures.push_back(face.get());
+    setups.push_back(s);
+}

@@ -133,22 +133,30 @@ gfx::Texture* FlashTexture(const Engine& e)
     return flare ? flare->texture.get() : nullptr;
 }
 
+// Added over the model, without writing depth.
 void DrawFlash(Engine& e, const ViewWeaponModel& m)
 {
     gfx::Texture* flash = FlashTexture(e);
     if (!flash)
         return;
     gfx::Device& d = *e.gfx.device;
-    d.SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
-    d.SetRenderState(gfx::RenderState::SrcBlend, gfx::BlendOne);
     d.SetRenderState(gfx::RenderState::DestBlend, gfx::BlendOne);
     d.SetRenderState(gfx::RenderState::ZWriteEnable, 0);
     d.SetTexture(0, flash);
     d.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, m.vertexCount, m.triangleCount * 3, 2);
     d.SetRenderState(gfx::RenderState::ZWriteEnable, 1);
-    d.SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
-    d.SetRenderState(gfx::RenderState::SrcBlend, gfx::BlendOne);
-    d.SetRenderState(gfx::RenderState::DestBlend, gfx::BlendZero);
+}
+
+// The model is opaque whatever the passes before left; blending stays on for those after it.
+gfx::DrawSetup ModelDrawSetup()
+{
+    gfx::DrawSetup s;
+    s.fvf = gfx::kFvfMesh;
+    s.alphaBlend = true;
+    s.depthTest = true;
+    s.stages[0].colorArg1 = gfx::TaTexture;
+    s.stages[0].colorOp = gfx::TopSelectArg1;
+    return s;
 }
 
 } // namespace
@@ -200,13 +208,39 @@ uint32_t DrawViewWeapon(Engine& e)
     d.SetTexture(0, m.texture.get());
     d.SetTextureStageState(0, gfx::StageState::ColorArg1, gfx::TaTexture);
     d.SetTextureStageState(0, gfx::StageState::ColorOp, gfx::TopSelectArg1);
+    const uint32_t source = d.GetRenderState(gfx::RenderState::SrcBlend);
+    const uint32_t destination = d.GetRenderState(gfx::RenderState::DestBlend);
+    d.SetRenderState(gfx::RenderState::SrcBlend, gfx::BlendOne);
+    d.SetRenderState(gfx::RenderState::DestBlend, gfx::BlendZero);
     if (d.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, m.vertexCount, 0, m.triangleCount) !=
         gfx::Result::Ok)
         LogWarning("Nezdarilo se vykresleni zbrane.");
     if (e.hud.shotTimeMs > 0 && e.hud.shotTimeMs < kFlashMs)
         DrawFlash(e, m);
+    d.SetRenderState(gfx::RenderState::SrcBlend, source);
+    d.SetRenderState(gfx::RenderState::DestBlend, destination);
     d.SetTransform(gfx::TransformState::World, e.worldMatrix);
     d.SetTransform(gfx::TransformState::View, e.viewMatrix);
     d.SetViewport(e.gfx.sceneViewport);
     return m.triangleCount;
+}
+
+void AppendViewWeaponDrawSetups(const Engine& e, std::vector<gfx::DrawSetup>& setups)
+{
+    if (!Options().viewWeapon)
+        return;
+    gfx::DrawSetup model = ModelDrawSetup();
+    for (const ViewWeaponModel& m : e.viewWeapons.models)
+        if (m.vertices && m.indices)
+            model.stages[0].textures.push_back(m.texture.get());
+    if (model.stages[0].textures.empty())
+        return;
+    setups.push_back(model);
+    if (gfx::Texture* flash = FlashTexture(e)) {
+        gfx::DrawSetup added = ModelDrawSetup();
+        added.destBlend = gfx::BlendOne;
+        added.depthWrite = false;
+        added.stages[0].textures = {flash};
+        setups.push_back(added);
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class Engine;
 
@@ -34,5 +35,9 @@ void ReleaseViewWeapons(ViewWeapons& weapons);
 // Where the weapon sits in the eye's space, kicked back by `shotTimeMs` after a shot.
 platform::gfx::Matrix ViewWeaponPlacement(uint32_t shotTimeMs);
 
-// Draws the current weapon; the triangles drawn (0 when off or missing).
+// Draws the current weapon; the triangles drawn (0 when off or missing). The blend factors are
+// left as they were.
 uint32_t DrawViewWeapon(Engine& engine);
+
+// The draw set-ups of the weapon models and their muzzle flash.
+void AppendViewWeaponDrawSetups(const Engine& engine, std::vector<platform::gfx::DrawSetup>& setups);

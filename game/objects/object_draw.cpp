@@ -168,3 +168,26 @@ uint32_t DrawObjectList(Engine& e, std::span<const uint16_t> list)
     w.indexCursor += k;
     return k / 3;
 }
+
+gfx::DrawSetup ObjectDrawSetup(BlendFactors blend, bool depthTest)
+{
+    gfx::DrawSetup s;
+    s.fvf = gfx::kFvfMesh;
+    s.alphaBlend = true;
+    s.srcBlend = blend.source;
+    s.destBlend = blend.destination;
+    s.depthTest = depthTest;
+    s.stages[0].colorArg1 = gfx::TaTexture;
+    s.stages[0].colorOp = gfx::TopSelectArg1;
+    return s;
+}
+
+void AppendObjectDrawSetups(const ObjectWorld& w, std::vector<gfx::DrawSetup>& setups)
+{
+    gfx::DrawSetup s = ObjectDrawSetup(BlendAfterLevelPasses(), true);
+    for (const ModelTextures& t : w.textures) {
+        s.stages[0].textures.push_back(t.main.get());
+        s.stages[0].textures.push_back(t.alternative.get());
+    }
+    setups.push_back(s);
+}

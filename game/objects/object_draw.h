@@ -4,9 +4,11 @@
 // the lock rules the skybox shares.
 
 #include "game/objects/object_world.h"
+#include "game/world/map.h"
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class Engine;
 
@@ -23,3 +25,10 @@ void SetObjectStreams(Engine& engine);
 // Writes and draws the listed objects (indices into the table, in order); advances the cursors
 // and returns the triangles drawn (0 when a lock fails).
 uint32_t DrawObjectList(Engine& engine, std::span<const uint16_t> list);
+
+// The draw set-up of SetObjectStreams (the object vertex format, stage 0 showing its texture)
+// under the given blending and depth test, without textures.
+platform::gfx::DrawSetup ObjectDrawSetup(BlendFactors blend, bool depthTest);
+
+// The object pass's set-up with every model texture, blended as the level passes leave it.
+void AppendObjectDrawSetups(const ObjectWorld& world, std::vector<platform::gfx::DrawSetup>& setups);

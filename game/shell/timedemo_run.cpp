@@ -77,7 +77,10 @@ struct LevelSession {
         services.settings->screenWidth = o.width;
         services.settings->screenHeight = o.height;
         if (o.nullRenderer) {
-            services.graphics = RecordingGraphicsSystemFactory();
+            // Keeping no calls, so what is timed is the engine and the device's own checks.
+            platform::gfx::RecordingOptions quiet;
+            quiet.keepCalls = false;
+            services.graphics = RecordingGraphicsSystemFactory(quiet);
         } else {
             if (!window.Create("Brezal timedemo", o.width, o.height)) {
                 error = "no window: " + window.lastError();
@@ -196,11 +199,14 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
     r.height = Setup().screenHeight;
     r.frameMs.reserve(track.frames.size());
     r.cpuMs.reserve(track.frames.size());
+    r.levelTriangles.reserve(track.frames.size());
+    r.objectTriangles.reserve(track.frames.size());
     std::vector<platform::ScriptedFrame> frames;
     frames.reserve(track.frames.size());
     for (const TrackFrame& f : track.frames)
         frames.push_back(f.ToScripted());
     uint64_t allocationsBefore = 0, driverBefore = 0;
+    const platform::gfx::PipelineStats loaded = s.engine->gfx.device->pipelineStats();
     for (std::size_t i = 0; i < frames.size() && s.Playing(); ++i) {
         if (s.recorder)
             s.recorder->ClearCalls();
@@ -216,6 +222,8 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
         std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - wall;
         r.frameMs.push_back(took.count());
         r.cpuMs.push_back(cpuAfter - cpu);
+        r.levelTriangles.push_back(s.engine->clock.stats.mapPolygons);
+        r.objectTriangles.push_back(s.engine->clock.stats.framePolygonsOfObjects);
         ++r.frames;
     }
     if (options.meter) {
@@ -223,6 +231,9 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
         r.allocations = options.meter->engineAllocations() - allocationsBefore;
         r.driverAllocations = options.meter->driverAllocations() - driverBefore;
     }
+    const platform::gfx::PipelineStats played = s.engine->gfx.device->pipelineStats();
+    r.unpreparedInPlay = played.unprepared - loaded.unprepared;
+    r.programsInPlay = played.programs - loaded.programs;
     r.ok = true;
     return r;
 }
@@ -242,6 +253,11 @@ TimedemoFigures SummariseMs(std::vector<double> ms)
     TimedemoFigures f;
     if (ms.empty())
         return f;
+    for (std::size_t i = 1; i < ms.size(); ++i) {
+        if (ms[i] > f.maxAfterFirst)
+            f.slowestAfterFirst = i;
+        f.maxAfterFirst = std::max(f.maxAfterFirst, ms[i]);
+    }
     std::sort(ms.begin(), ms.end());
     f.median = ms[ms.size() / 2];
     f.p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
@@ -258,6 +274,17 @@ void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track,
                 track.stepMs);
     std::printf("  %d frames, %.1f s of game time, %.1f fps\n", result.frames, result.frames * track.stepMs / 1000.0,
                 frame.total > 0 ? result.frames * 1000.0 / frame.total : 0.0);
-    std::printf("  frame time: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n", frame.median, frame.p99,
-                frame.max);
+    std::printf("  frame time: median %.2f ms, 99th percentile %.2f ms, max %.2f ms, max after the first %.2f ms "
+                "(%.1f x the median, frame %zu)\n",
+                frame.median, frame.p99, frame.max, frame.maxAfterFirst,
+                frame.median > 0 ? frame.maxAfterFirst / frame.median : 0.0, frame.slowestAfterFirst);
+    std::printf("  draw states met unprepared in play: %u; programs built after the load: %u\n",
+                result.unpreparedInPlay, result.programsInPlay);
+    std::vector<double> triangles = result.levelTriangles;
+    for (std::size_t i = 0; i < triangles.size() && i < result.objectTriangles.size(); ++i)
+        triangles[i] += result.objectTriangles[i];
+    const TimedemoFigures all = SummariseMs(triangles), level = SummariseMs(result.levelTriangles),
+                          objects = SummariseMs(result.objectTriangles);
+    std::printf("  triangles per frame: median %.0f, mean %.0f (level median %.0f, objects median %.0f)\n", all.median,
+                all.total / double(std::max<std::size_t>(1, triangles.size())), level.median, objects.median);
 }

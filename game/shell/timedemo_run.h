@@ -42,12 +42,16 @@ struct TimedemoOptions {
 struct TimedemoResult {
     bool ok = false;
     std::string error;
-    int width = 0, height = 0;      // the frame size played (full screen may take the desktop's)
-    int frames = 0;                 // frames played (the track stops early when the level ends)
-    std::vector<double> frameMs;    // wall time of each pass, the GPU finished
-    std::vector<double> cpuMs;      // CPU time of the main thread in each pass
-    uint64_t allocations = 0;       // operator new calls of the engine after the first frames
-    uint64_t driverAllocations = 0; // those of the GL driver (shader variants compiled on first use)
+    int width = 0, height = 0;           // the frame size played (full screen may take the desktop's)
+    int frames = 0;                      // frames played (the track stops early when the level ends)
+    std::vector<double> frameMs;         // wall time of each pass, the GPU finished
+    std::vector<double> cpuMs;           // CPU time of the main thread in each pass
+    std::vector<double> levelTriangles;  // triangles of the level passes in each pass
+    std::vector<double> objectTriangles; // and of the objects
+    uint64_t allocations = 0;            // operator new calls of the engine after the first frames
+    uint64_t driverAllocations = 0;      // those of the GL driver (shader variants compiled on first use)
+    uint32_t unpreparedInPlay = 0;       // draw states a frame met that the level load had not prepared
+    uint32_t programsInPlay = 0;         // programs built after the level load (by frames or part loads)
 };
 
 // Walks level `level` for `frames` frames of `stepMs` and returns the input it gave.
@@ -55,12 +59,16 @@ bool RecordWalk(const TimedemoOptions& options, int level, uint32_t stepMs, int 
                 std::string& error);
 TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track);
 
-// Median, 99th percentile, maximum and sum of a series of milliseconds.
+// Median, 99th percentile, maximum and sum of a series (milliseconds, or counts), and the maximum after the
+// first (which meets the first present and the first uploads).
 struct TimedemoFigures {
     double median = 0, p99 = 0, max = 0, total = 0;
+    double maxAfterFirst = 0;
+    std::size_t slowestAfterFirst = 0; // the index of that frame
 };
 TimedemoFigures SummariseMs(std::vector<double> ms);
 
 // The lines every timedemo prints: the track, its frames, game seconds and fps, and the frame
-// time median / 99th percentile / maximum.
+// time median / 99th percentile / maximum (and after the first frame), the draw states met unprepared and the
+// triangles drawn per frame.
 void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track, const TimedemoResult& result);

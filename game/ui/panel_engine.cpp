@@ -414,6 +414,64 @@ float PanelEngine::TextWidth(std::string_view text, uint8_t font, float scaleX) 
                                 scaleX);
 }
 
+void PanelEngine::AppendDrawSetups(std::vector<gfx::DrawSetup>& setups) const
+{
+    std::vector<gfx::Texture*> textures;
+    for (int32_t i = 0; i < count_; ++i)
+        if (panels_[i].texture)
+            textures.push_back(panels_[i].texture.get());
+    gfx::DrawSetup base;
+    base.fvf = gfx::kFvfSprite;
+    base.alphaBlend = true;
+    base.srcBlend = gfx::BlendSrcAlpha;
+    for (bool textured : {true, false}) {
+        for (bool factor : {false, true}) {
+            for (bool additive : {false, true}) {
+                for (bool keepFilter : {false, true}) {
+                    gfx::DrawSetup s = base;
+                    s.destBlend = additive ? gfx::BlendOne : gfx::BlendInvSrcAlpha;
+                    gfx::DrawSetup::Stage& t = s.stages[0];
+                    if (!keepFilter)
+                        t.magFilter = t.minFilter = gfx::TexfPoint;
+                    t.colorArg1 = t.alphaArg1 = textured ? gfx::TaTexture : gfx::TaDiffuse;
+                    t.colorArg2 = t.alphaArg2 = factor ? gfx::TaTFactor : gfx::TaDiffuse;
+                    t.colorOp = t.alphaOp = textured || factor ? gfx::TopModulate : gfx::TopSelectArg1;
+                    if (textured)
+                        t.textures = textures;
+                    setups.push_back(s);
+                }
+            }
+        }
+    }
+    for (bool textured : {true, false}) {
+        for (bool additive : {false, true}) {
+            gfx::DrawSetup s = base;
+            s.destBlend = additive ? gfx::BlendOne : gfx::BlendInvSrcAlpha;
+            gfx::DrawSetup::Stage& t = s.stages[0];
+            t.colorArg1 = textured ? gfx::TaTexture : gfx::TaDiffuse;
+            t.colorArg2 = gfx::TaDiffuse;
+            t.colorOp = textured ? gfx::TopModulate : gfx::TopSelectArg1;
+            t.alphaArg1 = gfx::TaTexture;
+            t.alphaArg2 = gfx::TaDiffuse;
+            t.alphaOp = gfx::TopModulate;
+            if (textured)
+                t.textures = textures;
+            setups.push_back(s);
+        }
+    }
+    // Text as every caller draws it: not additive (the glyphs' colour is their opacity), point-filtered.
+    gfx::DrawSetup text = base;
+    text.srcBlend = gfx::BlendSrcColor;
+    text.destBlend = gfx::BlendInvSrcColor;
+    gfx::DrawSetup::Stage& t = text.stages[0];
+    t.magFilter = t.minFilter = gfx::TexfPoint;
+    t.colorArg1 = gfx::TaDiffuse;
+    t.colorArg2 = gfx::TaTexture;
+    t.colorOp = gfx::TopModulate;
+    t.textures = textures;
+    setups.push_back(text);
+}
+
 void PanelEngine::PrintText(std::string_view text, uint8_t font, int32_t x, int32_t y, int red, int green, int blue,
                             float scaleX, float scaleY, bool centred)
 {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 class DeviceResources;
 
@@ -86,6 +87,10 @@ public:
     // Device loss: the two default-pool buffers go before the reset and come back after it.
     void ReleasePanelBuffers();
     void RestorePanelBuffers();
+
+    // The draw set-ups of every way the panels are drawn (DrawPanel with or without texture and
+    // factor, blended or added, point-filtered or kept; moved panels; text), with the panels' textures.
+    void AppendDrawSetups(std::vector<platform::gfx::DrawSetup>& setups) const;
 
     int32_t panelCount() const { return count_; }
     // The panel of an id below the count, else null.

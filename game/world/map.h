@@ -176,5 +176,16 @@ private:
 // count of the last pass (the frame's mapPolygons).
 int32_t DrawLevelPasses(Map& map, double cameraX, double cameraY, double cameraZ, const std::array<Plane, 6>& frustum);
 
+// The draw set-ups of the level passes as DrawLevelPasses makes them with the current settings and
+// card, with the map's textures and lightmaps (the camera leaves one * source + zero blending).
+void AppendLevelDrawSetups(const Map& map, std::vector<gfx::DrawSetup>& setups);
+// The blend factors the level passes leave to what is drawn after them: the camera's, or one *
+// source + one * frame after the additive lightmap pass.
+struct BlendFactors {
+    uint32_t source = gfx::BlendOne;
+    uint32_t destination = gfx::BlendZero;
+};
+BlendFactors BlendAfterLevelPasses();
+
 // LoadMap / FreeMap as the rest of the engine calls them.
 std::unique_ptr<Map> LoadMap(gfx::Device* device, int32_t levelNumber, int32_t levelPart);

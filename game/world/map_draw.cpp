@@ -7,6 +7,7 @@
 #include "game/world/map.h"
 
 #include <cstdlib>
+#include <span>
 
 namespace {
 
@@ -172,4 +173,65 @@ int32_t DrawLevelPasses(Map& map, double cx, double cy, double cz, const std::ar
             map.device->SetTextureStageState(0, gfx::StageState::MipFilter, gfx::TexfLinear);
     }
     return polygons;
+}
+
+namespace {
+
+bool TwoLevelPasses() { return !Capabilities().multitexture && Setup().lighting != 0; }
+
+std::vector<gfx::Texture*> TexturesOf(std::span<const gfx::TexturePtr> textures)
+{
+    std::vector<gfx::Texture*> raw;
+    for (const gfx::TexturePtr& t : textures)
+        raw.push_back(t.get());
+    return raw;
+}
+
+} // namespace
+
+void AppendLevelDrawSetups(const Map& map, std::vector<gfx::DrawSetup>& setups)
+{
+    const DeviceCapabilityFlags& caps = Capabilities();
+    gfx::DrawSetup base;
+    base.fvf = gfx::kFvfLevel;
+    base.alphaBlend = true;
+    base.depthTest = true;
+    gfx::DrawSetup::Stage& first = base.stages[0];
+    first.textures = TexturesOf(map.textures);
+    first.colorArg1 = gfx::TaTexture;
+    if (caps.multitexture && caps.addsigned2x) {
+        first.colorOp = gfx::TopSelectArg1;
+    } else {
+        first.colorArg2 = gfx::TaTFactor;
+        first.colorOp = gfx::TopModulate;
+    }
+    if (caps.multitexture && Setup().lighting) {
+        gfx::DrawSetup::Stage& second = base.stages[1];
+        second.texCoordIndex = 1;
+        second.colorArg1 = gfx::TaCurrent;
+        second.colorArg2 = gfx::TaTexture;
+        second.colorOp = caps.addsigned2x ? gfx::TopAddSigned2x : gfx::TopAdd;
+        second.textures = TexturesOf(map.lightmapTextures);
+    }
+    setups.push_back(base);
+    if (!TwoLevelPasses())
+        return;
+    gfx::DrawSetup lightmaps = base;
+    lightmaps.srcBlend = gfx::BlendOne;
+    lightmaps.destBlend = gfx::BlendOne;
+    gfx::DrawSetup::Stage& only = lightmaps.stages[0];
+    only = gfx::DrawSetup::Stage{};
+    only.texCoordIndex = 1;
+    only.colorArg1 = gfx::TaTexture;
+    only.colorOp = gfx::TopSelectArg1;
+    only.mipFilter = gfx::TexfNone;
+    only.textures = TexturesOf(map.lightmapTextures);
+    setups.push_back(lightmaps);
+}
+
+BlendFactors BlendAfterLevelPasses()
+{
+    if (TwoLevelPasses())
+        return {gfx::BlendOne, gfx::BlendOne};
+    return {};
 }

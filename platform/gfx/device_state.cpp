@@ -3,6 +3,7 @@
 #include "common/display_modes.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace platform::gfx {
 
@@ -79,6 +80,13 @@ Result TextureShadow::EndLock(uint32_t level, bool* upload)
 
 // ---- defaults and tables ----------------------------------------------------------------------
 
+void BindTexture(DeviceStateBlock* state, uint32_t stage, Texture* texture)
+{
+    state->textures[stage] = texture;
+    if (stage < kPipelineStages)
+        state->textureClasses[stage] = texture ? TextureClassOf(texture->desc()) : 0;
+}
+
 void SetDefaultState(DeviceStateBlock* s, const PresentParameters& params)
 {
     auto rs = [s](RenderState st, uint32_t v) { s->rs[static_cast<uint32_t>(st)] = v; };
@@ -105,7 +113,7 @@ void SetDefaultState(DeviceStateBlock* s, const PresentParameters& params)
         t[static_cast<uint32_t>(StageState::MagFilter)] = TexfPoint;
         t[static_cast<uint32_t>(StageState::MinFilter)] = TexfPoint;
         t[static_cast<uint32_t>(StageState::MipFilter)] = TexfNone;
-        s->textures[stage] = nullptr;
+        BindTexture(s, stage, nullptr);
     }
     for (auto& m : s->transforms)
         m = Matrix{};
@@ -262,7 +270,8 @@ Result DeviceBase::Reset(const PresentParameters& requested)
     }
     params_ = params;
     SetDefaultState(&state_, params_);
-    dirty_ = DirtyAll;
+    vertexBytes_ = streamBytes_ = indexBytes_ = 0;
+    MarkDirty(DirtyAll);
     needsReset_ = false;
     inScene_ = false;
     return Result::Ok;
@@ -347,49 +356,62 @@ Result DeviceBase::GetFrontBuffer(ImageSurface* dest)
 }
 
 namespace {
+// The values a state takes and the groups a change of it makes dirty, in the order of the enums.
+struct StateRule {
+    uint32_t low, high, dirty;
+};
+constexpr StateRule kRenderStateRules[] = {
+    {ZbFalse, ZbTrue, DirtyRaster},            // ZEnable
+    {FillPoint, FillSolid, DirtyRaster},       // FillMode
+    {0, ~0u, DirtyRaster},                     // ZWriteEnable
+    {0, ~0u, DirtyBlend},                      // AlphaBlendEnable
+    {BlendZero, BlendInvSrcAlpha, DirtyBlend}, // SrcBlend
+    {BlendZero, BlendInvSrcAlpha, DirtyBlend}, // DestBlend
+    {CullNone, CullCcw, DirtyRaster},          // CullMode
+    {CmpNever, CmpAlways, DirtyRaster},        // ZFunc
+    {0, ~0u, 0},                               // Lighting: not emulated
+    {0, ~0u, DirtyFactor},                     // TextureFactor
+    {0, ~0u, DirtyRaster},                     // MultisampleAntialias
+};
+static_assert(std::size(kRenderStateRules) == kRenderStateCount);
+constexpr StateRule kStageStateRules[] = {
+    {TopDisable, TopAddSigned2x, DirtyProgram}, // ColorOp
+    {TaDiffuse, TaTFactor, DirtyProgram},       // ColorArg1
+    {TaDiffuse, TaTFactor, DirtyProgram},       // ColorArg2
+    {TopDisable, TopAddSigned2x, DirtyProgram}, // AlphaOp
+    {TaDiffuse, TaTFactor, DirtyProgram},       // AlphaArg1
+    {TaDiffuse, TaTFactor, DirtyProgram},       // AlphaArg2
+    {0, kMaxTextureStages - 1, DirtyProgram},   // TexCoordIndex
+    {TexfNone, TexfLinear, DirtySamplers},      // MagFilter
+    {TexfNone, TexfLinear, DirtySamplers},      // MinFilter
+    {TexfNone, TexfLinear, DirtySamplers},      // MipFilter
+};
+static_assert(std::size(kStageStateRules) == kStageStateCount);
+
+bool Allows(const StateRule& rule, uint32_t v) { return v >= rule.low && v <= rule.high; }
+
 bool ValidRenderStateValue(RenderState s, uint32_t v)
 {
-    switch (s) {
-    case RenderState::ZEnable: return v <= ZbTrue;
-    case RenderState::FillMode: return v >= FillPoint && v <= FillSolid;
-    case RenderState::SrcBlend:
-    case RenderState::DestBlend: return v >= BlendZero && v <= BlendInvSrcAlpha;
-    case RenderState::CullMode: return v >= CullNone && v <= CullCcw;
-    case RenderState::ZFunc: return v >= CmpNever && v <= CmpAlways;
-    default: return true;
-    }
+    const uint32_t i = static_cast<uint32_t>(s);
+    return i < kRenderStateCount && Allows(kRenderStateRules[i], v);
 }
 
 bool ValidStageValue(StageState s, uint32_t v)
 {
-    switch (s) {
-    case StageState::ColorOp:
-    case StageState::AlphaOp: return v >= TopDisable && v <= TopAddSigned2x;
-    case StageState::ColorArg1:
-    case StageState::ColorArg2:
-    case StageState::AlphaArg1:
-    case StageState::AlphaArg2: return v <= TaTFactor;
-    case StageState::TexCoordIndex: return v < kMaxTextureStages;
-    case StageState::MagFilter:
-    case StageState::MinFilter:
-    case StageState::MipFilter: return v <= TexfLinear;
-    default: return false;
-    }
+    const uint32_t i = static_cast<uint32_t>(s);
+    return i < kStageStateCount && Allows(kStageStateRules[i], v);
 }
 } // namespace
 
 Result DeviceBase::SetRenderState(RenderState s, uint32_t value)
 {
     const uint32_t i = static_cast<uint32_t>(s);
-    if (i >= kRenderStateCount || !ValidRenderStateValue(s, value))
+    if (i >= kRenderStateCount || !Allows(kRenderStateRules[i], value))
         return Result::InvalidCall;
     if (state_.rs[i] == value)
         return Result::Ok;
     state_.rs[i] = value;
-    if (s == RenderState::TextureFactor)
-        dirty_ |= DirtyFactor;
-    else if (s != RenderState::Lighting)
-        dirty_ |= DirtyRaster;
+    MarkDirty(kRenderStateRules[i].dirty);
     return Result::Ok;
 }
 
@@ -402,15 +424,13 @@ uint32_t DeviceBase::GetRenderState(RenderState s) const
 Result DeviceBase::SetTextureStageState(uint32_t stage, StageState s, uint32_t value)
 {
     const uint32_t i = static_cast<uint32_t>(s);
-    if (stage >= kMaxTextureStages || i >= kStageStateCount || !ValidStageValue(s, value))
+    if (stage >= kMaxTextureStages || i >= kStageStateCount || !Allows(kStageStateRules[i], value))
         return Result::InvalidCall;
     if (state_.tss[stage][i] == value)
         return Result::Ok;
     state_.tss[stage][i] = value;
-    if (stage < kPipelineStages) {
-        const bool filter = s == StageState::MagFilter || s == StageState::MinFilter || s == StageState::MipFilter;
-        dirty_ |= filter ? DirtySamplers : DirtyProgram;
-    }
+    if (stage < kPipelineStages)
+        MarkDirty(kStageStateRules[i].dirty);
     return Result::Ok;
 }
 
@@ -424,15 +444,21 @@ Result DeviceBase::SetTexture(uint32_t stage, Texture* texture)
 {
     if (stage >= kMaxTextureStages)
         return Result::InvalidCall;
-    Texture*& slot = state_.textures[stage];
-    if (slot == texture)
+    Texture* const bound = state_.textures[stage];
+    if (bound == texture)
         return Result::Ok;
     if (stage < kPipelineStages) {
-        if ((slot == nullptr) != (texture == nullptr))
-            dirty_ |= DirtyProgram;
-        dirty_ |= DirtyTextures;
+        const uint32_t boundClass = state_.textureClasses[stage];
+        BindTexture(&state_, stage, texture);
+        // Another texture of the same class draws with the same compiled code.
+        if ((bound == nullptr) != (texture == nullptr))
+            MarkDirty(DirtyProgram);
+        else if (state_.textureClasses[stage] != boundClass)
+            staleParts_ |= kStaleSamplers;
+        MarkDirty(DirtyTextures);
+    } else {
+        state_.textures[stage] = texture;
     }
-    slot = texture;
     return Result::Ok;
 }
 
@@ -449,7 +475,7 @@ Result DeviceBase::SetTransform(TransformState s, const Matrix& matrix)
     if (std::memcmp(&state_.transforms[i], &matrix, sizeof(Matrix)) == 0)
         return Result::Ok;
     state_.transforms[i] = matrix;
-    dirty_ |= DirtyMatrix;
+    MarkDirty(DirtyMatrix);
     return Result::Ok;
 }
 
@@ -473,7 +499,7 @@ Result DeviceBase::SetViewport(const Viewport& v)
     if (c.x == v.x && c.y == v.y && c.width == v.width && c.height == v.height && c.minZ == v.minZ && c.maxZ == v.maxZ)
         return Result::Ok;
     state_.viewport = v;
-    dirty_ |= DirtyViewport;
+    MarkDirty(DirtyViewport);
     return Result::Ok;
 }
 
@@ -493,7 +519,8 @@ Result DeviceBase::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32
         return Result::Ok;
     state_.stream = buffer;
     state_.stride = stride;
-    dirty_ |= DirtyStream;
+    streamBytes_ = buffer ? buffer->desc().length : 0;
+    MarkDirty(DirtyStream);
     return Result::Ok;
 }
 
@@ -502,20 +529,24 @@ Result DeviceBase::SetIndices(IndexBuffer* buffer, uint32_t baseVertexIndex)
     if (state_.indices == buffer && state_.baseVertex == baseVertexIndex)
         return Result::Ok;
     if (state_.indices != buffer)
-        dirty_ |= DirtyIndices;
+        MarkDirty(DirtyIndices);
     state_.indices = buffer;
     state_.baseVertex = baseVertexIndex;
+    indexBytes_ = buffer ? buffer->desc().length : 0;
     return Result::Ok;
 }
 
 Result DeviceBase::SetVertexFormat(uint32_t fvf)
 {
-    if (FvfVertexSize(fvf) == 0)
+    const uint32_t size = FvfVertexSize(fvf);
+    if (size == 0)
         return Result::InvalidCall;
     if (state_.fvf == fvf)
         return Result::Ok;
     state_.fvf = fvf;
-    dirty_ |= DirtyStream | DirtyProgram;
+    vertexBytes_ = size;
+    MarkDirty(DirtyStream | DirtyProgram);
+    staleParts_ |= kStaleRaster; // the vertex layout
     return Result::Ok;
 }
 
@@ -524,14 +555,15 @@ Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint3
     const uint32_t count = VerticesForPrimitives(type, primitiveCount);
     if (primitiveCount == 0)
         return Result::Ok;
-    if (count == 0 || state_.stream == nullptr || state_.fvf == 0 || state_.stride < FvfVertexSize(state_.fvf))
+    if (count == 0 || state_.stream == nullptr || state_.fvf == 0 || state_.stride < vertexBytes_)
         return Result::InvalidCall;
     const uint64_t end = (static_cast<uint64_t>(startVertex) + count) * state_.stride;
-    const uint64_t last = end - state_.stride + FvfVertexSize(state_.fvf);
-    if (last > state_.stream->desc().length)
+    const uint64_t last = end - state_.stride + vertexBytes_;
+    if (last > streamBytes_)
         return Result::InvalidCall;
     if (drawingBlocked())
         return Result::Ok;
+    NoteDrawState();
     DoDraw(type, startVertex, count);
     return Result::Ok;
 }
@@ -543,17 +575,157 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
     if (primitiveCount == 0)
         return Result::Ok;
     if (count == 0 || numVertices == 0 || state_.stream == nullptr || state_.indices == nullptr || state_.fvf == 0 ||
-        state_.stride < FvfVertexSize(state_.fvf))
+        state_.stride < vertexBytes_)
         return Result::InvalidCall;
-    if ((static_cast<uint64_t>(startIndex) + count) * 2 > state_.indices->desc().length)
+    if ((static_cast<uint64_t>(startIndex) + count) * 2 > indexBytes_)
         return Result::InvalidCall;
     const uint64_t vertexEnd = static_cast<uint64_t>(state_.baseVertex) + minIndex + numVertices;
-    if ((vertexEnd - 1) * state_.stride + FvfVertexSize(state_.fvf) > state_.stream->desc().length)
+    if ((vertexEnd - 1) * state_.stride + vertexBytes_ > streamBytes_)
         return Result::InvalidCall;
     if (drawingBlocked())
         return Result::Ok;
+    NoteDrawState();
     DoDrawIndexed(type, startIndex, count);
     return Result::Ok;
+}
+
+void DeviceBase::NoteDrawState()
+{
+    if (staleParts_ == 0)
+        return;
+    const DrawState next = UpdateDrawState(state_, params_, drawState_, staleParts_);
+    staleParts_ = 0;
+    if (next == drawState_)
+        return;
+    drawState_ = next;
+    // Draws often go round a few states: those need no lookup.
+    for (const DrawState& recent : recentDrawStates_)
+        if (recent == next)
+            return;
+    recentDrawStates_[nextRecent_] = next;
+    nextRecent_ = (nextRecent_ + 1) % recentDrawStates_.size();
+    if (drawStates_.Insert(next) == DrawStateSet::Outcome::Added)
+        ++unprepared_;
+}
+
+namespace {
+
+// One texture of each class among `textures` (a null stands for no texture when there is none).
+struct ClassSamples {
+    std::array<Texture*, 16> textures{};
+    uint32_t count = 0;
+
+    explicit ClassSamples(const std::vector<Texture*>& given)
+    {
+        std::array<uint32_t, 16> classes{};
+        for (Texture* t : given) {
+            if (t == nullptr)
+                continue;
+            const uint32_t c = TextureClassOf(t->desc());
+            bool known = false;
+            for (uint32_t i = 0; i < count && !known; ++i)
+                known = classes[i] == c;
+            if (known || count == textures.size())
+                continue;
+            classes[count] = c;
+            textures[count++] = t;
+        }
+        if (count == 0)
+            count = 1;
+    }
+    std::span<Texture* const> all() const { return {textures.data(), count}; }
+};
+
+bool ValidSetup(const DrawSetup& s)
+{
+    if (FvfVertexSize(s.fvf) == 0)
+        return false;
+    if (!ValidRenderStateValue(RenderState::SrcBlend, s.srcBlend) ||
+        !ValidRenderStateValue(RenderState::DestBlend, s.destBlend))
+        return false;
+    for (const DrawSetup::Stage& t : s.stages) {
+        const std::pair<StageState, uint32_t> values[] = {{StageState::ColorOp, t.colorOp},
+                                                          {StageState::ColorArg1, t.colorArg1},
+                                                          {StageState::ColorArg2, t.colorArg2},
+                                                          {StageState::AlphaOp, t.alphaOp},
+                                                          {StageState::AlphaArg1, t.alphaArg1},
+                                                          {StageState::AlphaArg2, t.alphaArg2},
+                                                          {StageState::TexCoordIndex, t.texCoordIndex}};
+        for (auto [state, value] : values)
+            if (!ValidStageValue(state, value))
+                return false;
+        for (uint32_t filter : {t.magFilter, t.minFilter, t.mipFilter})
+            if (filter != DrawSetup::kFilterAsSet && !ValidStageValue(StageState::MipFilter, filter))
+                return false;
+    }
+    return true;
+}
+
+// `current` with the states of the set-up.
+DeviceStateBlock WithSetup(const DeviceStateBlock& current, const DrawSetup& s)
+{
+    DeviceStateBlock b = current;
+    b.fvf = s.fvf;
+    b.rs[static_cast<uint32_t>(RenderState::AlphaBlendEnable)] = s.alphaBlend ? 1 : 0;
+    b.rs[static_cast<uint32_t>(RenderState::SrcBlend)] = s.srcBlend;
+    b.rs[static_cast<uint32_t>(RenderState::DestBlend)] = s.destBlend;
+    b.rs[static_cast<uint32_t>(RenderState::ZEnable)] = s.depthTest ? ZbTrue : ZbFalse;
+    b.rs[static_cast<uint32_t>(RenderState::ZWriteEnable)] = s.depthWrite ? 1 : 0;
+    for (uint32_t stage = 0; stage < kPipelineStages; ++stage) {
+        const DrawSetup::Stage& t = s.stages[stage];
+        auto& tss = b.tss[stage];
+        tss[static_cast<uint32_t>(StageState::ColorOp)] = t.colorOp;
+        tss[static_cast<uint32_t>(StageState::ColorArg1)] = t.colorArg1;
+        tss[static_cast<uint32_t>(StageState::ColorArg2)] = t.colorArg2;
+        tss[static_cast<uint32_t>(StageState::AlphaOp)] = t.alphaOp;
+        tss[static_cast<uint32_t>(StageState::AlphaArg1)] = t.alphaArg1;
+        tss[static_cast<uint32_t>(StageState::AlphaArg2)] = t.alphaArg2;
+        tss[static_cast<uint32_t>(StageState::TexCoordIndex)] = t.texCoordIndex;
+        auto filter = [&tss](StageState state, uint32_t value) {
+            if (value != DrawSetup::kFilterAsSet)
+                tss[static_cast<uint32_t>(state)] = value;
+        };
+        filter(StageState::MagFilter, t.magFilter);
+        filter(StageState::MinFilter, t.minFilter);
+        filter(StageState::MipFilter, t.mipFilter);
+    }
+    return b;
+}
+
+} // namespace
+
+Result DeviceBase::PrepareDraws(std::span<const DrawSetup> setups)
+{
+    for (const DrawSetup& setup : setups)
+        if (!ValidSetup(setup))
+            return Result::InvalidCall;
+    if (drawingBlocked())
+        return Result::Ok;
+    bool preparing = false;
+    for (const DrawSetup& setup : setups) {
+        DeviceStateBlock block = WithSetup(state_, setup);
+        const ClassSamples first(setup.stages[0].textures), second(setup.stages[1].textures);
+        for (Texture* t0 : first.all()) {
+            for (Texture* t1 : second.all()) {
+                BindTexture(&block, 0, t0);
+                BindTexture(&block, 1, t1);
+                if (drawStates_.Insert(DrawStateOf(block, params_)) != DrawStateSet::Outcome::Added)
+                    continue;
+                if (!preparing)
+                    BeginPreparing();
+                preparing = true;
+                DoPrepareDraw(block);
+            }
+        }
+    }
+    if (preparing)
+        EndPreparing();
+    return Result::Ok;
+}
+
+PipelineStats DeviceBase::pipelineStats() const
+{
+    return {static_cast<uint32_t>(drawStates_.size()), unprepared_, ProgramsBuilt()};
 }
 
 void DeviceBase::OnResourceReleased(const void* resource)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gfx/draw_state.h"
 #include "platform/gfx/render_device.h"
 
 namespace platform::gfx {
@@ -69,7 +70,7 @@ struct TextureShadow {
 
 // Which groups of state changed since the backend last applied them.
 enum DirtyBits : uint32_t {
-    DirtyRaster = 1u << 0,   // blend, depth, cull, fill, multisampling
+    DirtyRaster = 1u << 0,   // depth, cull, fill, multisampling
     DirtyProgram = 1u << 1,  // stage operations, arguments, coordinate indices, vertex format, texture presence
     DirtyTextures = 1u << 2, // texture bindings
     DirtySamplers = 1u << 3, // filters
@@ -78,13 +79,16 @@ enum DirtyBits : uint32_t {
     DirtyViewport = 1u << 6,
     DirtyStream = 1u << 7, // vertex buffer, stride or format
     DirtyIndices = 1u << 8,
-    DirtyAll = 0x1FF,
+    DirtyBlend = 1u << 9, // blending on or off, blend factors
+    DirtyAll = 0x3FF,
 };
 
 struct DeviceStateBlock {
     std::array<uint32_t, kRenderStateCount> rs{};
     std::array<std::array<uint32_t, kStageStateCount>, kMaxTextureStages> tss{};
     std::array<Texture*, kMaxTextureStages> textures{};
+    // TextureClassOf the textures of the pipeline's stages (0 for none), kept by BindTexture.
+    std::array<uint32_t, kPipelineStages> textureClasses{};
     std::array<Matrix, kTransformStateCount> transforms{};
     Viewport viewport;
     VertexBuffer* stream = nullptr;
@@ -96,6 +100,9 @@ struct DeviceStateBlock {
     uint32_t get(RenderState s) const { return rs[static_cast<uint32_t>(s)]; }
     uint32_t get(uint32_t stage, StageState s) const { return tss[stage][static_cast<uint32_t>(s)]; }
 };
+
+// Sets the texture of a stage with its class.
+void BindTexture(DeviceStateBlock* state, uint32_t stage, Texture* texture);
 
 // The defaults a new or reset device starts with.
 void SetDefaultState(DeviceStateBlock* state, const PresentParameters& params);
@@ -141,6 +148,8 @@ public:
                                 uint32_t primitiveCount) override;
 
     uint32_t defaultPoolResourceCount() const override { return tracker_->defaultPoolCount; }
+    Result PrepareDraws(std::span<const DrawSetup> setups) override;
+    PipelineStats pipelineStats() const override;
 
     // Called by TrackedResource: a released resource is unbound everywhere.
     void OnResourceReleased(const void* resource);
@@ -158,12 +167,34 @@ protected:
     virtual void DoDrawIndexed(PrimitiveType type, uint32_t startIndex, uint32_t indexCount) = 0;
     // A resource is being released: drop any cached reference to it.
     virtual void ForgetResource(const void*) {}
+    // Preparation: DoPrepareDraw has the driver compile for one new draw state (state is the
+    // device's state with the set-up's and the stage textures in it), between the two others.
+    virtual void BeginPreparing() {}
+    virtual void DoPrepareDraw(const DeviceStateBlock&) {}
+    virtual void EndPreparing() {}
 
     // Checks the arguments of a resource creation.
     Result CheckBufferArgs(uint32_t length, Pool pool) const;
     Result CheckTextureArgs(uint32_t width, uint32_t height, Format format, Pool pool) const;
 
     bool drawingBlocked() const { return needsReset_ || forcedLoss_ || PlatformLost(); }
+
+    void MarkDirty(uint32_t bits)
+    {
+        dirty_ |= bits;
+        if (bits & DirtyProgram)
+            staleParts_ |= kStaleProgram | kStaleSamplers;
+        if (bits & DirtyBlend)
+            staleParts_ |= kStaleBlend;
+        if (bits & DirtyRaster)
+            staleParts_ |= kStaleRaster;
+        if (bits & DirtySamplers)
+            staleParts_ |= kStaleSamplers;
+    }
+    // The draw state of the draw being issued (brought up to date before DoDraw and DoDrawIndexed).
+    const DrawState& drawState() const { return drawState_; }
+    // Programs the backend has built (for pipelineStats).
+    virtual uint32_t ProgramsBuilt() const { return 0; }
 
     TrackerPtr tracker_;
     Caps caps_;
@@ -173,6 +204,17 @@ protected:
 
 private:
     bool lostNow();
+    void NoteDrawState();
+
+    // Sizes of what is bound, for the checks of every draw: a vertex of the format, the stream, the indices.
+    uint32_t vertexBytes_ = 0, streamBytes_ = 0, indexBytes_ = 0;
+    // The draw state of the last draw and the last few met (none yet: no state has these bits).
+    DrawState drawState_{0, ~0u, 0};
+    std::array<DrawState, 4> recentDrawStates_{{{0, ~0u, 0}, {0, ~0u, 0}, {0, ~0u, 0}, {0, ~0u, 0}}};
+    uint32_t nextRecent_ = 0;
+    uint32_t staleParts_ = kStaleAll; // DrawStatePart: what the next draw must bring up to date
+    DrawStateSet drawStates_;
+    uint32_t unprepared_ = 0;
     bool forcedLoss_ = false;
     bool needsReset_ = false;
     bool inScene_ = false;

@@ -28,21 +28,6 @@ uint32_t BytesPerTexel(Format f)
     }
 }
 
-uint32_t VerticesForPrimitives(PrimitiveType type, uint32_t n)
-{
-    if (n == 0)
-        return 0;
-    switch (type) {
-    case PrimitiveType::PointList: return n;
-    case PrimitiveType::LineList: return n * 2;
-    case PrimitiveType::LineStrip: return n + 1;
-    case PrimitiveType::TriangleList: return n * 3;
-    case PrimitiveType::TriangleStrip:
-    case PrimitiveType::TriangleFan: return n + 2;
-    }
-    return 0;
-}
-
 uint32_t FvfVertexSize(uint32_t fvf)
 {
     const uint32_t known = FvfXyz | FvfDiffuse | FvfTexCountMask;

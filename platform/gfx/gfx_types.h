@@ -157,7 +157,20 @@ enum class PrimitiveType : uint32_t {
 };
 
 // Vertices for a primitive count (3 per triangle of a list, count + 2 for a strip, ...).
-uint32_t VerticesForPrimitives(PrimitiveType type, uint32_t primitiveCount);
+inline uint32_t VerticesForPrimitives(PrimitiveType type, uint32_t n)
+{
+    if (n == 0)
+        return 0;
+    switch (type) {
+    case PrimitiveType::PointList: return n;
+    case PrimitiveType::LineList: return n * 2;
+    case PrimitiveType::LineStrip: return n + 1;
+    case PrimitiveType::TriangleList: return n * 3;
+    case PrimitiveType::TriangleStrip:
+    case PrimitiveType::TriangleFan: return n + 2;
+    }
+    return 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Flexible vertex formats. The components appear in the vertex in this order: position (3 floats),
@@ -347,6 +360,16 @@ struct Caps {
     uint32_t maxVertexIndex = 0;
     // Largest width or height of the frame the device draws into (its render buffers).
     uint32_t maxRenderTargetSize = 0;
+};
+
+// What a device has compiled for drawing so far.
+struct PipelineStats {
+    // Distinct draw states drawn with or prepared: programs with their blending, depth test, vertex
+    // layout, filters and classes of texture. A draw in a new one may make the driver compile.
+    uint32_t drawStates = 0;
+    // Those a draw met before a preparation did (each may have held that draw up for a compile).
+    uint32_t unprepared = 0;
+    uint32_t programs = 0; // fixed-function programs built (none on a backend that builds none)
 };
 
 // A picture in system memory: width x height A8R8G8B8 pixels, rows top-down, no padding

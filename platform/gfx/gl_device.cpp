@@ -94,6 +94,7 @@ struct GlShadow {
     bool multisample = true;
     GLuint program = 0;
     GLuint textures[kPipelineStages] = {};
+    uint32_t activeUnit = ~0u; // a unit of the pipeline, or unknown
     GLint minFilter[kPipelineStages] = {-1, -1};
     GLint magFilter[kPipelineStages] = {-1, -1};
 };
@@ -274,14 +275,14 @@ protected:
 
     void DoDraw(PrimitiveType type, uint32_t startVertex, uint32_t vertexCount) override
     {
-        if (!Flush())
+        if (!Flush(drawState().program))
             return;
         glDrawArrays(GlPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
     }
 
     void DoDrawIndexed(PrimitiveType type, uint32_t startIndex, uint32_t indexCount) override
     {
-        if (!Flush())
+        if (!Flush(drawState().program))
             return;
         glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2),
@@ -308,25 +309,117 @@ protected:
         }
     }
 
+    uint32_t ProgramsBuilt() const override { return static_cast<uint32_t>(shaders_.size()); }
+
+    void BeginPreparing() override
+    {
+        glGenFramebuffers(1, &prepareFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, prepareFbo_);
+        glGenRenderbuffers(2, prepareBuffers_);
+        glBindRenderbuffer(GL_RENDERBUFFER, prepareBuffers_[0]);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, FrameSamples(params_), GL_RGBA8, kPrepareSize, kPrepareSize);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, prepareBuffers_[0]);
+        if (params_.enableAutoDepthStencil) {
+            glBindRenderbuffer(GL_RENDERBUFFER, prepareBuffers_[1]);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, FrameSamples(params_),
+                                             GlDepthFormat(params_.autoDepthStencilFormat), kPrepareSize, kPrepareSize);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, prepareBuffers_[1]);
+        }
+        glDepthMask(GL_TRUE);
+        gl_.depthMask = true;
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CreateGlVertexBuffer(tracker_, {3 * kLargestVertexBytes, UsageWriteOnly | UsageDynamic, 0, Pool::Managed},
+                             &prepareVertices_);
+    }
+
+    // One triangle over the whole small target, in the state with the set-up, flat on the screen.
+    void DoPrepareDraw(const DeviceStateBlock& block) override
+    {
+        if (!prepareVertices_)
+            return;
+        DeviceStateBlock prepared = block;
+        prepared.stream = prepareVertices_.get();
+        prepared.stride = FvfVertexSize(block.fvf);
+        prepared.rs[static_cast<uint32_t>(RenderState::CullMode)] = CullNone;
+        prepared.rs[static_cast<uint32_t>(RenderState::FillMode)] = FillSolid;
+        for (Matrix& m : prepared.transforms)
+            m = MatrixIdentity();
+        if (!WriteCoveringTriangle(prepared.fvf, prepared.stride))
+            return;
+        const DeviceStateBlock saved = state_;
+        state_ = prepared;
+        MarkDirty(DirtyAll);
+        if (Flush(ProgramKey(state_))) {
+            glViewport(0, 0, kPrepareSize, kPrepareSize);
+            glDepthRange(0.0, 1.0);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+        state_ = saved;
+        MarkDirty(DirtyAll);
+    }
+
+    void EndPreparing() override
+    {
+        glFinish();
+        prepareVertices_.reset();
+        glDeleteFramebuffers(1, &prepareFbo_);
+        glDeleteRenderbuffers(2, prepareBuffers_);
+        prepareFbo_ = prepareBuffers_[0] = prepareBuffers_[1] = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+        MarkDirty(DirtyAll);
+    }
+
 private:
-    // Brings the GL state up to the device state; false when no program can draw it.
-    bool Flush()
+    static constexpr GLsizei kPrepareSize = 4;
+    static constexpr uint32_t kLargestVertexBytes = 12 + 4 + 2 * 8;
+
+    GLsizei FrameSamples(const PresentParameters& p) const
+    {
+        return std::min<GLsizei>(static_cast<GLsizei>(p.multiSampleType), maxSamples_);
+    }
+
+    // Three vertices of the format in the preparation buffer, covering clip space at depth 0.5.
+    bool WriteCoveringTriangle(uint32_t fvf, uint32_t stride)
+    {
+        void* data = nullptr;
+        if (prepareVertices_->Lock(0, 3 * stride, &data, LockDiscard) != Result::Ok)
+            return false;
+        const float corners[3][2] = {{-1.0f, -1.0f}, {-1.0f, 3.0f}, {3.0f, -1.0f}};
+        auto* bytes = static_cast<uint8_t*>(data);
+        std::memset(bytes, 0, 3 * stride);
+        for (int v = 0; v < 3; ++v) {
+            const float position[3] = {corners[v][0], corners[v][1], 0.5f};
+            std::memcpy(bytes + v * stride, position, sizeof position);
+            if (fvf & FvfDiffuse)
+                std::memset(bytes + v * stride + 12, 0xFF, 4);
+        }
+        return prepareVertices_->Unlock() == Result::Ok;
+    }
+
+    // Brings the GL state up to the device state, with the program of `programKey`; false when no
+    // program can draw it.
+    bool Flush(uint64_t programKey)
     {
         if (dirty_ == 0)
             return program_ != nullptr;
+        if (dirty_ & DirtyBlend)
+            ApplyBlend();
         if (dirty_ & DirtyRaster)
             ApplyRaster();
         if (dirty_ & DirtyViewport)
             ApplyViewport();
-        if (dirty_ & DirtyProgram) {
-            const uint64_t key = ProgramKey(state_);
-            if (key != programKey_ || program_ == nullptr) {
-                programKey_ = key;
-                program_ = shaders_.Get(key);
-            }
+        // Draws often alternate between two programs: the one before needs no lookup.
+        if (programKey != programKey_) {
+            GlProgram* const before = program_;
+            const uint64_t beforeKey = programKey_;
+            program_ = programKey == previousProgramKey_ ? previousProgram_ : shaders_.Get(programKey);
+            programKey_ = programKey;
+            previousProgram_ = before;
+            previousProgramKey_ = beforeKey;
         }
         if (program_ == nullptr) {
-            dirty_ &= ~(DirtyRaster | DirtyViewport);
+            dirty_ &= ~(DirtyBlend | DirtyRaster | DirtyViewport);
             return false;
         }
         if (gl_.program != program_->name) {
@@ -367,9 +460,9 @@ private:
         return true;
     }
 
-    void ApplyRaster()
+    void ApplyBlend()
     {
-        const bool blend = state_.get(RenderState::AlphaBlendEnable) != 0;
+        const bool blend = BlendEnabled(state_);
         if (blend != gl_.blend) {
             blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
             gl_.blend = blend;
@@ -381,6 +474,10 @@ private:
             gl_.srcBlend = src;
             gl_.dstBlend = dst;
         }
+    }
+
+    void ApplyRaster()
+    {
         const bool depthTest = state_.get(RenderState::ZEnable) != ZbFalse && params_.enableAutoDepthStencil;
         if (depthTest != gl_.depthTest) {
             depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
@@ -438,7 +535,10 @@ private:
             const GLuint name = GlName(t);
             boundTextures_[unit] = t;
             if (name != gl_.textures[unit]) {
-                glActiveTexture(GL_TEXTURE0 + unit);
+                if (gl_.activeUnit != unit) {
+                    glActiveTexture(GL_TEXTURE0 + unit);
+                    gl_.activeUnit = unit;
+                }
                 glBindTexture(GL_TEXTURE_2D, name);
                 gl_.textures[unit] = name;
             }
@@ -509,7 +609,7 @@ private:
     {
         DeleteFrameBuffers();
         const GLsizei w = static_cast<GLsizei>(p.backBufferWidth), h = static_cast<GLsizei>(p.backBufferHeight);
-        const GLsizei samples = std::min<GLsizei>(static_cast<GLsizei>(p.multiSampleType), maxSamples_);
+        const GLsizei samples = FrameSamples(p);
         glGenFramebuffers(1, &sceneFbo_);
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
         glGenRenderbuffers(1, &sceneColor_);
@@ -567,8 +667,13 @@ private:
     GLuint vao_ = 0;
     GLuint samplers_[kPipelineStages] = {};
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, presentFbo_ = 0, presentColor_ = 0;
+    GLuint prepareFbo_ = 0, prepareBuffers_[2] = {};
+    VertexBufferPtr prepareVertices_;
+    // The program of the last draw and the one before it (keys no program has: none yet).
     GlProgram* program_ = nullptr;
     uint64_t programKey_ = ~0ull;
+    GlProgram* previousProgram_ = nullptr;
+    uint64_t previousProgramKey_ = ~0ull;
     Matrix wvp_;
     float factor_[4] = {1, 1, 1, 1};
     uint64_t matrixVersion_ = 1;

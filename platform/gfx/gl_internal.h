@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/gfx/device_state.h"
+#include "platform/gfx/draw_state.h"
 
 struct SDL_Window;
 
@@ -19,12 +20,6 @@ namespace platform::gfx {
 constexpr GLenum kUploadTextureUnit = GL_TEXTURE7;
 // Buffer target used for locks, so that mapping never disturbs the vertex-array bindings.
 constexpr GLenum kLockBufferTarget = GL_COPY_WRITE_BUFFER;
-
-// The fixed-function set-up of a draw, packed: per stage (stages 0 and 1) the colour and alpha
-// operations and arguments, the coordinate set read (0, 1, or none) and whether a texture is bound;
-// plus whether the vertices carry a diffuse colour. Parts that the operations do not read are zero,
-// so equivalent set-ups share a program.
-uint64_t ProgramKey(const DeviceStateBlock& state);
 
 // GLSL text built in place: a program met for the first time mid-frame costs no allocation.
 class ShaderText {

@@ -98,13 +98,6 @@ public:
     {
         shadow_.Allocate(desc);
         glGenTextures(1, &name_);
-        glActiveTexture(kUploadTextureUnit);
-        glBindTexture(GL_TEXTURE_2D, name_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(desc.levels) - 1);
-        // X8R8G8B8 keeps whatever is in its unused byte; it must read as opaque.
-        if (desc.format == Format::X8R8G8B8)
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
         Upload(true);
     }
     ~GlTexture() override
@@ -136,14 +129,24 @@ private:
             format = GL_RGB;
             type = GL_UNSIGNED_SHORT_5_6_5;
         }
+        // The device keeps track of the active unit: it is given back as it was.
+        GLint activeUnit = GL_TEXTURE0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
         glActiveTexture(kUploadTextureUnit);
         glBindTexture(GL_TEXTURE_2D, name_);
-        if (allocate)
+        if (allocate) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(d.levels) - 1);
+            // X8R8G8B8 keeps whatever is in its unused byte; it must read as opaque.
+            if (d.format == Format::X8R8G8B8)
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, d.width, d.height, 0, format, type, shadow_.texels.data());
-        else
+        } else {
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.width, d.height, format, type, shadow_.texels.data());
+        }
         if (d.levels > 1)
             glGenerateMipmap(GL_TEXTURE_2D);
+        glActiveTexture(static_cast<GLenum>(activeUnit));
     }
 
     TrackedResource tracked_;

@@ -6,60 +6,6 @@
 namespace platform::gfx {
 namespace {
 
-// Bit layout of one stage in the key (20 bits).
-struct StageKey {
-    uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2, coordSet, hasTexture;
-};
-constexpr uint32_t kCoordNone = 2;
-constexpr int kStageBits = 20;
-constexpr uint64_t kDiffuseBit = 1ull << (2 * kStageBits);
-
-bool UsesArg1(uint32_t op) { return op != TopDisable && op != TopSelectArg2; }
-bool UsesArg2(uint32_t op) { return op != TopDisable && op != TopSelectArg1; }
-
-uint64_t PackStage(const StageKey& s)
-{
-    return uint64_t(s.colorOp) | uint64_t(s.colorArg1) << 4 | uint64_t(s.colorArg2) << 6 | uint64_t(s.alphaOp) << 8 |
-           uint64_t(s.alphaArg1) << 12 | uint64_t(s.alphaArg2) << 14 | uint64_t(s.coordSet) << 16 |
-           uint64_t(s.hasTexture) << 18;
-}
-
-StageKey UnpackStage(uint64_t bits)
-{
-    StageKey s;
-    s.colorOp = bits & 0xF;
-    s.colorArg1 = (bits >> 4) & 3;
-    s.colorArg2 = (bits >> 6) & 3;
-    s.alphaOp = (bits >> 8) & 0xF;
-    s.alphaArg1 = (bits >> 12) & 3;
-    s.alphaArg2 = (bits >> 14) & 3;
-    s.coordSet = (bits >> 16) & 3;
-    s.hasTexture = (bits >> 18) & 1;
-    return s;
-}
-
-StageKey MakeStage(const DeviceStateBlock& st, uint32_t stage, uint32_t texSets)
-{
-    StageKey s{};
-    s.colorOp = st.get(stage, StageState::ColorOp);
-    s.alphaOp = st.get(stage, StageState::AlphaOp);
-    if (UsesArg1(s.colorOp))
-        s.colorArg1 = st.get(stage, StageState::ColorArg1);
-    if (UsesArg2(s.colorOp))
-        s.colorArg2 = st.get(stage, StageState::ColorArg2);
-    if (UsesArg1(s.alphaOp))
-        s.alphaArg1 = st.get(stage, StageState::AlphaArg1);
-    if (UsesArg2(s.alphaOp))
-        s.alphaArg2 = st.get(stage, StageState::AlphaArg2);
-    const bool readsTexture =
-        (UsesArg1(s.colorOp) && s.colorArg1 == TaTexture) || (UsesArg2(s.colorOp) && s.colorArg2 == TaTexture) ||
-        (UsesArg1(s.alphaOp) && s.alphaArg1 == TaTexture) || (UsesArg2(s.alphaOp) && s.alphaArg2 == TaTexture);
-    s.hasTexture = readsTexture && st.textures[stage] != nullptr;
-    const uint32_t set = st.get(stage, StageState::TexCoordIndex);
-    s.coordSet = !s.hasTexture ? 0 : (set < texSets ? set : kCoordNone);
-    return s;
-}
-
 const char* ArgExpr(uint32_t arg, uint32_t stage)
 {
     switch (arg) {
@@ -121,21 +67,6 @@ size_t SlotOf(uint64_t key)
 
 } // namespace
 
-uint64_t ProgramKey(const DeviceStateBlock& st)
-{
-    const uint32_t texSets = (st.fvf & FvfTexCountMask) >> FvfTexCountShift;
-    uint64_t key = 0;
-    // A disabled colour operation ends the pipeline at that stage.
-    if (st.get(0, StageState::ColorOp) != TopDisable) {
-        key = PackStage(MakeStage(st, 0, texSets));
-        if (st.get(1, StageState::ColorOp) != TopDisable)
-            key |= PackStage(MakeStage(st, 1, texSets)) << kStageBits;
-    }
-    if (st.fvf & FvfDiffuse)
-        key |= kDiffuseBit;
-    return key;
-}
-
 ShaderText& ShaderText::operator<<(const char* text)
 {
     while (*text)
@@ -168,9 +99,9 @@ void WriteVertexShader(uint64_t key, ShaderText& out)
            // clip depth 0..w becomes -w..w.
            "  vec4 p = uWvp * vec4(aPos, 1.0);\n"
            "  gl_Position = vec4(p.x, p.y, 2.0 * p.z - p.w, p.w);\n";
-    out << ((key & kDiffuseBit) ? "  vColor = aColor;\n" : "  vColor = vec4(1.0);\n");
+    out << (ProgramHasDiffuse(key) ? "  vColor = aColor;\n" : "  vColor = vec4(1.0);\n");
     for (uint32_t stage = 0; stage < 2; ++stage) {
-        const StageKey k = UnpackStage(key >> (stage * kStageBits));
+        const ProgramStage k = ProgramStageOf(key, stage);
         const char* src = k.coordSet == 0 ? "aTex0" : k.coordSet == 1 ? "aTex1" : "vec2(0.0)";
         out << "  vUv" << char('0' + stage) << " = " << src << ";\n";
     }
@@ -191,7 +122,7 @@ void WriteFragmentShader(uint64_t key, ShaderText& out)
            "  vec4 cur = vColor;\n"
            "  vec4 prev;\n";
     for (uint32_t stage = 0; stage < 2; ++stage) {
-        const StageKey k = UnpackStage(key >> (stage * kStageBits));
+        const ProgramStage k = ProgramStageOf(key, stage);
         if (k.colorOp == 0 || k.colorOp == TopDisable)
             break;
         const char n = char('0' + stage);

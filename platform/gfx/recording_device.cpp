@@ -134,8 +134,8 @@ private:
 
 class RecordingDeviceImpl final : public RecordingDevice {
 public:
-    RecordingDeviceImpl(const Caps& caps, const PresentParameters& params)
-        : tracker_(std::make_shared<ResourceTracker>()), core_(this, tracker_, caps, params)
+    RecordingDeviceImpl(const Caps& caps, const PresentParameters& params, bool keepCalls)
+        : tracker_(std::make_shared<ResourceTracker>()), core_(this, tracker_, caps, params), keepCalls_(keepCalls)
     {}
 
     const std::vector<RecordedCall>& calls() const override { return calls_; }
@@ -145,6 +145,8 @@ public:
     void Record(CallKind kind, const void* object, Result r, std::initializer_list<uint32_t> args,
                 std::initializer_list<float> fargs = {})
     {
+        if (!keepCalls_)
+            return;
         RecordedCall call;
         call.kind = kind;
         call.object = object;
@@ -306,6 +308,13 @@ public:
         return r;
     }
     uint32_t defaultPoolResourceCount() const override { return core_.defaultPoolResourceCount(); }
+    Result PrepareDraws(std::span<const DrawSetup> setups) override
+    {
+        Result r = core_.PrepareDraws(setups);
+        Record(CallKind::PrepareDraws, nullptr, r, {static_cast<uint32_t>(setups.size())});
+        return r;
+    }
+    PipelineStats pipelineStats() const override { return core_.pipelineStats(); }
 
 private:
     Result Simple(CallKind kind, Result r)
@@ -334,6 +343,7 @@ private:
 
     TrackerPtr tracker_;
     RecordingCore core_;
+    bool keepCalls_;
     std::vector<RecordedCall> calls_;
 };
 
@@ -453,7 +463,7 @@ std::unique_ptr<RecordingDevice> CreateRecordingDevice(const PresentParameters& 
         p = PresentParameters{};
         NormalizePresentParameters(&p, 640, 480, 8192);
     }
-    return std::make_unique<RecordingDeviceImpl>(RecordingCaps(options), p);
+    return std::make_unique<RecordingDeviceImpl>(RecordingCaps(options), p, options.keepCalls);
 }
 
 } // namespace platform::gfx

@@ -61,6 +61,7 @@ enum class CallKind : uint32_t {
     UnlockIndexBuffer,
     LockTexture,
     UnlockTexture,
+    PrepareDraws,
 };
 
 // One call. args hold the integer arguments in the order of the call's parameters (states and
@@ -81,6 +82,7 @@ struct RecordingOptions {
     bool addSigned2x = true;            // false: no add signed 2x in the op caps
     uint32_t desktopWidth = 1024;       // the desktop the system reports (and its mode list)
     uint32_t desktopHeight = 768;
+    bool keepCalls = true; // false: nothing is recorded (a device that only checks, for timing)
 };
 
 class RecordingDevice : public Device {

@@ -13,8 +13,11 @@
 // should be released before the device (a resource that outlives its device stays safe to release).
 // Everything runs on one thread.
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "platform/gfx/gfx_types.h"
 #include "platform/gfx/matrix.h"
@@ -97,6 +100,38 @@ using DevicePtr = std::unique_ptr<Device>;
 // Mip levels of a full chain down to 1 x 1 for a width x height texture.
 uint32_t FullMipChainLevels(uint32_t width, uint32_t height);
 
+// A way of drawing, declared ahead so that the device can build what it compiles for it
+// (Device::PrepareDraws) before the first draw meets it. It names the states that decide a
+// program or the driver's compiled code; the others (buffers, matrices, viewport, texture factor,
+// depth function, cull and fill modes, multisampling) do not matter or are taken as the device has them.
+struct DrawSetup {
+    // A filter of a stage left as the device has it when the set-up is prepared.
+    static constexpr uint32_t kFilterAsSet = ~0u;
+
+    struct Stage {
+        uint32_t colorOp = TopDisable;
+        uint32_t colorArg1 = TaTexture;
+        uint32_t colorArg2 = TaCurrent;
+        uint32_t alphaOp = TopDisable;
+        uint32_t alphaArg1 = TaTexture;
+        uint32_t alphaArg2 = TaCurrent;
+        uint32_t texCoordIndex = 0;
+        uint32_t magFilter = kFilterAsSet;
+        uint32_t minFilter = kFilterAsSet;
+        uint32_t mipFilter = kFilterAsSet;
+        // The textures the stage samples: each class among them (texel layout, power-of-two sides,
+        // mipmapped) is prepared. Empty: no texture is bound. Null entries are skipped.
+        std::vector<Texture*> textures;
+    };
+    uint32_t fvf = 0;
+    std::array<Stage, kPipelineStages> stages{};
+    bool alphaBlend = false;
+    uint32_t srcBlend = BlendOne;
+    uint32_t destBlend = BlendZero;
+    bool depthTest = false;
+    bool depthWrite = true;
+};
+
 class Device {
 public:
     virtual ~Device() = default;
@@ -174,6 +209,14 @@ public:
                                  Pool pool, TexturePtr* out) = 0;
     // Default-pool resources alive now (they block a Reset).
     virtual uint32_t defaultPoolResourceCount() const = 0;
+
+    // ---- preparation -------------------------------------------------------------------------
+    // Builds the programs of the set-ups and has the driver compile what it needs to draw them, by
+    // drawing each new one once (with each class of its textures) into an off-screen target of the
+    // frame's formats. Draw states already met cost nothing. The device's state is unchanged.
+    // InvalidCall for a vertex format FvfVertexSize refuses; Ok and nothing done while lost.
+    virtual Result PrepareDraws(std::span<const DrawSetup> setups) = 0;
+    virtual PipelineStats pipelineStats() const = 0;
 };
 
 // The adapter and the factory of the device (one adapter, number 0).

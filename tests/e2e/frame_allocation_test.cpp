@@ -10,7 +10,6 @@
 #include "game/world/map.h"
 #include "platform/clock.h"
 #include "platform/gfx/recording_device.h"
-#include "platform/key_codes.h"
 #include "platform/process.h"
 #include "tests/e2e/demo_episode_suite.h"
 #include "tests/support/demo_walker.h"
@@ -19,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>

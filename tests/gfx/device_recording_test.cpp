@@ -6,24 +6,15 @@
 #include <cstring>
 
 #include "platform/gfx/recording_device.h"
+#include "tests/gfx/recording_params.h"
 
 using namespace platform::gfx;
 
 namespace {
 
-PresentParameters Params()
-{
-    PresentParameters p;
-    p.backBufferWidth = 640;
-    p.backBufferHeight = 480;
-    p.enableAutoDepthStencil = true;
-    p.autoDepthStencilFormat = Format::D16;
-    return p;
-}
-
 class RecordingTest : public ::testing::Test {
 protected:
-    std::unique_ptr<RecordingDevice> device_ = CreateRecordingDevice(Params());
+    std::unique_ptr<RecordingDevice> device_ = CreateRecordingDevice(RecordingParams());
 };
 
 TEST_F(RecordingTest, DrawsRecordTheStateTheyRanWith)
@@ -53,6 +44,22 @@ TEST_F(RecordingTest, DrawsRecordTheStateTheyRanWith)
     EXPECT_EQ(draw.state.streamSource, vb.get());
     EXPECT_EQ(draw.state.fvf, kFvfSprite);
     EXPECT_FLOAT_EQ(draw.state.transform(TransformState::World).m[3][1], -4.0f);
+}
+
+TEST(RecordingOptionsTest, ADeviceThatKeepsNoCallsStillChecksThem)
+{
+    RecordingOptions quiet;
+    quiet.keepCalls = false;
+    auto device = CreateRecordingDevice(RecordingParams(), quiet);
+    VertexBufferPtr vb;
+    ASSERT_EQ(device->CreateVertexBuffer(24 * 4, UsageWriteOnly, kFvfSprite, Pool::Default, &vb), Result::Ok);
+    device->SetStreamSource(0, vb.get(), 24);
+    device->SetVertexFormat(kFvfSprite);
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 1, 2), Result::InvalidCall);
+    EXPECT_EQ(device->SetRenderState(RenderState::SrcBlend, 99), Result::InvalidCall);
+    EXPECT_TRUE(device->calls().empty());
+    EXPECT_EQ(device->pipelineStats().drawStates, 1u);
 }
 
 TEST_F(RecordingTest, ANewDeviceStartsWithTheClassicDefaults)
@@ -112,19 +119,19 @@ TEST_F(RecordingTest, LostCycleAndResetRules)
     device_->SetForcedLoss(true);
     EXPECT_EQ(device_->TestCooperativeLevel(), Result::DeviceLost);
     EXPECT_EQ(device_->Present(), Result::DeviceLost);
-    EXPECT_EQ(device_->Reset(Params()), Result::DeviceLost);
+    EXPECT_EQ(device_->Reset(RecordingParams()), Result::DeviceLost);
     // Drawing while lost succeeds and does nothing.
     EXPECT_EQ(device_->Clear(ClearTarget, 0, 1.0f, 0), Result::Ok);
     device_->SetForcedLoss(false);
     EXPECT_EQ(device_->TestCooperativeLevel(), Result::DeviceNotReset);
     EXPECT_EQ(device_->Present(), Result::DeviceLost);
 
-    EXPECT_EQ(device_->Reset(Params()), Result::InvalidCall); // both buffers alive
+    EXPECT_EQ(device_->Reset(RecordingParams()), Result::InvalidCall); // both buffers alive
     dynamic.reset();
-    EXPECT_EQ(device_->Reset(Params()), Result::InvalidCall); // the index buffer still alive
+    EXPECT_EQ(device_->Reset(RecordingParams()), Result::InvalidCall); // the index buffer still alive
     indices.reset();
     EXPECT_EQ(device_->defaultPoolResourceCount(), 0u);
-    PresentParameters bigger = Params();
+    PresentParameters bigger = RecordingParams();
     bigger.backBufferWidth = 1024;
     bigger.backBufferHeight = 768;
     ASSERT_EQ(device_->Reset(bigger), Result::Ok);
@@ -149,12 +156,12 @@ TEST_F(RecordingTest, ResetRefusesParametersItCannotTake)
         {"back_buffer_format", [](PresentParameters* p) { p->backBufferFormat = Format::D16; }},
     };
     for (const Case& c : cases) {
-        PresentParameters p = Params();
+        PresentParameters p = RecordingParams();
         c.change(&p);
         EXPECT_EQ(device_->Reset(p), Result::InvalidCall) << c.name;
         EXPECT_EQ(device_->TestCooperativeLevel(), Result::DeviceNotReset) << c.name;
     }
-    EXPECT_EQ(device_->Reset(Params()), Result::Ok);
+    EXPECT_EQ(device_->Reset(RecordingParams()), Result::Ok);
 }
 
 TEST_F(RecordingTest, DrawsOutsideTheBuffersAreRefused)
@@ -283,7 +290,7 @@ TEST_F(RecordingTest, ClearChecksWhatTheFrameHas)
     EXPECT_EQ(device_->Clear(ClearStencil, 0, 1.0f, 0), Result::InvalidCall);
     EXPECT_EQ(device_->Clear(ClearZBuffer, 0, 1.5f, 0), Result::InvalidCall);
     EXPECT_EQ(device_->Clear(0, 0, 1.0f, 0), Result::InvalidCall);
-    PresentParameters noDepth = Params();
+    PresentParameters noDepth = RecordingParams();
     noDepth.enableAutoDepthStencil = false;
     ASSERT_EQ(device_->Reset(noDepth), Result::Ok);
     EXPECT_EQ(device_->GetRenderState(RenderState::ZEnable), uint32_t(ZbFalse));

@@ -415,6 +415,65 @@ const CombinerCase kCombinerCases[] = {
 INSTANTIATE_TEST_SUITE_P(Ops, GlCombinerTest, ::testing::ValuesIn(kCombinerCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- preparation -----------------------------------------------------------------------------
+
+TEST_F(GlDeviceTest, PreparedDrawsBuildTheirProgramsAheadAndLeaveTheFrameAndTheStateAlone)
+{
+    Begin2D();
+    device_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    device_->Clear(ClearTarget, 0xFF203040, 1.0f, 0);
+    textures_.push_back(SolidTexture(Format::A8R8G8B8, 0xFFC86432, 4));
+    device_->SetTexture(0, textures_.back().get());
+    device_->SetTextureStageState(0, StageState::ColorArg1, TaTexture);
+    device_->SetTextureStageState(0, StageState::ColorArg2, TaDiffuse);
+    device_->SetTextureStageState(0, StageState::ColorOp, TopModulate);
+    DrawSetup setup;
+    setup.fvf = kFvfSprite;
+    setup.alphaBlend = true;
+    setup.stages[0].colorArg2 = TaDiffuse;
+    setup.stages[0].colorOp = TopModulate;
+    setup.stages[0].textures = {textures_.back().get()};
+    // A second set-up with two stages and another vertex format, prepared in the same call.
+    DrawSetup twoStages = setup;
+    twoStages.fvf = kFvfLevel;
+    twoStages.stages[1].colorOp = TopAddSigned2x;
+    twoStages.stages[1].colorArg1 = TaCurrent;
+    twoStages.stages[1].texCoordIndex = 1;
+    textures_.push_back(SolidTexture(Format::X8R8G8B8, 0xFF808080, 2, 0));
+    twoStages.stages[1].textures = {textures_.back().get()};
+    const DrawSetup setups[] = {setup, twoStages};
+
+    const PipelineStats before = device_->pipelineStats();
+    ASSERT_EQ(device_->PrepareDraws(setups), Result::Ok);
+    const PipelineStats prepared = device_->pipelineStats();
+    EXPECT_EQ(prepared.programs, before.programs + 2);
+    EXPECT_EQ(prepared.drawStates, before.drawStates + 2);
+
+    DrawQuad(16, 16, 48, 48, 0xFFFFFFFF);
+    const ImageSurface frame = Frame();
+    EXPECT_TRUE(Near(At(frame, 4, 4), {0x20, 0x30, 0x40}));
+    EXPECT_TRUE(Near(At(frame, 32, 32), {200, 100, 50}));
+    EXPECT_EQ(device_->pipelineStats().programs, prepared.programs);
+    EXPECT_EQ(device_->pipelineStats().unprepared, before.unprepared);
+}
+
+TEST_F(GlDeviceTest, ATextureMadeBetweenDrawsDoesNotTakeTheStagesUnit)
+{
+    Begin2D();
+    device_->SetTextureStageState(0, StageState::ColorArg1, TaTexture);
+    device_->SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
+    textures_.push_back(SolidTexture(Format::A8R8G8B8, 0xFF0000FF));
+    device_->SetTexture(0, textures_.back().get());
+    DrawQuad(0, 0, 32, 64, 0xFFFFFFFF);
+    // Made and filled after the first draw (its upload picks a unit of its own), then drawn.
+    textures_.push_back(SolidTexture(Format::A8R8G8B8, 0xFF00FF00));
+    device_->SetTexture(0, textures_.back().get());
+    DrawQuad(32, 0, 64, 64, 0xFFFFFFFF);
+    const ImageSurface frame = Frame();
+    EXPECT_TRUE(Near(At(frame, 10, 30), {0, 0, 255}));
+    EXPECT_TRUE(Near(At(frame, 50, 30), {0, 255, 0}));
+}
+
 // ---- geometry --------------------------------------------------------------------------------
 
 struct CullCase {

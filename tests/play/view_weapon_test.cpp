@@ -118,6 +118,15 @@ TEST_F(ViewWeaponTest, AShotKicksTheWeaponBackAndFlashesAtTheMuzzle)
     ASSERT_EQ(draws.size(), 2u) << "the weapon, then the flash";
     EXPECT_EQ(draws[1]->args[4], 2u);
     EXPECT_EQ(draws[1]->state.rs(gfx::RenderState::DestBlend), uint32_t(gfx::BlendOne)) << "added to the scene";
+    // The 2D pass after it still blends (the HUD's panels are see-through).
+    int after = 0;
+    for (std::size_t i = static_cast<std::size_t>(draws[1] - calls.data()) + 1; i < calls.size(); ++i) {
+        if (calls[i].kind != gfx::CallKind::DrawPrimitive && calls[i].kind != gfx::CallKind::DrawIndexedPrimitive)
+            continue;
+        ++after;
+        EXPECT_EQ(calls[i].state.rs(gfx::RenderState::AlphaBlendEnable), 1u) << "draw " << i;
+    }
+    EXPECT_GT(after, 0);
     e.hud.shotTimeMs = 60;
     const std::vector<gfx::RecordedCall> later = Frame();
     EXPECT_EQ(WeaponDraws(later, e).size(), 1u) << "the flash lasts 60 ms";

@@ -22,11 +22,14 @@ SetupRecord TestEngine::Settings(int width, int height)
     return settings;
 }
 
-bool TestEngine::Start(const SetupRecord& settings) { return Start(settings, false); }
+bool TestEngine::Start(const SetupRecord& settings) { return Start(settings, false, {}); }
 
-bool TestEngine::StartRecording(const SetupRecord& settings) { return Start(settings, true); }
+bool TestEngine::StartRecording(const SetupRecord& settings, const platform::gfx::RecordingOptions& options)
+{
+    return Start(settings, true, options);
+}
 
-bool TestEngine::Start(const SetupRecord& settings, bool recording)
+bool TestEngine::Start(const SetupRecord& settings, bool recording, const platform::gfx::RecordingOptions& options)
 {
     platform::UseManualClock(true);
     ResetLogForTests();
@@ -38,7 +41,7 @@ bool TestEngine::Start(const SetupRecord& settings, bool recording)
     services.gamepad = gamepad;
     services.setupProgram = "/nonexistent/brezal-setup";
     if (recording) {
-        services.graphics = RecordingGraphicsSystemFactory();
+        services.graphics = RecordingGraphicsSystemFactory(options);
     } else {
         if (!window.Create("test", settings.screenWidth, settings.screenHeight))
             return false;

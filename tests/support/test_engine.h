@@ -4,6 +4,7 @@
 
 #include "common/setup_record.h"
 #include "game/core/engine.h"
+#include "platform/gfx/recording_device.h"
 #include "platform/input.h"
 #include "platform/window.h"
 
@@ -18,8 +19,8 @@ struct TestEngine {
     // engine does not start (window.lastError() tells the first).
     bool Start(const SetupRecord& settings);
     bool Start(int width, int height) { return Start(Settings(width, height)); }
-    // The same on the recording device, without a window.
-    bool StartRecording(const SetupRecord& settings);
+    // The same on the recording device (a card as the options describe), without a window.
+    bool StartRecording(const SetupRecord& settings, const platform::gfx::RecordingOptions& options = {});
     void Stop();
     // Runs one loop pass `frameMs` after the previous one with `frame` as the keyboard/mouse.
     bool Step(uint32_t frameMs, const platform::ScriptedFrame& frame = {});
@@ -31,7 +32,7 @@ struct TestEngine {
     std::unique_ptr<Engine> engine;
 
 private:
-    bool Start(const SetupRecord& settings, bool recording);
+    bool Start(const SetupRecord& settings, bool recording, const platform::gfx::RecordingOptions& options);
 };
 
 // Starts `level` at full health as choosing it in the level list does.

@@ -1,0 +1,87 @@
+#pragma once
+// The state of a draw as far as it decides what a driver compiles for it: the fixed-function
+// program (stage operations and arguments, coordinate sets, diffuse colour), blending, the depth
+// test, the vertex layout, multisampling, the frame's depth format and samples, and for each stage
+// the program samples its filters and the class of texture bound (texel layout, power-of-two
+// sides, mipmapped). Two draws with the same state run the same compiled code whatever their
+// textures, buffers, matrices, viewport or texture factor. Internal to platform/gfx.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/gfx/render_device.h"
+
+namespace platform::gfx {
+
+struct DeviceStateBlock;
+
+// One stage of a program key, unpacked.
+struct ProgramStage {
+    uint32_t colorOp = 0, colorArg1 = 0, colorArg2 = 0, alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
+    uint32_t coordSet = 0; // 0, 1, or kNoCoordSet
+    bool hasTexture = false;
+};
+constexpr uint32_t kNoCoordSet = 2;
+
+// Whether blending does anything: on, and not one * source + zero * frame.
+bool BlendEnabled(const DeviceStateBlock& state);
+
+// The fixed-function set-up of a draw, packed: per stage (stages 0 and 1) the colour and alpha
+// operations and arguments, the coordinate set read (0, 1, or none) and whether a texture is bound;
+// plus whether the vertices carry a diffuse colour. Parts that nothing reads are zero (arguments
+// the operations do not take, and the alpha operations unless blending reads the source alpha),
+// so equivalent set-ups share a program.
+uint64_t ProgramKey(const DeviceStateBlock& state);
+ProgramStage ProgramStageOf(uint64_t programKey, uint32_t stage);
+bool ProgramHasDiffuse(uint64_t programKey);
+
+struct DrawState {
+    uint64_t program = 0;  // ProgramKey
+    uint32_t raster = 0;   // blending, depth test, vertex layout, multisampling, frame formats
+    uint32_t samplers = 0; // per sampled stage: filters and texture class (16 bits each)
+
+    bool operator==(const DrawState&) const = default;
+};
+
+// The draw state of `state` on a frame made with `frame` (its depth format and samples).
+DrawState DrawStateOf(const DeviceStateBlock& state, const PresentParameters& frame);
+
+// The parts of a draw state that a change of state can make stale.
+enum DrawStatePart : uint32_t {
+    kStaleProgram = 1u << 0,  // stage operations, arguments, coordinates, texture presence, vertex format
+    kStaleBlend = 1u << 1,    // blending (which may also decide whether the program's alpha counts)
+    kStaleRaster = 1u << 2,   // depth test, vertex layout, multisampling
+    kStaleSamplers = 1u << 3, // filters, texture classes
+    kStaleAll = 0xF,
+};
+// `previous` (the draw state of `state` before the changes) with the stale parts made anew: the
+// same as DrawStateOf(state, frame), for less work when few parts are stale.
+DrawState UpdateDrawState(const DeviceStateBlock& state, const PresentParameters& frame, DrawState previous,
+                          uint32_t staleParts);
+
+// The class of a texture as a draw state sees it: texel layout, power-of-two sides, mipmapped.
+uint32_t TextureClassOf(const Texture::Desc& desc);
+
+// The draw states met so far, in a fixed table (no allocation, no rehash). Insert tells whether a
+// state is new; a full table takes nothing more and says so.
+class DrawStateSet {
+public:
+    static constexpr size_t kCapacity = 1024;
+
+    enum class Outcome { Known, Added, Full };
+    Outcome Insert(const DrawState& state);
+    bool Contains(const DrawState& state) const;
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+private:
+    struct Slot {
+        DrawState state;
+        bool used = false;
+    };
+    std::array<Slot, kCapacity> slots_{};
+    size_t count_ = 0;
+};
+
+} // namespace platform::gfx
