@@ -67,7 +67,7 @@ protected:
 TEST_F(DrawPreparationTest, EveryDrawOfTheDemoLevelsWasPreparedWhileTheyLoaded)
 {
     ASSERT_TRUE(StartRecording(Settings(640, 480)));
-    for (int level = 1; level <= 3; ++level) {
+    for (int level = 1; level <= 10; ++level) {
         SCOPED_TRACE(testing::Message() << "level " << level);
         WalkLevel(level);
     }
@@ -78,7 +78,7 @@ TEST_F(DrawPreparationTest, WithoutMultitexturingBothLevelPassesWerePrepared)
     gfx::RecordingOptions singleStage;
     singleStage.maxTextureBlendStages = 1;
     ASSERT_TRUE(StartRecording(Settings(640, 480), singleStage));
-    for (int level = 1; level <= 3; ++level) {
+    for (int level = 1; level <= 10; ++level) {
         SCOPED_TRACE(testing::Message() << "level " << level);
         WalkLevel(level);
     }
@@ -102,7 +102,7 @@ TEST_F(DrawPreparationTest, TheConsoleAMessageAndTheMenuOpenedInPlayWerePrepared
 TEST_F(DrawPreparationTest, OnTheGlBackendPlayingBuildsNoProgram)
 {
     ASSERT_TRUE(Start(Settings(320, 240))) << window.lastError();
-    for (int level = 1; level <= 3; ++level) {
+    for (int level = 1; level <= 10; ++level) {
         SCOPED_TRACE(testing::Message() << "level " << level);
         StartLevelDirectly(*engine, level);
         const gfx::PipelineStats loaded = Stats();
