@@ -4,6 +4,7 @@
 #include "game/base/settings.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
+#include "game/input/input_devices.h"
 #include "game/models/model_file.h"
 #include "game/objects/level_objects.h"
 #include "game/render/recording_graphics.h"
@@ -153,6 +154,13 @@ void PlayEngine::StartLevel()
     StartGame(e);
     if (e.map)
         e.map->goalPosition = {100000, 0, 100000}; // the level never ends under the input
+}
+
+void PlayEngine::Poll(const platform::ScriptedFrame& frame)
+{
+    input_.Push(frame);
+    engine_->input->SetTyping(engine_->console.open);
+    engine_->input->PollInput();
 }
 
 void PlayEngine::Step(const platform::ScriptedFrame& frame, uint32_t ms)

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -102,6 +104,12 @@ void WriteDataFolderFile(const std::string& name, std::span<const uint8_t> bytes
         std::abort();
     }
     std::fclose(f);
+}
+
+std::string ReadDataFolderFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 platform::gfx::RecordingDevice& Device()

@@ -37,6 +37,9 @@ std::string ReadGameFile(std::string_view gameName);
 // Writes `bytes` as the file `name` of the data folder itself (for the files the game reads back
 // with its own locking: scores.dat).
 void WriteDataFolderFile(const std::string& name, std::span<const uint8_t> bytes);
+// The bytes of the file `name` of the data folder itself (what a writer of the game wrote there),
+// empty when there is none.
+std::string ReadDataFolderFile(const std::string& name);
 
 // The recording device of the process.
 platform::gfx::RecordingDevice& Device();
@@ -45,6 +48,16 @@ inline std::span<const uint8_t> Bytes(const uint8_t* data, std::size_t size) { r
 inline std::string_view Text(const uint8_t* data, std::size_t size)
 {
     return {reinterpret_cast<const char*>(data), size};
+}
+
+// A hash of the input's size and first 64 bytes, for the targets that pick a variant per input
+// (a buffer layout, a decode) by the input itself, so that it replays the same.
+inline uint32_t InputHash(const uint8_t* data, std::size_t size)
+{
+    uint32_t h = uint32_t(size);
+    for (std::size_t i = 0; i < size && i < 64; ++i)
+        h = h * 31 + data[i];
+    return h;
 }
 
 // A tiny 24-bit BMP of one colour, for the loaders that need a texture file to exist.

@@ -259,6 +259,19 @@ void SetupDialog::ConnectHandlers()
     connect(TrackBar2, &QSlider::valueChanged, this, &SetupDialog::TrackBar2Change);
 }
 
+void SetupDialog::Reopen()
+{
+    // Unchecked one by one (an exclusive group never unchecks its last button), so that checking
+    // the file's preset applies it again as on opening.
+    for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5}) {
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+    Collapse();
+    FormCreate();
+}
+
 void SetupDialog::FormCreate()
 {
     contents_.record = DefaultSetupRecord();

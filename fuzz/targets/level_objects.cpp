@@ -33,12 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     fuzz::PlayEngine& play = fuzz::PlayEngine::Restart(fuzz::Text(data, size));
     Engine& e = play.engine();
     CheckTable(e);
-    for (int frame = 0; frame < 16; ++frame) {
+    // A second of play in frames of 125 ms: the scripts' moves and events run on the game time,
+    // so fewer, longer frames reach as far into them as many short ones.
+    for (int frame = 0; frame < 8; ++frame) {
         platform::ScriptedFrame input;
-        input.Key(frame % 8 < 5 ? dik::kUp : dik::kLeft).Move(frame % 3 == 0 ? 9 : -4, 0);
-        if (frame % 4 == 0)
+        input.Key(frame % 4 < 3 ? dik::kUp : dik::kLeft).Move(frame % 3 == 0 ? 9 : -4, 0);
+        if (frame % 2 == 0)
             input.Button(0);
-        play.Step(input, 60);
+        play.Step(input, 125);
     }
     CheckTable(e);
     FreeObjects(e);

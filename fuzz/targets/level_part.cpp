@@ -1,8 +1,15 @@
 // The files of a level part: the input replaces one of maps\11{level,lightmapdata,bsptree,
 // visibleset,lights}.dat (chosen at build time by BREZAL_FUZZ_PART_FILE) while the others stay
-// those of a small two-room level. The part is loaded the way the game does it and then used the
-// way a frame uses it (leaf search, gather and draw in every buffer layout, segment tests, lights),
-// since the load checks exist to make exactly that safe.
+// those of a base level made in code. The part is then used the way a frame uses it (leaf search,
+// gather and draw in every buffer layout, segment tests, lights), since the load checks exist to
+// make exactly that safe.
+//
+// The level, lightmap and tree files are loaded with the whole part, as the game does: each of
+// them decides what the map keeps of the others (polygons rejected for leaves the tree lacks,
+// lightmaps the polygons name). A PVS or light file depends on nothing but the tree, so the base
+// map is loaded once per process and each input reads only what it replaces: the PVS of its tree
+// (which the map's gather then culls with), or the lights.
+// The PVS target's base is a grid of 8 x 8 rooms, so that its input is a real 64 x 64 leaf table.
 
 #include "fuzz/fuzz_support.h"
 
@@ -16,6 +23,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,25 +36,75 @@ namespace {
 
 constexpr int32_t kLevel = 1;
 constexpr int32_t kPart = 1;
+constexpr std::string_view kInputFile = BREZAL_FUZZ_PART_FILE;
+constexpr bool kPvsInput = kInputFile == "visibleset.dat";
+constexpr bool kLightsInput = kInputFile == "lights.dat";
+constexpr bool kBaseMapKept = kPvsInput || kLightsInput;
 
-std::string PartFileName(const char* kind) { return "maps\\" + std::to_string(kLevel) + std::to_string(kPart) + kind; }
+std::string PartFileName(std::string_view kind)
+{
+    return "maps\\" + std::to_string(kLevel) + std::to_string(kPart) + std::string(kind);
+}
 
-// The two-room part in memory, and its textures; the input's file replaces one of them.
+// Rooms of 200 x 300 x 200 in a grid, one leaf each, open to each other (floors and ceilings in
+// every room, walls around the grid); each room sees the rooms up to two cells away.
+LevelFixture GridFixture(int cells)
+{
+    LevelFixture f;
+    f.textureNames = {"floor", "wall", "ceiling"};
+    constexpr float kSize = 200, kHeight = 300;
+    for (int row = 0; row < cells; ++row)
+        for (int column = 0; column < cells; ++column)
+            f.leaves.push_back({{float(column) * kSize, 0, float(row) * kSize},
+                                {float(column + 1) * kSize, kHeight, float(row + 1) * kSize}});
+    for (uint16_t leaf = 0; leaf < f.leaves.size(); ++leaf) {
+        const LeafBox& box = f.leaves[leaf];
+        f.AddFace({1, box.min.y, box.min.x, box.max.x, box.min.z, box.max.z, +1}, 0, 0, leaf);
+        f.AddFace({1, box.max.y, box.min.x, box.max.x, box.min.z, box.max.z, -1}, 2, 1, leaf);
+        const int row = leaf / cells, column = leaf % cells;
+        if (column == 0)
+            f.AddFace({0, box.min.x, box.min.y, box.max.y, box.min.z, box.max.z, +1}, 1, 1, leaf);
+        if (column == cells - 1)
+            f.AddFace({0, box.max.x, box.min.y, box.max.y, box.min.z, box.max.z, -1}, 1, 1, leaf);
+        if (row == 0)
+            f.AddFace({2, box.min.z, box.min.x, box.max.x, box.min.y, box.max.y, +1}, 1, 1, leaf);
+        if (row == cells - 1)
+            f.AddFace({2, box.max.z, box.min.x, box.max.x, box.min.y, box.max.y, -1}, 1, 1, leaf);
+    }
+    f.SortPolygons();
+    f.BuildTree();
+    const std::size_t leaves = f.leaves.size();
+    f.pvs = std::vector<uint8_t>(leaves * leaves, 0);
+    for (std::size_t from = 0; from < leaves; ++from)
+        for (std::size_t to = 0; to < leaves; ++to) {
+            const int dr = int(from) / cells - int(to) / cells, dc = int(from) % cells - int(to) % cells;
+            (*f.pvs)[from * leaves + to] = std::abs(dr) <= 2 && std::abs(dc) <= 2 ? 1 : 0;
+        }
+    f.AddLightmap({100, 100, 100});
+    f.AddLightmap({180, 180, 180});
+    f.start = {100, 0, 100};
+    f.goal = {cells * 200 - 100, 0, cells * 200 - 100};
+    f.lights = {{2, 100, 250, 100}, {1, 700, 250, 300}, {1, 1500, 250, 1500}};
+    return f;
+}
+
+LevelFixture BaseFixture() { return kPvsInput ? GridFixture(8) : TwoRoomsFixture(); }
+
+// The base part in memory, and its textures; the input's file replaces one of them.
 void WriteBaseLevel()
 {
     static bool written = false;
     if (written)
         return;
-    const LevelFixture fixture = TwoRoomsFixture();
+    const LevelFixture fixture = BaseFixture();
     fuzz::WriteGameFile(PartFileName("level.dat"), fixture.LevelBytes());
     fuzz::WriteGameFile(PartFileName("bsptree.dat"), fixture.TreeBytes());
     fuzz::WriteGameFile(PartFileName("visibleset.dat"), fixture.pvs.value_or(std::vector<uint8_t>{}));
     fuzz::WriteGameFile(PartFileName("lights.dat"), fixture.LightBytes());
     // Lightmap creation dominates a load; the other files are fuzzed faster without lightmaps
     // (the polygons then name lightmaps the part does not have, a case of its own).
-    fuzz::WriteGameFile(PartFileName("lightmapdata.dat"), std::string_view(BREZAL_FUZZ_PART_FILE) == "lightmapdata.dat"
-                                                              ? fixture.LightmapBytes()
-                                                              : std::vector<uint8_t>{});
+    fuzz::WriteGameFile(PartFileName("lightmapdata.dat"),
+                        kInputFile == "lightmapdata.dat" ? fixture.LightmapBytes() : std::vector<uint8_t>{});
     for (const std::string& name : fixture.textureNames)
         fuzz::WriteSmallBmp("Textures\\" + name + ".bmp", 4, 4);
     fuzz::WriteSmallBmp("textura.bmp", 4, 4);
@@ -71,21 +130,38 @@ struct Layout {
 
 Layout LayoutOf(const uint8_t* data, std::size_t size)
 {
-    uint32_t h = uint32_t(size);
-    for (std::size_t i = 0; i < size && i < 64; ++i)
-        h = h * 31 + data[i];
+    const uint32_t h = fuzz::InputHash(data, size);
     return {(h & 1) != 0, (h & 2) != 0, (h & 12) == 0};
 }
 
-// A camera at the start position and at a point the input names, as the frame would place it.
-void UseMap(Map& map, const Layout& layout)
+std::array<Vec3f, 4> Eyes(const Map& map)
 {
-    BspTree& tree = *map.bspTree;
     const Vec3f start{float(map.startPosition[0]), float(map.startPosition[1]), float(map.startPosition[2])};
     const Vec3f goal{float(map.goalPosition[0]), float(map.goalPosition[1]), float(map.goalPosition[2])};
-    const Vec3f eyes[] = {start, goal, {200, 100, 200}, {700, 150, 200}};
+    return {start, goal, Vec3f{200, 100, 200}, Vec3f{700, 150, 200}};
+}
 
-    if (layout.restore) {
+// The lights of the part as the level start reads them, and the PVS and sight tests of their
+// flares from the camera's leaf.
+void UseLights(Map& map)
+{
+    BspTree& tree = *map.bspTree;
+    LightTable lights;
+    LoadLights(lights, tree, kLevel, kPart);
+    CollisionScene scene{tree, {}, kPart};
+    const Vec3f eye = Eyes(map)[0];
+    for (const Light& light : lights.Used()) {
+        tree.LeafSees(map.currentLeaf, light.leaf);
+        SegmentClear(scene, eye, Vec3f{light.x, light.y, light.z}, -1);
+    }
+}
+
+// A camera at the start position and at a point the input names, as the frame would place it.
+void UseView(Map& map, bool restore)
+{
+    BspTree& tree = *map.bspTree;
+    const std::array<Vec3f, 4> eyes = Eyes(map);
+    if (restore) {
         map.ReleaseMapBuffers();
         map.RestoreMapBuffers();
     }
@@ -95,16 +171,23 @@ void UseMap(Map& map, const Layout& layout)
         DrawLevelPasses(map, eye.x, eye.y, eye.z, AllInside());
         tree.PvsRow(map.currentLeaf);
     }
-
     CollisionScene scene{tree, {}, kPart};
     for (const Vec3f& from : eyes)
         for (const Vec3f& to : eyes)
             SegmentClear(scene, from, to, -1);
+}
 
-    LightTable lights;
-    LoadLights(lights, tree, kLevel, kPart);
-    for (const Light& light : lights.Used())
-        tree.LeafSees(map.currentLeaf, light.leaf);
+// The base part, loaded once for the targets whose file depends only on its tree.
+Map& BaseMap()
+{
+    static std::unique_ptr<Map> map = [] {
+        std::unique_ptr<Map> loaded = LoadMap(&fuzz::Device(), kLevel, kPart);
+        if (!loaded || !loaded->bspTree || loaded->bspTree->leafCount() == 0)
+            std::abort(); // the base part is made in code: failing to load it is a fault of its own
+        return loaded;
+    }();
+    map->currentLeaf = map->bspTree->FindLeaf(Eyes(*map)[0]);
+    return *map;
 }
 
 } // namespace
@@ -113,14 +196,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::BeginInput();
     WriteBaseLevel();
-    fuzz::WriteGameFile(PartFileName(BREZAL_FUZZ_PART_FILE), fuzz::Bytes(data, size));
+    if (kBaseMapKept) {
+        Map& map = BaseMap();
+        fuzz::WriteGameFile(PartFileName(kInputFile), fuzz::Bytes(data, size));
+        if (kPvsInput) {
+            map.bspTree->LoadPvs(kLevel, kPart);
+            UseView(map, false);
+        }
+        UseLights(map);
+        return 0;
+    }
+    fuzz::WriteGameFile(PartFileName(kInputFile), fuzz::Bytes(data, size));
     const Layout layout = LayoutOf(data, size);
     ::Setup().dynamicVertexBuffer = layout.dynamicVertices;
     ::Setup().dynamicIndexBuffer = layout.dynamicIndices;
-    {
-        std::unique_ptr<Map> map = LoadMap(&fuzz::Device(), kLevel, kPart);
-        if (map && map->bspTree)
-            UseMap(*map, layout);
+    std::unique_ptr<Map> map = LoadMap(&fuzz::Device(), kLevel, kPart);
+    if (map && map->bspTree) {
+        UseView(*map, layout.restore);
+        UseLights(*map);
     }
     return 0;
 }

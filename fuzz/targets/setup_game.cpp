@@ -4,6 +4,7 @@
 
 #include "fuzz/fuzz_support.h"
 
+#include "common/game_folders.h"
 #include "common/setup_record.h"
 #include "game/base/log.h"
 #include "game/base/settings.h"
@@ -16,6 +17,8 @@
 #include "platform/input.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
@@ -24,8 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     ::Setup() = SetupRecord{};
     ResetLogForTests();
     fuzz::WriteGameFile("setup.dat", fuzz::Bytes(data, size));
+    // A file shorter than the record sends the engine to the settings program, a process started
+    // and waited for per input that then leaves the game unstarted: the reader's verdict is all
+    // such a file reaches.
+    SetupRecord read{};
+    if (!ReadStoredSettings(PlayerPaths{}.setupFile, read))
+        return 0;
+    ResetLogForTests();
+    // The engine reads the file with the sound and music systems off: opening the audio device
+    // (its mixer made and torn down) would be most of each input, and the volumes only scale
+    // what it plays.
+    std::vector<uint8_t> file(data, data + size);
+    file[offsetof(SetupRecord, musicVolume)] = kAudioDisabled;
+    file[offsetof(SetupRecord, soundVolume)] = kAudioDisabled;
+    fuzz::WriteGameFile("setup.dat", file);
 
-    // No audio output in a fuzz run however the file sets the volumes.
     platform::UseManualClock(true);
     {
         platform::ScriptedInputSource input;

@@ -55,8 +55,12 @@ public:
     template <typename T, std::size_t N>
     void operator()(std::array<T, N>& values)
     {
-        for (T& v : values)
-            (*this)(v);
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            in.Bytes(values.data(), N); // pictures and tables: one copy, not one read a byte
+        } else {
+            for (T& v : values)
+                (*this)(v);
+        }
     }
     template <typename T, std::size_t N>
     void operator()(T (&values)[N])
