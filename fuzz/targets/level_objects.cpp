@@ -1,6 +1,6 @@
 // The level's object file Objects\level1.txt, read when the level starts (with the models it
 // names), then played: the objects run their event scripts while the player walks, turns and
-// shoots among them, and the file is read again as the console's mesh switch does.
+// shoots among them, and (for some inputs) the file is read again as the console's mesh switch does.
 
 #include "fuzz/fuzz_play.h"
 #include "fuzz/fuzz_support.h"
@@ -43,9 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         play.Step(input, 125);
     }
     CheckTable(e);
-    FreeObjects(e);
-    LoadLevelObjects(e);
-    CheckTable(e);
-    play.Step({}, 25);
+    // One input in four is read again, as the console's mesh switch does: the same parse over a
+    // table that was played, so it need not run for every input.
+    if (fuzz::InputHash(data, size) % 4 == 0) {
+        FreeObjects(e);
+        LoadLevelObjects(e);
+        CheckTable(e);
+        play.Step({}, 25);
+    }
     return 0;
 }

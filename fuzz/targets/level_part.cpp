@@ -4,14 +4,16 @@
 // gather and draw in every buffer layout, segment tests, lights), since the load checks exist to
 // make exactly that safe.
 //
-// The level, lightmap and tree files are loaded with the whole part, as the game does: each of
-// them decides what the map keeps of the others (polygons rejected for leaves the tree lacks,
-// lightmaps the polygons name). A PVS or light file depends on nothing but the tree, so the base
-// map is loaded once per process and each input reads only what it replaces: the PVS of its tree
-// (which the map's gather then culls with), or the lights.
+// The level and tree files are loaded with the whole part, as the game does: each decides what
+// the map keeps of the other (polygons rejected for leaves the tree lacks). The lightmap, PVS and
+// light files are read after them by functions of their own that depend on the loaded map alone,
+// so the base map is loaded once per process and each input reads only what it replaces: the
+// lightmaps (their runs then follow the polygons), the PVS of the tree (which the map's gather
+// then culls with), or the lights.
 // The PVS target's base is a grid of 8 x 8 rooms, so that its input is a real 64 x 64 leaf table.
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/grid_level.h"
 
 #include "game/base/settings.h"
 #include "game/world/bsp_tree.h"
@@ -39,56 +41,15 @@ constexpr int32_t kPart = 1;
 constexpr std::string_view kInputFile = BREZAL_FUZZ_PART_FILE;
 constexpr bool kPvsInput = kInputFile == "visibleset.dat";
 constexpr bool kLightsInput = kInputFile == "lights.dat";
-constexpr bool kBaseMapKept = kPvsInput || kLightsInput;
+constexpr bool kLightmapInput = kInputFile == "lightmapdata.dat";
+constexpr bool kBaseMapKept = kPvsInput || kLightsInput || kLightmapInput;
 
 std::string PartFileName(std::string_view kind)
 {
     return "maps\\" + std::to_string(kLevel) + std::to_string(kPart) + std::string(kind);
 }
 
-// Rooms of 200 x 300 x 200 in a grid, one leaf each, open to each other (floors and ceilings in
-// every room, walls around the grid); each room sees the rooms up to two cells away.
-LevelFixture GridFixture(int cells)
-{
-    LevelFixture f;
-    f.textureNames = {"floor", "wall", "ceiling"};
-    constexpr float kSize = 200, kHeight = 300;
-    for (int row = 0; row < cells; ++row)
-        for (int column = 0; column < cells; ++column)
-            f.leaves.push_back({{float(column) * kSize, 0, float(row) * kSize},
-                                {float(column + 1) * kSize, kHeight, float(row + 1) * kSize}});
-    for (uint16_t leaf = 0; leaf < f.leaves.size(); ++leaf) {
-        const LeafBox& box = f.leaves[leaf];
-        f.AddFace({1, box.min.y, box.min.x, box.max.x, box.min.z, box.max.z, +1}, 0, 0, leaf);
-        f.AddFace({1, box.max.y, box.min.x, box.max.x, box.min.z, box.max.z, -1}, 2, 1, leaf);
-        const int row = leaf / cells, column = leaf % cells;
-        if (column == 0)
-            f.AddFace({0, box.min.x, box.min.y, box.max.y, box.min.z, box.max.z, +1}, 1, 1, leaf);
-        if (column == cells - 1)
-            f.AddFace({0, box.max.x, box.min.y, box.max.y, box.min.z, box.max.z, -1}, 1, 1, leaf);
-        if (row == 0)
-            f.AddFace({2, box.min.z, box.min.x, box.max.x, box.min.y, box.max.y, +1}, 1, 1, leaf);
-        if (row == cells - 1)
-            f.AddFace({2, box.max.z, box.min.x, box.max.x, box.min.y, box.max.y, -1}, 1, 1, leaf);
-    }
-    f.SortPolygons();
-    f.BuildTree();
-    const std::size_t leaves = f.leaves.size();
-    f.pvs = std::vector<uint8_t>(leaves * leaves, 0);
-    for (std::size_t from = 0; from < leaves; ++from)
-        for (std::size_t to = 0; to < leaves; ++to) {
-            const int dr = int(from) / cells - int(to) / cells, dc = int(from) % cells - int(to) % cells;
-            (*f.pvs)[from * leaves + to] = std::abs(dr) <= 2 && std::abs(dc) <= 2 ? 1 : 0;
-        }
-    f.AddLightmap({100, 100, 100});
-    f.AddLightmap({180, 180, 180});
-    f.start = {100, 0, 100};
-    f.goal = {cells * 200 - 100, 0, cells * 200 - 100};
-    f.lights = {{2, 100, 250, 100}, {1, 700, 250, 300}, {1, 1500, 250, 1500}};
-    return f;
-}
-
-LevelFixture BaseFixture() { return kPvsInput ? GridFixture(8) : TwoRoomsFixture(); }
+LevelFixture BaseFixture() { return kPvsInput ? fuzz::GridFixture(8) : TwoRoomsFixture(); }
 
 // The base part in memory, and its textures; the input's file replaces one of them.
 void WriteBaseLevel()
@@ -199,10 +160,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (kBaseMapKept) {
         Map& map = BaseMap();
         fuzz::WriteGameFile(PartFileName(kInputFile), fuzz::Bytes(data, size));
-        if (kPvsInput) {
+        if (kPvsInput)
             map.bspTree->LoadPvs(kLevel, kPart);
+        if (kLightmapInput)
+            map.LoadLightmaps();
+        if (kPvsInput || kLightmapInput)
             UseView(map, false);
-        }
         UseLights(map);
         return 0;
     }
