@@ -129,7 +129,7 @@ PlayEngine::PlayEngine()
     EngineServices services;
     services.input = &input_;
     services.setupProgram = "/nonexistent/brezal-setup";
-    services.graphics = RecordingGraphicsSystemFactory();
+    services.graphics = RecordingGraphicsSystemFactory(fuzz::DeviceOptions());
     engine_ = std::make_unique<Engine>(services);
     if (!InitEngine(*engine_))
         std::abort(); // the fixture data folder is complete: a failed start is a fault of its own
@@ -167,10 +167,7 @@ void PlayEngine::Step(const platform::ScriptedFrame& frame, uint32_t ms)
 {
     platform::AdvanceManualClock(ms);
     input_.Push(frame);
-    RunLoopPass(*engine_);
-    // What the frame drew is not looked at: the recording would only grow.
-    if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(engine_->gfx.device.get()))
-        recording->ClearCalls();
+    RunLoopPass(*engine_); // what the frame drew is not kept (fuzz::DeviceOptions)
 }
 
 } // namespace fuzz

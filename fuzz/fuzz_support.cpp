@@ -83,7 +83,6 @@ void BeginInput(Reads reads)
     log.clear();
     ResetLogForTests();
     LogBegin();
-    Device().ClearCalls();
 }
 
 void WriteGameFile(std::string_view gameName, std::span<const uint8_t> bytes) { Files().Put(gameName, bytes); }
@@ -112,9 +111,16 @@ std::string ReadDataFolderFile(const std::string& name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+platform::gfx::RecordingOptions DeviceOptions()
+{
+    platform::gfx::RecordingOptions options;
+    options.keepCalls = false;
+    return options;
+}
+
 platform::gfx::RecordingDevice& Device()
 {
-    static auto device = platform::gfx::CreateRecordingDevice({});
+    static auto device = platform::gfx::CreateRecordingDevice({}, DeviceOptions());
     return *device;
 }
 

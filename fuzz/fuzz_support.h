@@ -19,7 +19,7 @@ namespace fuzz {
 
 // Enters the process's data folder and puts the memory files and the memory log in place (on
 // the first call), resets the settings to the fuzz defaults (errors and warnings logged, sound
-// and music off), empties the log and starts it again, and forgets the device's recorded calls.
+// and music off), and empties the log and starts it again.
 // With Reads::AlsoDataFolder, names not in memory are read from the data folder (the files the
 // game writes and reads back: converted models, scores.dat); otherwise they are missing.
 enum class Reads { MemoryOnly, AlsoDataFolder };
@@ -40,6 +40,10 @@ void WriteDataFolderFile(const std::string& name, std::span<const uint8_t> bytes
 // The bytes of the file `name` of the data folder itself (what a writer of the game wrote there),
 // empty when there is none.
 std::string ReadDataFolderFile(const std::string& name);
+
+// The options of every recording device of the targets: no call is kept (none is looked at, and
+// keeping each with a copy of the state was a good part of every frame).
+platform::gfx::RecordingOptions DeviceOptions();
 
 // The recording device of the process.
 platform::gfx::RecordingDevice& Device();

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         EngineServices services;
         services.input = &input;
         services.setupProgram = "/nonexistent/brezal-setup";
-        services.graphics = RecordingGraphicsSystemFactory();
+        services.graphics = RecordingGraphicsSystemFactory(fuzz::DeviceOptions());
         Engine engine(services);
         if (InitEngine(engine)) {
             BeginGameLoop(engine);
@@ -57,9 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 input.Push({});
                 if (!RunLoopPass(engine))
                     break;
-                // What the frame drew is not looked at: the recording would only grow.
-                if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(engine.gfx.device.get()))
-                    recording->ClearCalls();
             }
         }
     }

@@ -207,9 +207,9 @@ private:
 
 class RecordingDeviceImpl final : public RecordingDevice {
 public:
-    RecordingDeviceImpl(const Caps& caps, const PresentParameters& params)
+    RecordingDeviceImpl(const Caps& caps, const PresentParameters& params, bool keepCalls)
         : tracker_(std::make_shared<ResourceTracker>()), store_(std::make_shared<BufferStore>()),
-          core_(this, tracker_, caps, params)
+          core_(this, tracker_, caps, params), keepCalls_(keepCalls)
     {}
 
     const std::vector<RecordedCall>& calls() const override { return calls_; }
@@ -219,6 +219,8 @@ public:
     void Record(CallKind kind, const void* object, Result r, std::initializer_list<uint32_t> args,
                 std::initializer_list<float> fargs = {})
     {
+        if (!keepCalls_)
+            return;
         RecordedCall call;
         call.kind = kind;
         call.object = object;
@@ -409,6 +411,7 @@ private:
     TrackerPtr tracker_;
     StorePtr store_;
     RecordingCore core_;
+    bool keepCalls_ = true;
     std::vector<RecordedCall> calls_;
 };
 
@@ -528,7 +531,7 @@ std::unique_ptr<RecordingDevice> CreateRecordingDevice(const PresentParameters& 
         p = PresentParameters{};
         NormalizePresentParameters(&p, 640, 480, 8192);
     }
-    return std::make_unique<RecordingDeviceImpl>(RecordingCaps(options), p);
+    return std::make_unique<RecordingDeviceImpl>(RecordingCaps(options), p, options.keepCalls);
 }
 
 } // namespace platform::gfx

@@ -81,6 +81,7 @@ struct RecordingOptions {
     bool addSigned2x = true;            // false: no add signed 2x in the op caps
     uint32_t desktopWidth = 1024;       // the desktop the system reports (and its mode list)
     uint32_t desktopHeight = 768;
+    bool keepCalls = true; // false: no call is kept (calls() stays empty), for runs that never look
 };
 
 class RecordingDevice : public Device {

@@ -56,6 +56,24 @@ TEST_F(RecordingTest, DrawsRecordTheStateTheyRanWith)
     EXPECT_FLOAT_EQ(draw.state.transform(TransformState::World).m[3][1], -4.0f);
 }
 
+// Without kept calls (the fuzz targets' devices) the device checks and tracks state all the same.
+TEST(RecordingOptions, ADeviceThatKeepsNoCallsStillChecksAndTracksState)
+{
+    RecordingOptions options;
+    options.keepCalls = false;
+    auto device = CreateRecordingDevice(Params(), options);
+    VertexBufferPtr vb;
+    ASSERT_EQ(device->CreateVertexBuffer(24 * 4, UsageWriteOnly, kFvfSprite, Pool::Default, &vb), Result::Ok);
+    device->SetStreamSource(0, vb.get(), 24);
+    device->SetVertexFormat(kFvfSprite);
+    device->SetRenderState(RenderState::SrcBlend, BlendSrcColor);
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 3, 2), Result::InvalidCall); // past the buffer
+    EXPECT_TRUE(device->calls().empty());
+    EXPECT_EQ(device->state().rs(RenderState::SrcBlend), uint32_t(BlendSrcColor));
+    EXPECT_EQ(device->state().streamSource, vb.get());
+}
+
 TEST_F(RecordingTest, ANewDeviceStartsWithTheClassicDefaults)
 {
     const StateSnapshot s = device_->state();
