@@ -49,6 +49,21 @@ void LevelSeeds(const std::string& name, const LevelFixture& f)
     Seed("lights", name, f.LightBytes());
 }
 
+// Trees of one chain of nodes whose planes every point lies in front of: deeper than a leaf
+// search goes (100 steps), and deeper than a tree may be at all (past 2048 levels).
+void ChainTreeSeeds()
+{
+    for (int length : {150, 2100}) {
+        LevelFixture f = TwoRoomsFixture();
+        f.nodes.clear();
+        for (int i = 0; i < length; ++i) {
+            const bool last = i == length - 1;
+            f.nodes.push_back(BspNode{uint8_t(last ? 1 : 0), last ? 0 : i + 1, -1, Plane{0, 0, 0, 1}});
+        }
+        Seed("bsp", "chain" + std::to_string(length), f.TreeBytes());
+    }
+}
+
 std::vector<uint8_t> ModelBytes(int phases)
 {
     ModelFileImage image;
@@ -191,6 +206,7 @@ int main(int argc, char** argv)
     LevelSeeds("box_room", BoxRoomFixture());
     LevelSeeds("two_rooms", TwoRoomsFixture());
     LevelSeeds("grid", fuzz::GridFixture(8)); // the PVS target's own part: a 64 x 64 leaf table
+    ChainTreeSeeds();
 
     Seed("model_file", "one_phase", ModelBytes(1));
     Seed("model_file", "three_phases", ModelBytes(3));
