@@ -17,6 +17,7 @@
 #include "tests/world/level_fixture.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -190,6 +191,10 @@ void SavedGameSeeds()
     std::vector<uint8_t> body{1};
     body.insert(body.end(), file.begin() + std::ptrdiff_t(kSaveHeaderBytes), file.end());
     Seed("saved_game", "guards_body", body);
+    // A HUD message without its terminator, sealed so that it passes the checksum.
+    auto unterminated = std::make_unique<SavedGame>(*saved);
+    std::memset(unterminated->progress.hud.message, 'A', sizeof unterminated->progress.hud.message);
+    Seed("saved_game", "unterminated_message", EncodeSavedGame(*unterminated));
 }
 
 } // namespace
@@ -257,6 +262,13 @@ int main(int argc, char** argv)
     WriteJpgFile((scratch / "a.jpg").string(), 16, 8, Rgb{10, 200, 10});
     Seed("image", "small.bmp", FileBytes(scratch / "a.bmp"));
     Seed("image", "small.jpg", FileBytes(scratch / "a.jpg"));
+    // A bitmap with the 12-byte OS/2 header: one 24-bit pixel, its row padded to four bytes.
+    ByteWriter os2;
+    os2.Put('B'), os2.Put('M'), os2.Put(uint32_t(30)), os2.Put(uint32_t(0)), os2.Put(uint32_t(26));
+    os2.Put(uint32_t(12)), os2.Put(uint16_t(1)), os2.Put(uint16_t(1)), os2.Put(uint16_t(1)), os2.Put(uint16_t(24));
+    os2.Put(uint8_t(10)), os2.Put(uint8_t(20)), os2.Put(uint8_t(30)), os2.Put(uint8_t(0));
+    Seed("image", "os2.bmp", os2.bytes);
+    Seed("image", "os2_cut.bmp", std::vector<uint8_t>(os2.bytes.begin(), os2.bytes.begin() + 22));
     std::filesystem::remove_all(scratch);
     return 0;
 }

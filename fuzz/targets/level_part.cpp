@@ -80,19 +80,20 @@ std::array<Plane, 6> AllInside()
     return planes;
 }
 
-// The buffer layout of the load (the four kinds over the inputs, chosen by the input itself so
-// that it replays the same): the level buffers are as large as a level can be, so making them
-// once per input rather than once per layout is what keeps the target fast.
+// The buffer layout and texture detail of the load (all kinds over the inputs, chosen by the input
+// itself so that it replays the same): the level buffers are as large as a level can be, so
+// making them once per input rather than once per layout is what keeps the target fast.
 struct Layout {
     bool dynamicVertices;
     bool dynamicIndices;
-    bool restore; // the buffers released and made again, as after a device reset
+    bool restore;          // the buffers released and made again, as after a device reset
+    uint8_t textureDetail; // the textures at full, half or quarter size
 };
 
 Layout LayoutOf(const uint8_t* data, std::size_t size)
 {
     const uint32_t h = fuzz::InputHash(data, size);
-    return {(h & 1) != 0, (h & 2) != 0, (h & 12) == 0};
+    return {(h & 1) != 0, (h & 2) != 0, (h & 12) == 0, uint8_t((h >> 4) % 3)};
 }
 
 std::array<Vec3f, 4> Eyes(const Map& map)
@@ -173,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const Layout layout = LayoutOf(data, size);
     ::Setup().dynamicVertexBuffer = layout.dynamicVertices;
     ::Setup().dynamicIndexBuffer = layout.dynamicIndices;
+    ::Setup().textureDetail = layout.textureDetail;
     std::unique_ptr<Map> map = LoadMap(&fuzz::Device(), kLevel, kPart);
     if (map && map->bspTree) {
         UseView(*map, layout.restore);
