@@ -48,6 +48,10 @@ void EnterDataFolder()
         std::abort();
     }
     entered = true;
+    // The folders the game writes into (the console appends to Objects\level<n>.txt and saves
+    // the PVS into maps\); what it writes is never read back over the files in memory.
+    std::filesystem::create_directories("Objects", ec);
+    std::filesystem::create_directories("maps", ec);
     static const std::string folder = name.data();
     if (std::getenv("BREZAL_FUZZ_KEEP")) { // keep the data folder and its log for a look
         std::fprintf(stderr, "brezal fuzz: data folder %s\n", folder.c_str());

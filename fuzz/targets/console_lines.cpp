@@ -35,6 +35,8 @@ void CheckConsole(const ConsoleState& c)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::BeginInput();
+    // What the editing commands appended for the input before goes (Restart puts the file back).
+    fuzz::RemoveGameFile("Objects\\level1.txt");
     fuzz::PlayEngine& play = fuzz::PlayEngine::Restart(
         "objekt 0 1\n  key 200 0 200\n  key 300 0 300\nend\nobjekt 1 2\n  key 700 0 200\nend\n");
     Engine& e = play.engine();
