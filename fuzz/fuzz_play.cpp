@@ -4,6 +4,7 @@
 #include "game/base/settings.h"
 #include "game/core/game_loop.h"
 #include "game/core/game_start.h"
+#include "game/input/input_devices.h"
 #include "game/models/model_file.h"
 #include "game/objects/level_objects.h"
 #include "game/render/recording_graphics.h"
@@ -128,7 +129,7 @@ PlayEngine::PlayEngine()
     EngineServices services;
     services.input = &input_;
     services.setupProgram = "/nonexistent/brezal-setup";
-    services.graphics = RecordingGraphicsSystemFactory();
+    services.graphics = RecordingGraphicsSystemFactory(fuzz::DeviceOptions());
     engine_ = std::make_unique<Engine>(services);
     if (!InitEngine(*engine_))
         std::abort(); // the fixture data folder is complete: a failed start is a fault of its own
@@ -155,14 +156,18 @@ void PlayEngine::StartLevel()
         e.map->goalPosition = {100000, 0, 100000}; // the level never ends under the input
 }
 
+void PlayEngine::Poll(const platform::ScriptedFrame& frame)
+{
+    input_.Push(frame);
+    engine_->input->SetTyping(engine_->console.open);
+    engine_->input->PollInput();
+}
+
 void PlayEngine::Step(const platform::ScriptedFrame& frame, uint32_t ms)
 {
     platform::AdvanceManualClock(ms);
     input_.Push(frame);
-    RunLoopPass(*engine_);
-    // What the frame drew is not looked at: the recording would only grow.
-    if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(engine_->gfx.device.get()))
-        recording->ClearCalls();
+    RunLoopPass(*engine_); // what the frame drew is not kept (fuzz::DeviceOptions)
 }
 
 } // namespace fuzz

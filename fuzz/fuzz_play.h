@@ -30,6 +30,9 @@ public:
     Engine& engine() { return *engine_; }
     // One pass of the main loop `ms` after the previous one with `frame` as keyboard and mouse.
     void Step(const platform::ScriptedFrame& frame = {}, uint32_t ms = 20);
+    // Only the input poll of a pass, with `frame` as keyboard and mouse: what a reader of the keys
+    // (the console) sees next, without a frame.
+    void Poll(const platform::ScriptedFrame& frame = {});
 
 private:
     PlayEngine();

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -46,6 +48,10 @@ void EnterDataFolder()
         std::abort();
     }
     entered = true;
+    // The folders the game writes into (the console appends to Objects\level<n>.txt and saves
+    // the PVS into maps\); what it writes is never read back over the files in memory.
+    std::filesystem::create_directories("Objects", ec);
+    std::filesystem::create_directories("maps", ec);
     static const std::string folder = name.data();
     if (std::getenv("BREZAL_FUZZ_KEEP")) { // keep the data folder and its log for a look
         std::fprintf(stderr, "brezal fuzz: data folder %s\n", folder.c_str());
@@ -81,7 +87,6 @@ void BeginInput(Reads reads)
     log.clear();
     ResetLogForTests();
     LogBegin();
-    Device().ClearCalls();
 }
 
 void WriteGameFile(std::string_view gameName, std::span<const uint8_t> bytes) { Files().Put(gameName, bytes); }
@@ -104,9 +109,22 @@ void WriteDataFolderFile(const std::string& name, std::span<const uint8_t> bytes
     std::fclose(f);
 }
 
+std::string ReadDataFolderFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+platform::gfx::RecordingOptions DeviceOptions()
+{
+    platform::gfx::RecordingOptions options;
+    options.keepCalls = false;
+    return options;
+}
+
 platform::gfx::RecordingDevice& Device()
 {
-    static auto device = platform::gfx::CreateRecordingDevice({});
+    static auto device = platform::gfx::CreateRecordingDevice({}, DeviceOptions());
     return *device;
 }
 

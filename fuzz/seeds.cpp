@@ -6,15 +6,18 @@
 #include "common/setup_record.h"
 #include "fuzz/fuzz_play.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/grid_level.h"
 #include "game/models/model_file.h"
 #include "game/save/save_file.h"
 #include "game/save/save_game.h"
 #include "game/save/saved_game.h"
 #include "game/ui/font.h"
 #include "platform/key_codes.h"
+#include "tests/objects/x_file_fixture.h"
 #include "tests/world/level_fixture.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -47,6 +50,21 @@ void LevelSeeds(const std::string& name, const LevelFixture& f)
     Seed("lights", name, f.LightBytes());
 }
 
+// Trees of one chain of nodes whose planes every point lies in front of: deeper than a leaf
+// search goes (100 steps), and deeper than a tree may be at all (past 2048 levels).
+void ChainTreeSeeds()
+{
+    for (int length : {150, 2100}) {
+        LevelFixture f = TwoRoomsFixture();
+        f.nodes.clear();
+        for (int i = 0; i < length; ++i) {
+            const bool last = i == length - 1;
+            f.nodes.push_back(BspNode{uint8_t(last ? 1 : 0), last ? 0 : i + 1, -1, Plane{0, 0, 0, 1}});
+        }
+        Seed("bsp", "chain" + std::to_string(length), f.TreeBytes());
+    }
+}
+
 std::vector<uint8_t> ModelBytes(int phases)
 {
     ModelFileImage image;
@@ -56,6 +74,60 @@ std::vector<uint8_t> ModelBytes(int phases)
         image.phases.push_back(
             {ModelVertex{0, 0, 0, 10, 0}, ModelVertex{50, 1, 0, 10, 2}, ModelVertex{0, 0, 1, 10, 4}});
     return EncodeModelFile(image);
+}
+
+// A mesh of every part the reader knows in the binary encoding: a template, the header, a frame
+// with its matrix and a child frame, a mesh of a quad and a triangle with normals, texture
+// coordinates and a material with its texture, and an object the reader skips.
+std::vector<uint8_t> BinaryMesh(const char* header)
+{
+    BinaryX x(header);
+    x.U16(31), x.Name("Vector"), x.Open(), x.Guid();
+    for (const char* field : {"x", "y", "z"})
+        x.U16(42), x.Name(field), x.U16(20);
+    x.Close();
+    x.Name("Header"), x.Open(), x.Ints({1, 0, 1}), x.Close();
+    x.Name("Frame"), x.Name("Root"), x.Open();
+    x.Name("FrameTransformMatrix"), x.Open(), x.Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1}), x.Close();
+    x.Name("Frame"), x.Name("Body"), x.Open();
+    x.Name("FrameTransformMatrix"), x.Open(), x.Floats({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}), x.Close();
+    x.Name("Mesh"), x.Name("Shape"), x.Open();
+    x.Ints({5});
+    x.Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 2, 1});
+    x.Ints({2, 4, 0, 1, 2, 3, 3, 1, 4, 2});
+    x.Name("MeshNormals"), x.Open(), x.Ints({2}), x.Floats({0, 0, 1, 0, 0.6f, 0.8f});
+    x.Ints({2, 4, 0, 0, 0, 0, 3, 1, 1, 1}), x.Close();
+    x.Name("MeshTextureCoords"), x.Open(), x.Ints({5}), x.Floats({0, 1, 1, 1, 1, 0, 0, 0, 0.5f, 0.5f}), x.Close();
+    x.Name("MeshMaterialList"), x.Open(), x.Ints({1, 2, 0, 0});
+    x.Name("Material"), x.Open(), x.Floats({1, 1, 1, 1, 8, 0, 0, 0, 0, 0, 0});
+    x.Name("TextureFilename"), x.Open(), x.String("object1.bmp"), x.Close();
+    x.Close(), x.Close(); // Material, MeshMaterialList
+    x.Close();            // Mesh
+    x.Close();            // Body
+    x.Name("AnimationSet"), x.Open(), x.Ints({7}), x.Close();
+    x.Close(); // Root
+    return x.b;
+}
+
+// The .x seeds: a text mesh, the binary mesh with 32- and 64-bit floats, and the text and binary
+// forms compressed, in one block and in blocks small enough that each refers back into the ones
+// before it.
+void XMeshSeeds()
+{
+    const std::string text =
+        "xof 0303txt 0032\nFrame Root {\n FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, "
+        "0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }\n Mesh {\n  4;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  "
+        "1.0;1.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  4;0,1,2,3;;\n  MeshNormals { 1; 0.0;0.0;1.0;; 1; "
+        "4;0,0,0,0;; }\n  MeshTextureCoords { 4; 0.0;0.0;, 1.0;0.0;, 1.0;1.0;, 0.0;1.0;; }\n }\n}\n";
+    const std::vector<uint8_t> textFile(text.begin(), text.end());
+    const std::vector<uint8_t> binary = BinaryMesh("xof 0303bin 0032");
+    Seed("x_mesh", "triangle.x", textFile);
+    Seed("x_mesh", "binary.x", binary);
+    Seed("x_mesh", "binary64.x", BinaryMesh("xof 0303bin 0064"));
+    Seed("x_mesh", "bzip.x", CompressX(binary, "bzip", 32768));
+    Seed("x_mesh", "bzip_blocks.x", CompressX(binary, "bzip", 96));
+    Seed("x_mesh", "tzip.x", CompressX(textFile, "tzip", 32768));
+    Seed("x_mesh", "tzip_blocks.x", CompressX(textFile, "tzip", 64));
 }
 
 std::vector<uint8_t> FontBytes()
@@ -119,6 +191,10 @@ void SavedGameSeeds()
     std::vector<uint8_t> body{1};
     body.insert(body.end(), file.begin() + std::ptrdiff_t(kSaveHeaderBytes), file.end());
     Seed("saved_game", "guards_body", body);
+    // A HUD message without its terminator, sealed so that it passes the checksum.
+    auto unterminated = std::make_unique<SavedGame>(*saved);
+    std::memset(unterminated->progress.hud.message, 'A', sizeof unterminated->progress.hud.message);
+    Seed("saved_game", "unterminated_message", EncodeSavedGame(*unterminated));
 }
 
 } // namespace
@@ -134,15 +210,13 @@ int main(int argc, char** argv)
     SavedGameSeeds();
     LevelSeeds("box_room", BoxRoomFixture());
     LevelSeeds("two_rooms", TwoRoomsFixture());
+    LevelSeeds("grid", fuzz::GridFixture(8)); // the PVS target's own part: a 64 x 64 leaf table
+    ChainTreeSeeds();
 
     Seed("model_file", "one_phase", ModelBytes(1));
     Seed("model_file", "three_phases", ModelBytes(3));
 
-    Seed("x_mesh", "triangle.x",
-         std::string("xof 0303txt 0032\nFrame Root {\n FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, "
-                     "0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }\n Mesh {\n  4;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  "
-                     "1.0;1.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  4;0,1,2,3;;\n  MeshNormals { 1; 0.0;0.0;1.0;; 1; "
-                     "4;0,0,0,0;; }\n  MeshTextureCoords { 4; 0.0;0.0;, 1.0;0.0;, 1.0;1.0;, 0.0;1.0;; }\n }\n}\n"));
+    XMeshSeeds();
 
     Seed("font", "grid.fnt", FontBytes());
 
@@ -188,6 +262,13 @@ int main(int argc, char** argv)
     WriteJpgFile((scratch / "a.jpg").string(), 16, 8, Rgb{10, 200, 10});
     Seed("image", "small.bmp", FileBytes(scratch / "a.bmp"));
     Seed("image", "small.jpg", FileBytes(scratch / "a.jpg"));
+    // A bitmap with the 12-byte OS/2 header: one 24-bit pixel, its row padded to four bytes.
+    ByteWriter os2;
+    os2.Put('B'), os2.Put('M'), os2.Put(uint32_t(30)), os2.Put(uint32_t(0)), os2.Put(uint32_t(26));
+    os2.Put(uint32_t(12)), os2.Put(uint16_t(1)), os2.Put(uint16_t(1)), os2.Put(uint16_t(1)), os2.Put(uint16_t(24));
+    os2.Put(uint8_t(10)), os2.Put(uint8_t(20)), os2.Put(uint8_t(30)), os2.Put(uint8_t(0));
+    Seed("image", "os2.bmp", os2.bytes);
+    Seed("image", "os2_cut.bmp", std::vector<uint8_t>(os2.bytes.begin(), os2.bytes.begin() + 22));
     std::filesystem::remove_all(scratch);
     return 0;
 }

@@ -11,17 +11,20 @@ const MemoryFiles* memoryFiles = nullptr;
 bool memoryAlone = false; // names not in memoryFiles are missing
 
 // The key of a name in a MemoryFiles set: '/' separators, ASCII lower case, no leading "./".
-std::string Folded(std::string_view name)
+char FoldedChar(char c) { return c == '\\' ? '/' : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+std::string_view WithoutDotPrefix(std::string_view name)
 {
     while (name.size() >= 2 && name[0] == '.' && (name[1] == '/' || name[1] == '\\'))
         name.remove_prefix(2);
-    std::string key(name);
-    for (char& c : key) {
-        if (c == '\\')
-            c = '/';
-        else if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
+    return name;
+}
+
+std::string Folded(std::string_view name)
+{
+    std::string key(WithoutDotPrefix(name));
+    for (char& c : key)
+        c = FoldedChar(c);
     return key;
 }
 
@@ -157,7 +160,16 @@ void MemoryFiles::Remove(std::string_view gameName)
 
 const std::vector<uint8_t>* MemoryFiles::Find(std::string_view name) const
 {
-    auto it = files_.find(Folded(name));
+    // Looked up for every file the loaders open: the key of a usual name is folded on the stack.
+    name = WithoutDotPrefix(name);
+    char key[256];
+    if (name.size() > sizeof key) {
+        auto it = files_.find(Folded(name));
+        return it == files_.end() ? nullptr : &it->second;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i)
+        key[i] = FoldedChar(name[i]);
+    auto it = files_.find(std::string_view(key, name.size()));
     return it == files_.end() ? nullptr : &it->second;
 }
 

@@ -259,6 +259,24 @@ void SetupDialog::ConnectHandlers()
     connect(TrackBar2, &QSlider::valueChanged, this, &SetupDialog::TrackBar2Change);
 }
 
+void SetupDialog::Reopen()
+{
+    // Back to the choice a new dialog starts from (the manual one, not yet acted on) before the
+    // file is read: the presets unchecked one by one (an exclusive group never unchecks its last
+    // button), so that checking the file's preset applies it again as on opening.
+    for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+    {
+        const QSignalBlocker quiet(RadioButton5);
+        RadioButton5->setChecked(true);
+    }
+    Collapse();
+    FormCreate();
+}
+
 void SetupDialog::FormCreate()
 {
     contents_.record = DefaultSetupRecord();

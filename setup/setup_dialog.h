@@ -36,6 +36,10 @@ public:
     // Collapsed 162 x 321, expanded 465 x 537 (client area).
     bool expanded() const { return width() > kExpandedAbove; }
 
+    // Reads the file again and shows it as a dialog opened on it does (collapsed, no detail
+    // chosen but the file's), so that one dialog can show many files.
+    void Reopen();
+
 private:
     static constexpr int kExpandedAbove = 200;
 

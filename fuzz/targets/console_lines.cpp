@@ -1,10 +1,14 @@
 // Console command lines: each line of the input (at most 24, each cut to the 49 characters the
 // input line holds, any bytes) is put into the open console's input line and entered with Return
 // while level 1 is played, so every command runs with its replies and its effects on the engine.
+// The console reads Return from the input poll of a pass; the lines are entered poll by poll, and
+// the frames that show their effects run after every few lines and at the end (a frame per line
+// would be most of the run, and a command's effect lasts until the frames see it).
 
 #include "fuzz/fuzz_play.h"
 #include "fuzz/fuzz_support.h"
 
+#include "game/ui/console.h"
 #include "game/ui/console_state.h"
 #include "platform/key_codes.h"
 
@@ -15,6 +19,7 @@
 namespace {
 
 constexpr int kMaxLines = 24;
+constexpr int kLinesPerFrame = 4;
 
 void CheckConsole(const ConsoleState& c)
 {
@@ -30,6 +35,8 @@ void CheckConsole(const ConsoleState& c)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::BeginInput();
+    // What the editing commands appended for the input before goes (Restart puts the file back).
+    fuzz::RemoveGameFile("Objects\\level1.txt");
     fuzz::PlayEngine& play = fuzz::PlayEngine::Restart(
         "objekt 0 1\n  key 200 0 200\n  key 300 0 300\nend\nobjekt 1 2\n  key 700 0 200\nend\n");
     Engine& e = play.engine();
@@ -42,13 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             break; // a command ended the level (or the game): nothing more is typed
         if (!e.console.open) {
             play.Step(platform::ScriptedFrame{}.Key(dik::kGrave));
-            play.Step();
+            play.Poll();
         }
         std::memset(e.console.input, 0, sizeof e.console.input);
         std::memcpy(e.console.input, line.data(), line.size());
-        play.Step(platform::ScriptedFrame{}.Key(dik::kReturn));
-        play.Step();
+        play.Poll(platform::ScriptedFrame{}.Key(dik::kReturn));
+        UpdateConsole(e);
+        play.Poll(); // Return let go, so that the next line's press is a new one
         CheckConsole(e.console);
+        if (n % kLinesPerFrame == kLinesPerFrame - 1)
+            play.Step();
     }
+    play.Step();
+    play.Step();
+    CheckConsole(e.console);
     return 0;
 }

@@ -23,9 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     fuzz::WriteGameFile("Objects\\particles.txt", particles);
     fuzz::WriteGameFile("Objects\\effects.txt", effects);
 
+    // The effects detail the definitions are read for: low or high (each input is read for one,
+    // chosen by its bytes so that it replays the same).
+    const uint32_t h = fuzz::InputHash(data, size);
     platform::gfx::RecordingDevice* device = &fuzz::Device();
-    for (uint8_t level : {uint8_t(1), uint8_t(2)}) {
-        ::Setup().effectsLevel = level;
+    {
+        ::Setup().effectsLevel = uint8_t(1 + (h & 1));
         EffectSystem system(device, nullptr);
         system.LoadEffects();
         for (int effect = 0; effect < 21; ++effect)

@@ -1,6 +1,7 @@
-// Image files as the game loads them: the header information, the decode, and a texture made at
-// the file's size, resized with a colour key (as models and panels ask) or as a single level
-// (one of the three per input, chosen by the input so that it replays the same).
+// Image files as the game loads them: the header information, then one of the decodes (chosen by
+// the input so that it replays the same): the picture as the menu and screenshots read it, or a
+// texture made at the file's size, resized with a colour key (as models and panels ask) or as a
+// single level. Each decode reads and checks the whole file again, so one per input is enough.
 
 #include "fuzz/fuzz_support.h"
 
@@ -16,20 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     std::string error;
     if (!platform::image::GetImageInfo(path, &info, &error))
         return 0;
-    platform::gfx::ImageSurface surface;
-    platform::image::LoadImageFile(path, &surface, &error);
 
-    platform::gfx::RecordingDevice* device = &fuzz::Device();
+    const uint32_t h = fuzz::InputHash(data, size);
+    if (h % 4 == 3) {
+        platform::gfx::ImageSurface surface;
+        platform::image::LoadImageFile(path, &surface, &error);
+        return 0;
+    }
     platform::image::TextureLoad loads[3];
     loads[1].width = 64;
     loads[1].height = 32;
     loads[1].colorKey = 0xFF000000;
     loads[1].format = platform::gfx::Format::R5G6B5;
     loads[2].mipLevels = 1;
-    uint32_t h = uint32_t(size);
-    for (std::size_t i = 0; i < size && i < 64; ++i)
-        h = h * 31 + data[i];
     platform::gfx::TexturePtr texture;
-    platform::image::CreateTextureFromFile(*device, path, loads[h % 3], &texture, &info, &error);
+    platform::image::CreateTextureFromFile(fuzz::Device(), path, loads[h % 4], &texture, &info, &error);
     return 0;
 }

@@ -37,21 +37,22 @@ void CheckRanges(const PlayerConfig& c)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::BeginInput();
-    fuzz::WriteGameFile(kConfigFileName, fuzz::Bytes(data, size));
+    // The file is read and written in the data folder itself (not through the game's files).
+    fuzz::WriteDataFolderFile(kConfigFileName, fuzz::Bytes(data, size));
     PlayerConfig first;
     ConfigDocument doc;
     LoadPlayerConfig(first, doc);
     CheckRanges(first);
     if (!SavePlayerConfig(first, doc))
         std::abort();
-    const std::string written = fuzz::ReadGameFile(kConfigFileName);
+    const std::string written = fuzz::ReadDataFolderFile(kConfigFileName);
     PlayerConfig second;
     ConfigDocument again;
     LoadPlayerConfig(second, again);
     if (!Same(first, second))
         std::abort();
     SavePlayerConfig(second, again);
-    if (fuzz::ReadGameFile(kConfigFileName) != written)
+    if (fuzz::ReadDataFolderFile(kConfigFileName) != written)
         std::abort();
     return 0;
 }

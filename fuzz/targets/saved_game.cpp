@@ -34,14 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     Engine& e = play.engine();
     if (RestoreSavedGame(e, *saved))
         e.gameMode = kModeDialogue;
-    for (int frame = 0; frame < 30; ++frame) {
+    // Three quarters of a second of play in frames of 60 ms (the game runs on its clock, so fewer
+    // and longer frames reach as far), with the pause screen (its picture of the frame) near the end.
+    for (int frame = 0; frame < 12; ++frame) {
         platform::ScriptedFrame input;
         input.Key(frame % 6 < 4 ? dik::kUp : dik::kRight).Move(frame % 5 == 0 ? 15 : -3, frame % 7 == 0 ? 2 : 0);
-        if (frame % 3 == 0)
+        if (frame % 2 == 0)
             input.Button(0);
-        if (frame == 20)
+        if (frame == 8)
             input.Key(dik::kReturn).Key(dik::kEscape);
-        play.Step(input, 25);
+        play.Step(input, 60);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "fuzz/fuzz_support.h"
 
+#include "common/game_folders.h"
 #include "common/setup_record.h"
 #include "game/base/log.h"
 #include "game/base/settings.h"
@@ -16,6 +17,8 @@
 #include "platform/input.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
@@ -24,15 +27,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     ::Setup() = SetupRecord{};
     ResetLogForTests();
     fuzz::WriteGameFile("setup.dat", fuzz::Bytes(data, size));
+    // A file shorter than the record sends the engine to the settings program, a process started
+    // and waited for per input that then leaves the game unstarted: the reader's verdict is all
+    // such a file reaches.
+    SetupRecord read{};
+    if (!ReadStoredSettings(PlayerPaths{}.setupFile, read))
+        return 0;
+    ResetLogForTests();
+    // The engine reads the file with the sound and music systems off: opening the audio device
+    // (its mixer made and torn down) would be most of each input, and the volumes only scale
+    // what it plays.
+    std::vector<uint8_t> file(data, data + size);
+    file[offsetof(SetupRecord, musicVolume)] = kAudioDisabled;
+    file[offsetof(SetupRecord, soundVolume)] = kAudioDisabled;
+    fuzz::WriteGameFile("setup.dat", file);
 
-    // No audio output in a fuzz run however the file sets the volumes.
     platform::UseManualClock(true);
     {
         platform::ScriptedInputSource input;
         EngineServices services;
         services.input = &input;
         services.setupProgram = "/nonexistent/brezal-setup";
-        services.graphics = RecordingGraphicsSystemFactory();
+        services.graphics = RecordingGraphicsSystemFactory(fuzz::DeviceOptions());
         Engine engine(services);
         if (InitEngine(engine)) {
             BeginGameLoop(engine);
@@ -41,9 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 input.Push({});
                 if (!RunLoopPass(engine))
                     break;
-                // What the frame drew is not looked at: the recording would only grow.
-                if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(engine.gfx.device.get()))
-                    recording->ClearCalls();
             }
         }
     }

@@ -24,8 +24,12 @@ public:
     template <typename T, std::size_t N>
     void operator()(const std::array<T, N>& values)
     {
-        for (const T& v : values)
-            (*this)(v);
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            out.bytes.insert(out.bytes.end(), values.begin(), values.end()); // one copy, as read
+        } else {
+            for (const T& v : values)
+                (*this)(v);
+        }
     }
     template <typename T, std::size_t N>
     void operator()(const T (&values)[N])
@@ -55,8 +59,12 @@ public:
     template <typename T, std::size_t N>
     void operator()(std::array<T, N>& values)
     {
-        for (T& v : values)
-            (*this)(v);
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            in.Bytes(values.data(), N); // pictures and tables: one copy, not one read a byte
+        } else {
+            for (T& v : values)
+                (*this)(v);
+        }
     }
     template <typename T, std::size_t N>
     void operator()(T (&values)[N])

@@ -36,8 +36,14 @@ const char* CheckScript(const EventScript& s)
     return nullptr;
 }
 
+// The behaviour truncates positions to whole units; the game keeps them between the object's keys,
+// which are whole 32-bit units.
+bool WithinWholeUnits(float v) { return v > -2147483648.0f && v < 2147483648.0f; }
+
 const char* CheckObject(const LevelObject& o)
 {
+    if (!WithinWholeUnits(o.positionX) || !WithinWholeUnits(o.positionY) || !WithinWholeUnits(o.positionZ))
+        return "pozice objektu mimo rozsah";
     if (o.model >= kModelSlotCount)
         return "model objektu mimo tabulku";
     if (o.keyCount == 0 || o.keyCount > kMaxObjectKeys)

@@ -2,6 +2,8 @@
 
 #include "game/save/save_io.h"
 
+#include <cmath>
+
 namespace {
 
 template <typename Io, typename P>
@@ -42,6 +44,12 @@ void ReadPlayer(SaveReader& in, SavedPlayer& s) { Visit(in, s); }
 
 const char* CheckPlayer(const SavedPlayer& s)
 {
+    // The camera brings the view angles back within a turn of zero every frame, one turn at a
+    // time; the game never saves them far beyond that, and from an angle of, say, 1e30 no number
+    // of turns would ever bring them back.
+    constexpr double kMaxAngle = 64 * 3.14159265358979;
+    if (!(std::fabs(s.state.yaw) <= kMaxAngle) || !(std::fabs(s.state.pitch) <= kMaxAngle))
+        return "uhel pohledu mimo rozsah";
     if (s.currentWeapon >= kMaxWeapons)
         return "zbran v ruce mimo tabulku";
     for (uint8_t b : s.bought)

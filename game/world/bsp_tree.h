@@ -78,6 +78,10 @@ public:
     void ImprovePvs(const Vec3f& eye, std::span<const Light> lights);
     // Console "sav": rewrites maps\<level><part>visibleset.dat with the current PVS.
     bool SavePvs(int32_t levelNumber, int32_t levelPart) const;
+    // Reads maps\<level><part>visibleset.dat again for the loaded tree (as the construction does
+    // after the tree file): a missing file leaves every pair visible with a warning, a file that
+    // cannot be read or is larger than the table every pair visible, a short one the rest.
+    void LoadPvs(int32_t levelNumber, int32_t levelPart);
 
     int32_t nodeCount() const { return int32_t(nodes_.size()); }
     uint32_t leafCount() const { return leafCount_; }
@@ -93,7 +97,6 @@ public:
 
 private:
     void Load(int32_t levelNumber, int32_t levelPart);
-    void LoadPvs(int32_t levelNumber, int32_t levelPart);
     void Clear();
     // The walks of LineOfSight (line_of_sight.cpp): the fast one of a part from a SightTree link,
     // and the one that logs each step from a node.

@@ -1,13 +1,91 @@
 #include "platform/gfx/recording_device.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/device_state.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BREZAL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define BREZAL_ASAN 1
+#endif
+#ifdef BREZAL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace platform::gfx {
 namespace {
+
+// The memory of released large buffers, kept for the next buffer of the same length. The level's
+// and the objects' vertex buffers are as large as any level's and are made again at every level
+// start (and the fuzz targets load a level per input); a fresh block of that size is mapped and
+// unmapped by the allocator each time, which under AddressSanitizer costs more than the load. A
+// kept block is poisoned, so that a write through a pointer of the released buffer is still caught.
+class BufferStore {
+public:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    using Block = std::unique_ptr<uint8_t[], Free>;
+
+    // `length` zeroed bytes.
+    Block Take(std::size_t length)
+    {
+        for (std::size_t i = 0; i < spare_.size(); ++i) {
+            if (spare_[i].first != length)
+                continue;
+            Block block = std::move(spare_[i].second);
+            spare_.erase(spare_.begin() + std::ptrdiff_t(i));
+            Unpoison(block.get(), length);
+            std::memset(block.get(), 0, length);
+            return block;
+        }
+        Block block(static_cast<uint8_t*>(std::calloc(length ? length : 1, 1)));
+        if (!block)
+            std::abort();
+        return block;
+    }
+    void Give(Block block, std::size_t length)
+    {
+        if (length < kKeptFrom)
+            return; // small blocks come back from the allocator cheaply
+        if (spare_.size() == kKept)
+            spare_.erase(spare_.begin());
+        Poison(block.get(), length);
+        spare_.emplace_back(length, std::move(block));
+    }
+    ~BufferStore()
+    {
+        for (auto& [length, block] : spare_)
+            Unpoison(block.get(), length);
+    }
+
+private:
+    static constexpr std::size_t kKeptFrom = 64 * 1024;
+    static constexpr std::size_t kKept = 4;
+    static void Poison([[maybe_unused]] uint8_t* p, [[maybe_unused]] std::size_t n)
+    {
+#ifdef BREZAL_ASAN
+        ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+    }
+    static void Unpoison([[maybe_unused]] uint8_t* p, [[maybe_unused]] std::size_t n)
+    {
+#ifdef BREZAL_ASAN
+        ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+    }
+    std::vector<std::pair<std::size_t, Block>> spare_;
+};
+using StorePtr = std::shared_ptr<BufferStore>;
 
 class RecordingDeviceImpl;
 
@@ -65,14 +143,13 @@ class RecBuffer final : public Interface {
 public:
     using Desc = typename Interface::Desc;
 
-    RecBuffer(TrackerPtr tracker, const Desc& desc)
-        : desc_(desc), tracked_(std::move(tracker), desc.pool, this),
-          data_(static_cast<uint8_t*>(std::calloc(desc.length ? desc.length : 1, 1)))
+    RecBuffer(TrackerPtr tracker, StorePtr store, const Desc& desc)
+        : desc_(desc), tracked_(std::move(tracker), desc.pool, this), store_(std::move(store)),
+          data_(store_->Take(desc.length))
     {
-        if (!data_)
-            std::abort();
         lock_.length = desc.length;
     }
+    ~RecBuffer() override { store_->Give(std::move(data_), desc_.length); }
     Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override
     {
         Result r = data == nullptr ? Result::InvalidCall : lock_.Begin(offset, size, flags);
@@ -94,12 +171,8 @@ private:
     Desc desc_;
     TrackedResource tracked_;
     BufferLockState lock_;
-    // Zeroed by calloc, which leaves the pages of a large buffer untouched until written (the
-    // level's vertex buffer is as large as any level's, the fuzz targets make one per input).
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t[], Free> data_;
+    StorePtr store_;
+    BufferStore::Block data_;
 };
 
 using RecVertexBuffer = RecBuffer<VertexBuffer, CallKind::LockVertexBuffer, CallKind::UnlockVertexBuffer>;
@@ -135,7 +208,8 @@ private:
 class RecordingDeviceImpl final : public RecordingDevice {
 public:
     RecordingDeviceImpl(const Caps& caps, const PresentParameters& params, bool keepCalls)
-        : tracker_(std::make_shared<ResourceTracker>()), core_(this, tracker_, caps, params), keepCalls_(keepCalls)
+        : tracker_(std::make_shared<ResourceTracker>()), store_(std::make_shared<BufferStore>()),
+          core_(this, tracker_, caps, params), keepCalls_(keepCalls)
     {}
 
     const std::vector<RecordedCall>& calls() const override { return calls_; }
@@ -279,7 +353,7 @@ public:
     {
         Result r = out == nullptr ? Result::InvalidCall : core_.CheckBuffer(length, pool);
         if (r == Result::Ok)
-            *out = std::make_unique<RecVertexBuffer>(tracker_, VertexBuffer::Desc{length, usage, fvf, pool});
+            *out = std::make_unique<RecVertexBuffer>(tracker_, store_, VertexBuffer::Desc{length, usage, fvf, pool});
         Record(CallKind::CreateVertexBuffer, r == Result::Ok ? out->get() : nullptr, r,
                {length, usage, fvf, static_cast<uint32_t>(pool)});
         return r;
@@ -288,7 +362,7 @@ public:
     {
         Result r = out == nullptr || format != Format::Index16 ? Result::InvalidCall : core_.CheckBuffer(length, pool);
         if (r == Result::Ok)
-            *out = std::make_unique<RecIndexBuffer>(tracker_, IndexBuffer::Desc{length, usage, format, pool});
+            *out = std::make_unique<RecIndexBuffer>(tracker_, store_, IndexBuffer::Desc{length, usage, format, pool});
         Record(CallKind::CreateIndexBuffer, r == Result::Ok ? out->get() : nullptr, r,
                {length, usage, static_cast<uint32_t>(format), static_cast<uint32_t>(pool)});
         return r;
@@ -342,6 +416,7 @@ private:
     }
 
     TrackerPtr tracker_;
+    StorePtr store_;
     RecordingCore core_;
     bool keepCalls_;
     std::vector<RecordedCall> calls_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gfx/recording_device.h"
@@ -46,6 +47,8 @@ TEST_F(RecordingTest, DrawsRecordTheStateTheyRanWith)
     EXPECT_FLOAT_EQ(draw.state.transform(TransformState::World).m[3][1], -4.0f);
 }
 
+// Without kept calls (the timedemo's and the fuzz targets' devices) the device checks and tracks
+// state all the same.
 TEST(RecordingOptionsTest, ADeviceThatKeepsNoCallsStillChecksThem)
 {
     RecordingOptions quiet;
@@ -55,11 +58,14 @@ TEST(RecordingOptionsTest, ADeviceThatKeepsNoCallsStillChecksThem)
     ASSERT_EQ(device->CreateVertexBuffer(24 * 4, UsageWriteOnly, kFvfSprite, Pool::Default, &vb), Result::Ok);
     device->SetStreamSource(0, vb.get(), 24);
     device->SetVertexFormat(kFvfSprite);
+    device->SetRenderState(RenderState::SrcBlend, BlendSrcColor);
     EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
     EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 1, 2), Result::InvalidCall);
     EXPECT_EQ(device->SetRenderState(RenderState::SrcBlend, 99), Result::InvalidCall);
     EXPECT_TRUE(device->calls().empty());
     EXPECT_EQ(device->pipelineStats().drawStates, 1u);
+    EXPECT_EQ(device->state().rs(RenderState::SrcBlend), uint32_t(BlendSrcColor));
+    EXPECT_EQ(device->state().streamSource, vb.get());
 }
 
 TEST_F(RecordingTest, ANewDeviceStartsWithTheClassicDefaults)
@@ -245,6 +251,33 @@ TEST_F(RecordingTest, LocksGiveRealMemoryWithinTheBuffer)
     static_cast<uint16_t*>(rect.bits)[5] = 0xF800;
     ASSERT_EQ(tex->UnlockRect(0), Result::Ok);
     EXPECT_EQ(RecordingDevice::Contents(tex.get())[11], 0xF8);
+}
+
+// The memory of a released large buffer serves the next buffer of its length (the level's buffers
+// are made at every level start): that buffer starts zeroed all the same, and others never share it.
+TEST_F(RecordingTest, ANewLargeBufferStartsZeroedWhereverItsMemoryComesFrom)
+{
+    constexpr uint32_t kLength = 1 << 20;
+    auto fill = [](VertexBuffer& vb) {
+        void* p = nullptr;
+        ASSERT_EQ(vb.Lock(0, 0, &p, LockDiscard), Result::Ok);
+        std::memset(p, 0x5A, kLength);
+        ASSERT_EQ(vb.Unlock(), Result::Ok);
+    };
+    auto zeroed = [](const VertexBuffer& vb) {
+        const auto bytes = RecordingDevice::Contents(&vb);
+        return bytes.size() == kLength && std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+    };
+    for (int round = 0; round < 3; ++round) {
+        VertexBufferPtr a, b;
+        ASSERT_EQ(device_->CreateVertexBuffer(kLength, UsageDynamic, 0, Pool::Default, &a), Result::Ok);
+        ASSERT_EQ(device_->CreateVertexBuffer(kLength, UsageDynamic, 0, Pool::Default, &b), Result::Ok);
+        EXPECT_TRUE(zeroed(*a)) << round;
+        EXPECT_TRUE(zeroed(*b)) << round;
+        fill(*a);
+        EXPECT_TRUE(zeroed(*b)) << round; // two live buffers never share memory
+        fill(*b);
+    }
 }
 
 TEST_F(RecordingTest, ResourcesAreCheckedAtCreation)

@@ -1,8 +1,8 @@
 #include "platform/xfile/x_mesh.h"
 #include "platform/xfile/x_text_writer.h"
+#include "tests/objects/x_file_fixture.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -53,45 +53,6 @@ Mesh Tri {
 }
 )";
 
-// The binary encoding, token by token.
-struct BinaryX {
-    std::vector<uint8_t> b;
-    explicit BinaryX(const char* header = "xof 0303bin 0032") { b.assign(header, header + 16); }
-    void U16(uint16_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); }
-    void U32(uint32_t v)
-    {
-        for (int s = 0; s < 32; s += 8)
-            b.push_back(uint8_t(v >> s));
-    }
-    void Name(const std::string& n)
-    {
-        U16(1), U32(uint32_t(n.size()));
-        b.insert(b.end(), n.begin(), n.end());
-    }
-    void Ints(std::vector<uint32_t> v)
-    {
-        U16(6), U32(uint32_t(v.size()));
-        for (uint32_t x : v)
-            U32(x);
-    }
-    void Floats(std::vector<float> v)
-    {
-        U16(7), U32(uint32_t(v.size()));
-        for (float f : v) {
-            uint32_t bits;
-            std::memcpy(&bits, &f, 4);
-            U32(bits);
-        }
-    }
-    void Open() { U16(10); }
-    void Close() { U16(11); }
-    void Guid()
-    {
-        U16(5);
-        b.insert(b.end(), 16, 0);
-    }
-};
-
 // The quad of kTextFile without its frame, in binary, with a template definition in front.
 std::vector<uint8_t> BinaryQuad()
 {
@@ -110,39 +71,6 @@ const char* kTextQuad = R"(xof 0302txt 0032
 Mesh Quad { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4;0,1,2,3;;
   MeshTextureCoords { 4; 0;1;, 1;1;, 1;0;, 0;0;; } }
 )";
-
-// Packs the body of an uncompressed file (after its header) into MSZIP blocks, each deflated with
-// the output before it as history, as the compressed form stores them.
-std::vector<uint8_t> Compress(const std::vector<uint8_t>& plain, const char* format, std::size_t blockSize)
-{
-    std::vector<uint8_t> out(plain.begin(), plain.begin() + 16);
-    std::memcpy(out.data() + 8, format, 4);
-    uint32_t total = uint32_t(plain.size());
-    for (int s = 0; s < 32; s += 8)
-        out.push_back(uint8_t(total >> s));
-    for (std::size_t at = 16; at < plain.size(); at += blockSize) {
-        std::size_t n = std::min(blockSize, plain.size() - at);
-        z_stream z{};
-        deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        std::size_t history = std::min<std::size_t>(at - 16, 32768);
-        if (history)
-            deflateSetDictionary(&z, plain.data() + at - history, uInt(history));
-        std::vector<uint8_t> packed(deflateBound(&z, uLong(n)) + 16);
-        z.next_in = const_cast<Bytef*>(plain.data() + at);
-        z.avail_in = uInt(n);
-        z.next_out = packed.data();
-        z.avail_out = uInt(packed.size());
-        EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-        packed.resize(packed.size() - z.avail_out);
-        deflateEnd(&z);
-        uint16_t sizes[2] = {uint16_t(n), uint16_t(packed.size() + 2)};
-        for (uint16_t v : sizes)
-            out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8));
-        out.push_back('C'), out.push_back('K');
-        out.insert(out.end(), packed.begin(), packed.end());
-    }
-    return out;
-}
 
 void ExpectSameMesh(const XMesh& a, const XMesh& b)
 {
@@ -218,8 +146,8 @@ TEST(XFileReader, BinaryAndCompressedFormsGiveTheTextResult)
     XMesh text = MustParse(Bytes(kTextQuad));
     ASSERT_EQ(text.vertices.size(), 4u);
     ExpectSameMesh(MustParse(BinaryQuad()), text);
-    ExpectSameMesh(MustParse(Compress(BinaryQuad(), "bzip", 32768)), text);
-    ExpectSameMesh(MustParse(Compress(Bytes(kTextQuad), "tzip", 32768)), text);
+    ExpectSameMesh(MustParse(CompressX(BinaryQuad(), "bzip", 32768)), text);
+    ExpectSameMesh(MustParse(CompressX(Bytes(kTextQuad), "tzip", 32768)), text);
 }
 
 TEST(XFileReader, CompressedBlocksReferToEarlierBlocks)
@@ -229,7 +157,7 @@ TEST(XFileReader, CompressedBlocksReferToEarlierBlocks)
     std::string text = "xof 0303txt 0032\n";
     for (int i = 0; i < 40; ++i)
         text += "Mesh M { 3; 0.125;0.25;0.5;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n";
-    std::vector<uint8_t> packed = Compress(Bytes(text), "tzip", 200);
+    std::vector<uint8_t> packed = CompressX(Bytes(text), "tzip", 200);
     EXPECT_LT(packed.size(), text.size() / 2);
     XMesh mesh = MustParse(packed);
     EXPECT_EQ(mesh.vertices.size(), 120u);
@@ -309,7 +237,7 @@ std::vector<BrokenCase> BrokenFiles()
     longList.U16(7), longList.U32(0x40000000u), longList.U32(0);
     cases.push_back({"binary float list beyond the file", longList.b});
 
-    std::vector<uint8_t> packed = Compress(Bytes(kTextQuad), "tzip", 32768);
+    std::vector<uint8_t> packed = CompressX(Bytes(kTextQuad), "tzip", 32768);
     std::vector<uint8_t> badSignature = packed;
     badSignature[24] = 'X';
     cases.push_back({"compressed block without CK", badSignature});
@@ -344,7 +272,7 @@ TEST(XFileReader, BrokenFilesAreErrorsWithAReason)
 TEST(XFileReader, EveryTruncationOfBinaryAndCompressedFilesFails)
 {
     for (const auto& file :
-         {BinaryQuad(), Compress(BinaryQuad(), "bzip", 40), Compress(Bytes(kTextQuad), "tzip", 64)}) {
+         {BinaryQuad(), CompressX(BinaryQuad(), "bzip", 40), CompressX(Bytes(kTextQuad), "tzip", 64)}) {
         for (std::size_t n = 0; n < file.size(); ++n) {
             XMesh mesh;
             std::string error;

@@ -486,6 +486,41 @@ TEST_F(SetupDialogTest, ShortFileKeepsTheDefaultsForTheBytesItLacks)
     }
 }
 
+// One dialog reopened on file after file (as the fuzz target does) shows and stores each file
+// as a dialog opened on it does, whatever the file before it chose or expanded.
+TEST_F(SetupDialogTest, ReopenedDialogShowsEachFileAsANewOneDoes)
+{
+    const SetupRecord unusual = UnusualRecord();
+    const Bytes manual = ManualFile(unusual);
+    const Bytes files[] = {
+        manual,
+        FileImage(unusual, {0, 0, 1, 0}),
+        FileImage(unusual, {0, 0, 1, 0}), // the same preset again is applied again
+        Bytes(manual.begin(), manual.begin() + 20),
+        FileImage(DefaultSetupRecord(), {0, 1, 0, 0}),
+        Bytes{},
+        FileImage(unusual, {1, 0, 0, 0}),
+    };
+    auto reused = Open();
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(testing::Message() << "file " << i);
+        Write(files[i]);
+        auto fresh = Open();
+        const std::string freshPreset = CheckedPreset(fresh.get());
+        const bool freshExpanded = fresh->expanded();
+        PressOk(*fresh);
+        const Bytes freshWritten = Read();
+
+        Write(files[i]);
+        reused->Reopen();
+        reused->show(); // OK hid it
+        EXPECT_EQ(CheckedPreset(reused.get()), freshPreset);
+        EXPECT_EQ(reused->expanded(), freshExpanded);
+        PressOk(*reused);
+        EXPECT_EQ(Read(), freshWritten);
+    }
+}
+
 TEST_F(SetupDialogTest, EveryControlShowsAndStoresItsField)
 {
     struct Field {
