@@ -27,8 +27,8 @@ constexpr const char* kHead[] = {
     "\n<meta http-equiv=\"Cache-control\" content=\"no-cache\">",
     "\n<TITLE>3D Engine - Log file</TITLE>",
     "\n</HEAD>",
-    "\n<BODY bgcolor=\"#000000\" text=\"#CDCDCD\" link=\"#FFFFFF\" Vlink=\"#FFFFFF\" Alink=\"#FFFFFF\" TOPMARGIN=0 "
-    "LEFTMARGIN=0 marginwidth=0 marginheight=0>",
+    ("\n<BODY bgcolor=\"#000000\" text=\"#CDCDCD\" link=\"#FFFFFF\" Vlink=\"#FFFFFF\" Alink=\"#FFFFFF\" TOPMARGIN=0 "
+     "LEFTMARGIN=0 marginwidth=0 marginheight=0>"),
     "\n<style><!--",
     "\na:link {color: #EEEEEE}",
     "\na:visited {color: #FFFFFF}",

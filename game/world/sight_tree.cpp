@@ -245,5 +245,5 @@ bool SightTree::InOneOpenBox(const Vec3f& s, const Vec3f& e) const
     if (box == kNoBox)
         return false;
     const Box& b = openBoxes_[box];
-    return Inside(s, b.lo, b.hi) & Inside(e, b.lo, b.hi);
+    return (int(Inside(s, b.lo, b.hi)) & int(Inside(e, b.lo, b.hi))) != 0;
 }
