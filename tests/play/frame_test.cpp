@@ -1,7 +1,6 @@
 // The frame of play on the recording device: letterbox bars per clearScreen, light flares and
 // the bird's-eye view, over the two-room level built in code.
 
-#include "game/core/game_start.h"
 #include "game/frame/camera.h"
 #include "game/frame/frame.h"
 #include "game/ui/panel_engine.h"
@@ -32,13 +31,9 @@ struct FrameTest : PlayTest {
         std::filesystem::create_directories("objects");
         WriteBmpFile("objects/flare1.bmp", 16, 16, {255, 255, 255});
         WriteBmpFile("objects/flare2.bmp", 16, 16, {255, 200, 100});
-        TwoRoomsFixture().Write(1, 1);
-        e.progress.levelNumber = 1;
-        e.progress.startHealth = 100;
-        e.gameMode = kModePlay;
-        e.nextMode = kModePlay;
-        StartGame(e);
-        ASSERT_TRUE(e.map);
+        StartGameOn(TwoRoomsFixture());
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(e.panelIds.flareCount, 2);
         ::Setup().flares = 1;
         ::Setup().birdView = 0;

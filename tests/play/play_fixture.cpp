@@ -2,6 +2,7 @@
 
 #include "common/byte_writer.h"
 #include "game/audio/sound.h"
+#include "game/core/game_start.h"
 #include "game/world/map.h"
 #include "platform/key_codes.h"
 #include "tests/support/temp_dir.h"
@@ -68,6 +69,17 @@ void PlayTest::PlayWritten(double x, double feetY, double z, double yaw)
     e.playerMotion.lookDir[0] = static_cast<float>(std::sin(yaw));
     e.playerMotion.lookDir[1] = 0;
     e.playerMotion.lookDir[2] = static_cast<float>(std::cos(yaw));
+}
+
+void PlayTest::StartGameOn(const LevelFixture& fixture)
+{
+    fixture.Write(1, 1);
+    e.progress.levelNumber = 1;
+    e.progress.startHealth = 100;
+    e.gameMode = kModePlay;
+    e.nextMode = kModePlay;
+    StartGame(e);
+    ASSERT_TRUE(e.map);
 }
 
 void PlayTest::Hold(uint8_t key, int frames, uint32_t frameMs)

@@ -21,6 +21,9 @@ struct PlayTest : ::testing::Test {
     void Play(const LevelFixture& fixture, double x, double feetY, double z, double yaw = 1.5707963267948966);
     // The same for the level 1 part 1 that the data folder already holds.
     void PlayWritten(double x, double feetY, double z, double yaw);
+    // Writes `fixture` as level 1 and starts the game on it as the menu does (StartGame: the map,
+    // its objects, lights and the level's resources).
+    void StartGameOn(const LevelFixture& fixture);
     void Hold(uint8_t key, int frames, uint32_t frameMs = 16);
     void Idle(int frames, uint32_t frameMs = 16);
     double Feet() const { return e.player.y - PlayerState::kEyeHeight; }

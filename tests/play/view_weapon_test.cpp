@@ -3,7 +3,6 @@
 // old) when switched off or when the weapon has no model.
 
 #include "game/base/play_options.h"
-#include "game/core/game_start.h"
 #include "game/frame/frame.h"
 #include "game/frame/view_weapon.h"
 #include "platform/gfx/recording_device.h"
@@ -43,13 +42,9 @@ struct ViewWeaponTest : PlayTest {
         WriteBmpFile("objects/flare1.bmp", 16, 16, {255, 255, 255});
         WriteWeaponModel("objects/zbran1.x");
         WriteBmpFile("objects/zbran1.bmp", 16, 16, {90, 90, 100});
-        TwoRoomsFixture().Write(1, 1);
-        e.progress.levelNumber = 1;
-        e.progress.startHealth = 100;
-        e.gameMode = kModePlay;
-        e.nextMode = kModePlay;
-        StartGame(e);
-        ASSERT_TRUE(e.map);
+        StartGameOn(TwoRoomsFixture());
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(e.viewWeapons.models[0].vertices) << "the pistol's model is loaded at the start";
         EXPECT_FALSE(e.viewWeapons.models[1].vertices) << "the other weapons have none";
         e.player = PlayerState::At({200, 90, 200, 1.5707964f, 0}, 100);
