@@ -1,5 +1,5 @@
-// The checker finds what it must: broken files of every kind, a PVS row with a hole, and a
-// level that does not survive a round trip through its files.
+// The checker finds what it must: broken files of every kind, a PVS row with a hole, a PVS
+// looser than its bound, and a level that does not survive a round trip through its files.
 
 #include "tests/levelc/level_fixtures.h"
 
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -106,6 +107,28 @@ TEST(LevelCheck, RaysFindAPvsRowWithAHole)
     EXPECT_TRUE(HasError(report, "PVS row leaves that leaf out"));
 }
 
+TEST(LevelCheck, APvsThatKeepsEveryLeafIsOverTheBound)
+{
+    CompiledPart part = CompileSource(kThreeRoomsSource);
+    CheckOptions strict;
+    strict.pvsBoundIsError = true;
+    CheckReport tight;
+    ASSERT_TRUE(CheckCompiledPart(part, strict, tight));
+    EXPECT_GT(tight.pvsOverSeen, 1.0);
+    EXPECT_LE(tight.pvsOverSeen, strict.pvsBound);
+
+    std::fill(part.pvs.begin(), part.pvs.end(), uint8_t{1}); // room A now keeps room C
+    CheckReport warned;
+    EXPECT_TRUE(CheckCompiledPart(part, CheckOptions{}, warned));
+    EXPECT_GT(warned.pvsOverSeen, strict.pvsBound);
+    EXPECT_EQ(warned.pvsMisses, 0u);
+    ASSERT_FALSE(warned.warnings.empty());
+    EXPECT_NE(warned.warnings.back().find("times the polygons the sampled rays saw"), std::string::npos);
+    CheckReport failed;
+    EXPECT_FALSE(CheckCompiledPart(part, strict, failed));
+    EXPECT_TRUE(HasError(failed, "times the polygons the sampled rays saw"));
+}
+
 TEST(LevelCheck, FilesRoundTripAndTheGameLoadsThemWithoutErrors)
 {
     TempWorkingDir dir;
@@ -183,9 +206,12 @@ TEST(LevelCheck, EveryDemoLevelPassesAndLoadsInTheGame)
             CompiledPart part;
             std::vector<std::string> problems;
             ASSERT_TRUE(ReadCompiledPart(dir.path(), r.level, r.part, part, problems));
+            CheckOptions options;
+            options.pvsBoundIsError = true;
             CheckReport check;
-            EXPECT_TRUE(CheckCompiledPart(part, CheckOptions{}, check))
+            EXPECT_TRUE(CheckCompiledPart(part, options, check))
                 << entry.path() << " part " << r.part << ": " << check.errors[0];
+            EXPECT_EQ(check.pvsMisses, 0u);
             GameLoadResult game;
             ASSERT_TRUE(LoadWithGameLoaders(dir.path(), r.level, r.part, game));
             EXPECT_TRUE(game.errorRows.empty()) << entry.path() << ": " << game.errorRows[0];

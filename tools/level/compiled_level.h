@@ -24,6 +24,8 @@ struct CompiledPart : LevelFile, BspFile {
 
     std::size_t LeafCount() const { return leafBoxes.size(); }
     bool PvsBit(std::size_t from, std::size_t to) const { return pvs[from * LeafCount() + to] != 0; }
+    // The share of all polygons in the leaves that a PVS row keeps, averaged over the rows.
+    double PvsPolygonShare() const;
 };
 
 // "<dataDir>/maps/<level><part><kind>.dat"

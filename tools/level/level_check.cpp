@@ -5,12 +5,14 @@
 #include "tools/level/split_mix.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <unordered_map>
 
 namespace levelc {
@@ -345,62 +347,232 @@ private:
     std::map<std::tuple<long, long, long, long>, std::vector<int>> planes_;
 };
 
+// Triangles of a polygon with their running areas, to pick points spread evenly over its face.
+struct AimTarget {
+    std::vector<Vec3> corners, inwards; // inwards: from each corner to the middle
+    std::vector<std::array<Vec3, 3>> triangles;
+    std::vector<double> runningArea;
+    Vec3 normal{};
+    double planeD = 0;
+};
+
+std::vector<AimTarget> MakeAimTargets(const CompiledPart& part)
+{
+    std::vector<AimTarget> targets(part.polygons.size());
+    for (std::size_t i = 0; i < part.polygons.size(); ++i) {
+        const LevelPolygon& p = part.polygons[i];
+        AimTarget& t = targets[i];
+        t.normal = Normal(p);
+        double area = 0;
+        for (int k = 0; k + 2 < p.indexCount; k += 3) {
+            const std::array<Vec3, 3> tri{Pos(p.vertices[p.indices[k]]), Pos(p.vertices[p.indices[k + 1]]),
+                                          Pos(p.vertices[p.indices[k + 2]])};
+            const Vec3 c = Cross(Sub(tri[1], tri[0]), Sub(tri[2], tri[0]));
+            area += std::sqrt(Dot(c, c)) / 2;
+            t.triangles.push_back(tri);
+            t.runningArea.push_back(area);
+        }
+        if (t.triangles.empty())
+            continue;
+        t.planeD = Dot(t.normal, t.triangles[0][0]);
+        Vec3 middle{0, 0, 0};
+        for (int k = 0; k < p.vertexCount; ++k)
+            for (int a = 0; a < 3; ++a)
+                middle[a] += Pos(p.vertices[k])[a] / p.vertexCount;
+        for (int k = 0; k < p.vertexCount; ++k) {
+            const Vec3 v = Pos(p.vertices[k]);
+            t.corners.push_back(v);
+            t.inwards.push_back(Sub(middle, v));
+        }
+    }
+    return targets;
+}
+
+// A point inside the polygon's face, drawn a little in from the edges so that the ray meets this
+// face rather than grazing a neighbour.
+Vec3 PointOn(const AimTarget& t, SplitMix& rng)
+{
+    const double pick = rng.Unit() * t.runningArea.back();
+    const std::size_t k = std::min<std::size_t>(
+        static_cast<std::size_t>(std::upper_bound(t.runningArea.begin(), t.runningArea.end(), pick) -
+                                 t.runningArea.begin()),
+        t.triangles.size() - 1);
+    double u = rng.Unit(), v = rng.Unit();
+    if (u + v > 1) {
+        u = 1 - u;
+        v = 1 - v;
+    }
+    constexpr double kInset = 0.98;
+    u = (1 - kInset) / 3 + kInset * u;
+    v = (1 - kInset) / 3 + kInset * v;
+    const auto& [a, b, c] = t.triangles[k];
+    return {a[0] + (b[0] - a[0]) * u + (c[0] - a[0]) * v, a[1] + (b[1] - a[1]) * u + (c[1] - a[1]) * v,
+            a[2] + (b[2] - a[2]) * u + (c[2] - a[2]) * v};
+}
+
+// A point near the polygon's corner k, a random 0.5 to 3 units in towards the middle: a ray aimed
+// there passes close by the edges that end at that corner, where a view through a gap is
+// narrowest, without running exactly along an edge.
+Vec3 PointNearCorner(const AimTarget& t, std::size_t k, SplitMix& rng)
+{
+    const Vec3& v = t.corners[k];
+    const Vec3& in = t.inwards[k];
+    const double len = std::sqrt(Dot(in, in));
+    const double step = std::min(1.0, (0.5 + 2.5 * rng.Unit()) / std::max(len, 1e-9));
+    return {v[0] + in[0] * step, v[1] + in[1] * step, v[2] + in[2] * step};
+}
+
+// Rays of one leaf: what they see, and the misses and holes they find.
+class LeafRays {
+public:
+    LeafRays(const CompiledPart& part, const PolygonFinder& finder, std::size_t leaf, Findings& err)
+        : part_(part), finder_(finder), leaf_(leaf), err_(err), seen_(part.polygons.size(), 0)
+    {}
+
+    // Rays aimed close by edges may slip along them where no face is: only rays in random
+    // directions (`findHoles`) report holes.
+    void Trace(const Vec3& eye, const Vec3& dir, bool findHoles)
+    {
+        ++rays;
+        RayHit hit;
+        if (!TraceRayIn(part_.nodes, eye, dir, 1e6, hit)) {
+            if (findHoles) {
+                ++holes;
+                err_.Add("hole", "a ray from (%.1f %.1f %.1f) leaves the level", eye[0], eye[1], eye[2]);
+            }
+            return;
+        }
+        if (hit.planeNode < 0)
+            return;
+        const Vec3 q{eye[0] + dir[0] * hit.t, eye[1] + dir[1] * hit.t, eye[2] + dir[2] * hit.t};
+        const int poly = finder_.Find(part_.nodes[static_cast<std::size_t>(hit.planeNode)], q, dir);
+        if (poly < 0 && !findHoles)
+            return;
+        if (poly < 0) {
+            ++holes;
+            err_.Add("hole", "a ray from (%.1f %.1f %.1f) meets a wall at (%.1f %.1f %.1f) where no polygon is", eye[0],
+                     eye[1], eye[2], q[0], q[1], q[2]);
+            return;
+        }
+        if (seen_[static_cast<std::size_t>(poly)])
+            return;
+        seen_[static_cast<std::size_t>(poly)] = 1;
+        ++seenCount;
+        const uint16_t target = part_.polygons[static_cast<std::size_t>(poly)].leaf;
+        if (!part_.PvsBit(leaf_, target)) {
+            ++misses;
+            err_.Add("pvs miss",
+                     "leaf %zu sees polygon %d of leaf %u from (%.1f %.1f %.1f) but its PVS row leaves that leaf out",
+                     leaf_, poly, target, eye[0], eye[1], eye[2]);
+        }
+    }
+
+    bool Seen(std::size_t polygon) const { return seen_[polygon] != 0; }
+
+    std::size_t rays = 0, misses = 0, holes = 0, seenCount = 0;
+
+private:
+    const CompiledPart& part_;
+    const PolygonFinder& finder_;
+    std::size_t leaf_;
+    Findings& err_;
+    std::vector<uint8_t> seen_;
+};
+
+Vec3 RandomDirection(SplitMix& rng)
+{
+    const double z = 2 * rng.Unit() - 1, phi = 2 * 3.141592653589793 * rng.Unit();
+    const double s = std::sqrt(1 - z * z);
+    return {s * std::cos(phi), s * std::sin(phi), z};
+}
+
+// Eye e of a leaf's box: its corners first, then by turns a point on one of its edges, one on a
+// face and one anywhere inside. Views through narrow gaps open from the box's edges and faces.
+Vec3 EyeIn(const LeafBox& box, int e, SplitMix& rng)
+{
+    const int free = static_cast<int>(rng.Next() % 3);
+    int atEdge = 0; // the axes held near a face of the box, one bit each
+    if (e < 8)
+        atEdge = 7;
+    else if (e % 3 == 0)
+        atEdge = 7 & ~(1 << free);
+    else if (e % 3 == 1)
+        atEdge = 1 << free;
+    Vec3 eye;
+    for (int a = 0; a < 3; ++a) {
+        const double lo = box.min[a] + 0.25, hi = box.max[a] - 0.25;
+        eye[a] = hi > lo ? lo + (hi - lo) * rng.Unit() : (box.min[a] + box.max[a]) / 2;
+        const bool high = e < 8 ? ((e >> a) & 1) != 0 : (rng.Next() & 1) != 0;
+        if ((atEdge >> a) & 1 && hi - lo > 2) // a random 0.25 to 1.25 units in from the face
+            eye[a] = high ? hi - rng.Unit() : lo + rng.Unit();
+    }
+    return eye;
+}
+
+// Rays aimed from `eye` at each of `polygons` that it stands in front of and has not seen yet:
+// first near its corners, then at points anywhere on it, until one ray sees it.
+void AimAt(const std::vector<AimTarget>& targets, const std::vector<uint32_t>& polygons, const Vec3& eye,
+           int pointsPerPolygon, SplitMix& rng, LeafRays& rays)
+{
+    for (uint32_t p : polygons) {
+        const AimTarget& t = targets[p];
+        if (t.triangles.empty() || Dot(t.normal, eye) - t.planeD < 0.01)
+            continue;
+        const std::size_t aims = t.corners.size() + static_cast<std::size_t>(std::max(0, pointsPerPolygon));
+        for (std::size_t k = 0; k < aims && !rays.Seen(p); ++k) {
+            const Vec3 d = Sub(k < t.corners.size() ? PointNearCorner(t, k, rng) : PointOn(t, rng), eye);
+            const double len = std::sqrt(Dot(d, d));
+            if (len > 1e-6)
+                rays.Trace(eye, {d[0] / len, d[1] / len, d[2] / len}, false);
+        }
+    }
+}
+
+// Three kinds of rays leave each sampled eye of a leaf: rays in random directions, rays aimed at
+// every polygon, and, from many more eyes, rays aimed at the polygons of the leaves that the PVS
+// row keeps but that no ray has seen yet. Random directions mostly miss small and distant faces
+// and views through narrow gaps; aimed rays find polygons the row leaves out (misses), and the
+// extra eyes look for the narrow views that keep a leaf in the row.
 void VerifyByRays(const CompiledPart& part, const CheckOptions& options, Findings& err, CheckReport& r)
 {
     const std::size_t leaves = part.LeafCount();
     const PolygonFinder finder(part);
+    const std::vector<AimTarget> targets = MakeAimTargets(part);
+    std::vector<uint32_t> everyPolygon(part.polygons.size());
+    std::iota(everyPolygon.begin(), everyPolygon.end(), 0u);
     std::atomic<std::size_t> rays{0}, misses{0}, holes{0};
     std::vector<double> share(leaves, 0.0);
     ParallelFor(leaves, options.jobs, [&](std::size_t leaf) {
         SplitMix rng{options.seed * 0x100000001B3ull + leaf};
         const LeafBox& box = part.leafBoxes[leaf];
-        std::vector<uint8_t> seen(part.polygons.size(), 0);
-        std::size_t seenCount = 0;
-        for (int e = 0; e < options.eyesPerLeaf; ++e) {
-            Vec3 eye;
-            for (int a = 0; a < 3; ++a) {
-                const double lo = box.min[a] + 0.25, hi = box.max[a] - 0.25;
-                eye[a] = hi > lo ? lo + (hi - lo) * rng.Unit() : (box.min[a] + box.max[a]) / 2;
-            }
+        LeafRays sampled(part, finder, leaf, err);
+        std::vector<uint32_t> unseenKept;
+        const int eyes = std::max(0, options.eyesPerLeaf), searchEyes = std::max(0, options.searchEyesPerLeaf);
+        for (int e = 0; e < eyes + searchEyes; ++e) {
+            const Vec3 eye = EyeIn(box, e, rng);
             if (FindLeafIn(part.nodes, eye) != static_cast<int>(leaf))
                 continue;
-            for (int k = 0; k < options.raysPerEye; ++k) {
-                const double z = 2 * rng.Unit() - 1, phi = 2 * 3.141592653589793 * rng.Unit();
-                const double s = std::sqrt(1 - z * z);
-                const Vec3 dir{s * std::cos(phi), s * std::sin(phi), z};
-                ++rays;
-                RayHit hit;
-                if (!TraceRayIn(part.nodes, eye, dir, 1e6, hit)) {
-                    ++holes;
-                    err.Add("hole", "a ray from (%.1f %.1f %.1f) leaves the level", eye[0], eye[1], eye[2]);
-                    continue;
-                }
-                if (hit.planeNode < 0)
-                    continue;
-                const Vec3 q{eye[0] + dir[0] * hit.t, eye[1] + dir[1] * hit.t, eye[2] + dir[2] * hit.t};
-                const int poly = finder.Find(part.nodes[static_cast<std::size_t>(hit.planeNode)], q, dir);
-                if (poly < 0) {
-                    ++holes;
-                    err.Add("hole", "a ray from (%.1f %.1f %.1f) meets a wall at (%.1f %.1f %.1f) where no polygon is",
-                            eye[0], eye[1], eye[2], q[0], q[1], q[2]);
-                    continue;
-                }
-                if (!seen[static_cast<std::size_t>(poly)]) {
-                    seen[static_cast<std::size_t>(poly)] = 1;
-                    ++seenCount;
-                }
-                const uint16_t target = part.polygons[static_cast<std::size_t>(poly)].leaf;
-                if (!part.PvsBit(leaf, target)) {
-                    ++misses;
-                    err.Add("pvs miss",
-                            "leaf %zu sees polygon %d of leaf %u from (%.1f %.1f %.1f) but its PVS row "
-                            "leaves that leaf out",
-                            leaf, poly, target, eye[0], eye[1], eye[2]);
-                }
+            if (e < eyes) {
+                for (int k = 0; k < options.raysPerEye; ++k)
+                    sampled.Trace(eye, RandomDirection(rng), true);
+                AimAt(targets, everyPolygon, eye, options.aimsPerPolygon, rng, sampled);
+                continue;
             }
+            if (e == eyes || e % 16 == 0) { // the search's list, shortened now and then
+                unseenKept.clear();
+                for (uint32_t p = 0; p < part.polygons.size(); ++p)
+                    if (!sampled.Seen(p) && part.PvsBit(leaf, part.polygons[p].leaf))
+                        unseenKept.push_back(p);
+            }
+            if (unseenKept.empty())
+                break;
+            AimAt(targets, unseenKept, eye, options.aimsPerPolygon, rng, sampled);
         }
-        share[leaf] =
-            static_cast<double>(seenCount) / static_cast<double>(std::max<std::size_t>(1, part.polygons.size()));
+        rays += sampled.rays;
+        misses += sampled.misses;
+        holes += sampled.holes;
+        share[leaf] = static_cast<double>(sampled.seenCount) /
+                      static_cast<double>(std::max<std::size_t>(1, part.polygons.size()));
     });
     r.rays = rays;
     r.pvsMisses = misses;
@@ -466,20 +638,16 @@ bool CheckCompiledPart(const CompiledPart& part, const CheckOptions& options, Ch
         if (FindLeafIn(part.nodes, {double(part.goal[0]), double(part.goal[1]), double(part.goal[2])}) < 0)
             warn.Add("goal", "the goal (%d %d %d) is inside solid space", part.goal[0], part.goal[1], part.goal[2]);
 
-        std::vector<std::size_t> perLeaf(r.leaves, 0);
-        for (const LevelPolygon& p : part.polygons)
-            ++perLeaf[p.leaf];
-        double share = 0;
-        for (std::size_t a = 0; a < r.leaves; ++a) {
-            std::size_t kept = 0;
-            for (std::size_t b = 0; b < r.leaves; ++b)
-                if (part.PvsBit(a, b))
-                    kept += perLeaf[b];
-            share += static_cast<double>(kept) / static_cast<double>(part.polygons.size());
-        }
-        r.pvsPolygonShare = r.leaves ? share / static_cast<double>(r.leaves) : 0;
-        if (options.eyesPerLeaf > 0 && options.raysPerEye > 0)
+        r.pvsPolygonShare = part.PvsPolygonShare();
+        if (options.eyesPerLeaf > 0) {
             VerifyByRays(part, options, err, r);
+            if (r.sampledVisibleShare > 0)
+                r.pvsOverSeen = r.pvsPolygonShare / r.sampledVisibleShare;
+            if (options.pvsBound > 0 && r.pvsOverSeen > options.pvsBound)
+                (options.pvsBoundIsError ? err : warn)
+                    .Add("pvs bound", "the PVS keeps %.2f times the polygons the sampled rays saw (more than %.2f)",
+                         r.pvsOverSeen, options.pvsBound);
+        }
     } else if (treeSound) {
         warn.Add("skipped", "the leaf, start and ray checks were skipped because of the errors above");
     }

@@ -17,20 +17,26 @@ namespace {
 
 void PrintUsage()
 {
-    std::printf(
-        "usage: brezal-tool level build SOURCE -o DATA [-j JOBS] [--quiet]\n"
-        "       brezal-tool level check DATA LEVEL [--eyes N] [--rays N] [-j JOBS] [--render [--render-eyes N]]\n"
-        "\n"
-        "build  compiles a level source (docs/level-format.md) into DATA/maps/<level><part>*.dat,\n"
-        "       its textures into DATA/Textures/ (and DATA/textura.bmp), and the objects block\n"
-        "       into DATA/Objects/level<n>.txt with the dialogues it names (DATA/Objects/dialog<i>.txt).\n"
-        "       JOBS threads (default: one per core).\n"
-        "check  reads every part of LEVEL in DATA, reports each broken invariant and the\n"
-        "       statistics, and verifies the PVS by tracing N view rays from N eye points in\n"
-        "       every leaf (default 16 eyes, 64 rays). With --render it also draws frames with the\n"
-        "       game's renderer (OpenGL, headless) from N eyes in every leaf (default 2), eight\n"
-        "       directions each, and reports every pixel of the clear colour as a crack.\n"
-        "       Exit code 1 when anything is broken.\n");
+    std::printf("usage: brezal-tool level build SOURCE -o DATA [-j JOBS] [--quiet]\n"
+                "       brezal-tool level check DATA LEVEL [--eyes N] [--rays N] [--aims N] [--search-eyes N]\n"
+                "                                  [--pvs-bound R] [-j JOBS] [--render [--render-eyes N]]\n"
+                "\n"
+                "build  compiles a level source (docs/level-format.md) into DATA/maps/<level><part>*.dat,\n"
+                "       its textures into DATA/Textures/ (and DATA/textura.bmp), and the objects block\n"
+                "       into DATA/Objects/level<n>.txt with the dialogues it names (DATA/Objects/dialog<i>.txt).\n"
+                "       JOBS threads (default: one per core).\n"
+                "check  reads every part of LEVEL in DATA, reports each broken invariant and the\n"
+                "       statistics, and verifies the PVS with view rays from eye points in every leaf:\n"
+                "       --eyes eyes (default 16, the box's corners first) each trace --rays rays in random\n"
+                "       directions (default 64) and aim at every polygon in front of them (near each\n"
+                "       corner, then at --aims points, default 4); --search-eyes more eyes (default 256)\n"
+                "       aim only at what the PVS keeps and no ray saw yet. A polygon seen outside the PVS\n"
+                "       is a miss. A PVS that keeps more than 1.5 times the polygons seen is a warning;\n"
+                "       with --pvs-bound R, more than R times is an error (0: no bound). With --render\n"
+                "       it also draws frames with the game's renderer (OpenGL, headless) from N eyes in\n"
+                "       every leaf (default 2), eight directions each, and reports every pixel of the\n"
+                "       clear colour as a crack.\n"
+                "       Exit code 1 when anything is broken.\n");
 }
 
 int RunBuild(const std::vector<std::string>& args)
@@ -109,8 +115,8 @@ bool ReportPart(const std::string& data, const CompiledPart& part, const std::ve
     std::printf("  polygons %zu, vertices %zu, indices %zu, textures %zu, lightmaps %zu, lights %zu\n", r.polygons,
                 r.vertices, r.indices, r.textures, r.lightmaps, r.lights);
     std::printf("  nodes %zu, leaves %zu, T-junctions %zu\n", r.nodes, r.leaves, r.tjunctions);
-    std::printf("  PVS keeps %.1f%% of the polygons per leaf on average; sampled rays saw %.1f%% per leaf\n",
-                r.pvsPolygonShare * 100, r.sampledVisibleShare * 100);
+    std::printf("  PVS keeps %.1f%% of the polygons per leaf on average; sampled rays saw %.1f%% per leaf (%.2fx)\n",
+                r.pvsPolygonShare * 100, r.sampledVisibleShare * 100, r.pvsOverSeen);
     std::printf("  PVS verification: %zu rays, %zu misses, %zu holes\n", r.rays, r.pvsMisses, r.holes);
     if (render)
         std::printf("  rendered: %zu frames from %zu of %zu leaves (%zu too narrow for an eye), %zu with cracks, "
@@ -142,7 +148,14 @@ int RunCheck(const std::vector<std::string>& args)
             options.eyesPerLeaf = std::atoi(args[++i].c_str());
         else if (args[i] == "--rays" && i + 1 < args.size())
             options.raysPerEye = std::atoi(args[++i].c_str());
-        else if (args[i] == "-j" && i + 1 < args.size())
+        else if (args[i] == "--aims" && i + 1 < args.size())
+            options.aimsPerPolygon = std::atoi(args[++i].c_str());
+        else if (args[i] == "--search-eyes" && i + 1 < args.size())
+            options.searchEyesPerLeaf = std::atoi(args[++i].c_str());
+        else if (args[i] == "--pvs-bound" && i + 1 < args.size()) {
+            options.pvsBound = std::atof(args[++i].c_str());
+            options.pvsBoundIsError = true;
+        } else if (args[i] == "-j" && i + 1 < args.size())
             options.jobs = std::atoi(args[++i].c_str());
         else if (data.empty())
             data = args[i];

@@ -287,20 +287,7 @@ bool CompileLevelPart(const LevelSource& source, int partNumber, const CompileOp
     out.pvs = ComputePvs(bsp.nodes, bsp.leafBoxes, options.jobs, pvsStats);
     report.portals = pvsStats.portals;
     report.pvsCutShortPortals = pvsStats.cutShortPortals;
-    {
-        std::vector<std::size_t> perLeaf(out.LeafCount(), 0);
-        for (const LevelPolygon& p : out.polygons)
-            ++perLeaf[p.leaf];
-        double share = 0;
-        for (std::size_t a = 0; a < out.LeafCount(); ++a) {
-            std::size_t kept = 0;
-            for (std::size_t b = 0; b < out.LeafCount(); ++b)
-                if (out.PvsBit(a, b))
-                    kept += perLeaf[b];
-            share += static_cast<double>(kept) / static_cast<double>(out.polygons.size());
-        }
-        report.pvsPolygonShare = share / static_cast<double>(out.LeafCount());
-    }
+    report.pvsPolygonShare = out.PvsPolygonShare();
     report.ms.pvs = clock.Lap();
     Progress(options, "%s: pvs: %zu portals, polygons kept per leaf %.1f%%, %zu flows cut short (%.0f ms)",
              where.c_str(), pvsStats.portals, report.pvsPolygonShare * 100, pvsStats.cutShortPortals, report.ms.pvs);

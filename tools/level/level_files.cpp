@@ -37,6 +37,26 @@ void Problem(std::vector<std::string>& problems, const char* format, long long a
 
 } // namespace
 
+double CompiledPart::PvsPolygonShare() const
+{
+    const std::size_t leaves = LeafCount();
+    if (leaves == 0 || polygons.empty())
+        return 0;
+    std::vector<std::size_t> perLeaf(leaves, 0);
+    for (const LevelPolygon& p : polygons)
+        if (p.leaf < leaves)
+            ++perLeaf[p.leaf];
+    double share = 0;
+    for (std::size_t a = 0; a < leaves; ++a) {
+        std::size_t kept = 0;
+        for (std::size_t b = 0; b < leaves; ++b)
+            if (PvsBit(a, b))
+                kept += perLeaf[b];
+        share += static_cast<double>(kept) / static_cast<double>(polygons.size());
+    }
+    return share / static_cast<double>(leaves);
+}
+
 std::string CompiledFilePath(const std::string& dataDir, int level, int part, const char* kind)
 {
     return (std::filesystem::path(dataDir) / "maps" / LevelPartFileName(level, part, kind)).string();

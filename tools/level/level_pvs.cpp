@@ -370,9 +370,11 @@ std::vector<uint8_t> ComputePvs(const std::vector<BspNode>& nodes, const std::ve
                 }
         }
     });
+    // Each way round the flow keeps every leaf that can be seen, and sight goes both ways: a pair
+    // stays only when the flows from both of its leaves kept it.
     for (std::size_t a = 0; a < n; ++a)
         for (std::size_t b = a + 1; b < n; ++b) {
-            const uint8_t v = pvs[a * n + b] | pvs[b * n + a];
+            const uint8_t v = pvs[a * n + b] & pvs[b * n + a];
             pvs[a * n + b] = pvs[b * n + a] = v;
         }
     stats.cutShortPortals = cutShort;
