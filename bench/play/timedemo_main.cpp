@@ -114,7 +114,7 @@ int Play(const std::vector<std::string>& args)
             status = 1;
             continue;
         }
-        TimedemoFigures frame = SummariseMs(gl.frameMs), cpu = SummariseMs(gl.cpuMs);
+        TimedemoFigures frame = SummariseMs(gl.frameMs, gl.loadFrames), cpu = SummariseMs(gl.cpuMs, gl.loadFrames);
         PrintTimedemoSummary(path, track, gl);
         // The thread's CPU time, unlike the wall time, leaves out the waits of a loaded machine: a
         // frame that compiles a shader shows here.

@@ -189,6 +189,7 @@ struct FrameClock {
     int32_t frameMs = 0;
     uint64_t lastFrameTime = 0;
     FrameStatistics stats;
+    uint32_t partStarts = 0; // StartGame calls of the run: a pass with one (re)loads a part
 };
 
 class Engine : public EngineObject {

@@ -74,6 +74,7 @@ bool IsRestartAfterDeath(const Engine& e) { return e.gameMode % 20 == 0 && e.nex
 
 bool StartGame(Engine& e)
 {
+    ++e.clock.partStarts;
     LogInfo("Inicializace hry:");
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Vytvareni objektu a ladovani textur...");
     if (e.panels && e.panelIds.status == 0)

@@ -1,5 +1,7 @@
 #include "game/shell/timedemo_run.h"
 
+#include "common/random.h"
+
 #include "game/base/log.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
@@ -69,6 +71,7 @@ struct LevelSession {
     bool Start(const TimedemoOptions& o, int level, std::string& error)
     {
         platform::UseManualClock(true);
+        GameRandom().Seed(1); // as in a new process: every run of a track meets the same enemies' choices
         ::Setup() = SetupRecord{};
         EngineServices services;
         services.input = &input;
@@ -217,7 +220,13 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
         }
         auto wall = std::chrono::steady_clock::now();
         double cpu = ThreadCpuMs();
+        const Map* mapBefore = s.engine->map.get();
+        const int32_t partBefore = s.engine->progress.levelPart;
+        const uint32_t startsBefore = s.engine->clock.partStarts;
         s.Step(track.stepMs, frames[i], options.meter);
+        if (s.engine->map.get() != mapBefore || s.engine->progress.levelPart != partBefore ||
+            s.engine->clock.partStarts != startsBefore)
+            r.loadFrames.push_back(i);
         double cpuAfter = ThreadCpuMs();
         std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - wall;
         r.frameMs.push_back(took.count());
@@ -248,12 +257,14 @@ SetupRecord TimedemoOptions::QuietTimedemoSettings()
     return r;
 }
 
-TimedemoFigures SummariseMs(std::vector<double> ms)
+TimedemoFigures SummariseMs(std::vector<double> ms, const std::vector<std::size_t>& loads)
 {
     TimedemoFigures f;
     if (ms.empty())
         return f;
     for (std::size_t i = 1; i < ms.size(); ++i) {
+        if (std::find(loads.begin(), loads.end(), i) != loads.end())
+            continue;
         if (ms[i] > f.maxAfterFirst)
             f.slowestAfterFirst = i;
         f.maxAfterFirst = std::max(f.maxAfterFirst, ms[i]);
@@ -269,7 +280,7 @@ TimedemoFigures SummariseMs(std::vector<double> ms)
 
 void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track, const TimedemoResult& result)
 {
-    TimedemoFigures frame = SummariseMs(result.frameMs);
+    TimedemoFigures frame = SummariseMs(result.frameMs, result.loadFrames);
     std::printf("%s (level %d, %dx%d, step %u ms)\n", trackName.c_str(), track.level, result.width, result.height,
                 track.stepMs);
     std::printf("  %d frames, %.1f s of game time, %.1f fps\n", result.frames, result.frames * track.stepMs / 1000.0,
@@ -278,6 +289,12 @@ void PrintTimedemoSummary(const std::string& trackName, const InputTrack& track,
                 "(%.1f x the median, frame %zu)\n",
                 frame.median, frame.p99, frame.max, frame.maxAfterFirst,
                 frame.median > 0 ? frame.maxAfterFirst / frame.median : 0.0, frame.slowestAfterFirst);
+    if (!result.loadFrames.empty()) {
+        std::printf("  frames that loaded a part (left out of the max after the first):");
+        for (std::size_t i : result.loadFrames)
+            std::printf(" %zu (%.2f ms)", i, result.frameMs[i]);
+        std::printf("\n");
+    }
     std::printf("  draw states met unprepared in play: %u; programs built after the load: %u\n",
                 result.unpreparedInPlay, result.programsInPlay);
     std::vector<double> triangles = result.levelTriangles;

@@ -52,6 +52,7 @@ struct TimedemoResult {
     uint64_t driverAllocations = 0;      // those of the GL driver (shader variants compiled on first use)
     uint32_t unpreparedInPlay = 0;       // draw states a frame met that the level load had not prepared
     uint32_t programsInPlay = 0;         // programs built after the level load (by frames or part loads)
+    std::vector<std::size_t> loadFrames; // passes that loaded a part (the next part, or the level again)
 };
 
 // Walks level `level` for `frames` frames of `stepMs` and returns the input it gave.
@@ -60,13 +61,14 @@ bool RecordWalk(const TimedemoOptions& options, int level, uint32_t stepMs, int 
 TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track);
 
 // Median, 99th percentile, maximum and sum of a series (milliseconds, or counts), and the maximum after the
-// first (which meets the first present and the first uploads).
+// first frame, leaving out the passes in `loads` too: the first meets the first present and uploads, and a
+// pass that loads a part is a load, not a frame of play.
 struct TimedemoFigures {
     double median = 0, p99 = 0, max = 0, total = 0;
     double maxAfterFirst = 0;
     std::size_t slowestAfterFirst = 0; // the index of that frame
 };
-TimedemoFigures SummariseMs(std::vector<double> ms);
+TimedemoFigures SummariseMs(std::vector<double> ms, const std::vector<std::size_t>& loads = {});
 
 // The lines every timedemo prints: the track, its frames, game seconds and fps, and the frame
 // time median / 99th percentile / maximum (and after the first frame), the draw states met unprepared and the
