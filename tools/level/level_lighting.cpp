@@ -188,8 +188,18 @@ public:
         outlines_.resize(polys.size());
         for (std::size_t i = 0; i < polys.size(); ++i) {
             byPlane_[polys[i].face.plane].push_back(static_cast<int>(i));
+            Outline& o = outlines_[i];
             for (const Vec3& q : polys[i].face.points)
-                outlines_[i].push_back(grids[i].frame.At(q));
+                o.points.push_back(grids[i].frame.At(q));
+            for (std::size_t k = 0; k < o.points.size(); ++k) {
+                const Point2& a = o.points[k];
+                const Point2& b = o.points[(k + 1) % o.points.size()];
+                o.edgeLength.push_back(std::hypot(b[0] - a[0], b[1] - a[1]));
+                for (int c = 0; c < 2; ++c) {
+                    o.lo[c] = std::min(o.lo[c], a[c]);
+                    o.hi[c] = std::max(o.hi[c], a[c]);
+                }
+            }
         }
     }
 
@@ -211,13 +221,25 @@ public:
     }
 
 private:
-    static bool Inside(const std::vector<Point2>& poly, const Point2& p)
+    // A polygon's outline in its plane's frame, with the lengths of its edges and its box.
+    struct Outline {
+        std::vector<Point2> points;
+        std::vector<double> edgeLength; // from point k to point k + 1
+        Point2 lo{1e300, 1e300}, hi{-1e300, -1e300};
+    };
+
+    static bool Inside(const Outline& o, const Point2& p)
     {
+        // Well outside the box, a point is beyond some edge and before the opposite one.
+        constexpr double kBoxMargin = 1.0;
+        if (p[0] < o.lo[0] - kBoxMargin || p[0] > o.hi[0] + kBoxMargin || p[1] < o.lo[1] - kBoxMargin ||
+            p[1] > o.hi[1] + kBoxMargin)
+            return false;
         bool pos = false, neg = false;
-        for (std::size_t i = 0; i < poly.size(); ++i) {
-            const Point2& a = poly[i];
-            const Point2& b = poly[(i + 1) % poly.size()];
-            const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+        for (std::size_t i = 0; i < o.points.size(); ++i) {
+            const Point2& a = o.points[i];
+            const Point2& b = o.points[(i + 1) % o.points.size()];
+            const double len = o.edgeLength[i];
             const double c = len > 0 ? Cross2(a, b, p) / len : 0;
             pos |= c > 0.01;
             neg |= c < -0.01;
@@ -228,7 +250,7 @@ private:
     const PlaneTable& planes_;
     const std::vector<Grid>& grids_;
     std::map<int, std::vector<int>> byPlane_;
-    std::vector<std::vector<Point2>> outlines_;
+    std::vector<Outline> outlines_;
 };
 
 // Fixed cosine-weighted directions around the normal, turned per luxel by a hashed angle.
