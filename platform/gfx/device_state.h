@@ -179,18 +179,7 @@ protected:
 
     bool drawingBlocked() const { return needsReset_ || forcedLoss_ || PlatformLost(); }
 
-    void MarkDirty(uint32_t bits)
-    {
-        dirty_ |= bits;
-        if (bits & DirtyProgram)
-            staleParts_ |= kStaleProgram | kStaleSamplers;
-        if (bits & DirtyBlend)
-            staleParts_ |= kStaleBlend;
-        if (bits & DirtyRaster)
-            staleParts_ |= kStaleRaster;
-        if (bits & DirtySamplers)
-            staleParts_ |= kStaleSamplers;
-    }
+    void MarkDirty(uint32_t bits) { dirty_ |= bits; }
     // The draw state of the draw being issued (brought up to date before DoDraw and DoDrawIndexed).
     const DrawState& drawState() const { return drawState_; }
     // Programs the backend has built (for pipelineStats).
@@ -204,15 +193,23 @@ protected:
 
 private:
     bool lostNow();
-    void NoteDrawState();
+    // Brings drawState_ up to the inputs (the last draw's state when they are the last draw's).
+    void NoteDrawState()
+    {
+        if (inputs_ != drawnInputs_)
+            NoteNewInputs();
+    }
+    void NoteNewInputs();
+    // The draw inputs made anew from state_ and params_ (after a reset of them).
+    void RemakeDrawInputs();
 
     // Sizes of what is bound, for the checks of every draw: a vertex of the format, the stream, the indices.
     uint32_t vertexBytes_ = 0, streamBytes_ = 0, indexBytes_ = 0;
-    // The draw state of the last draw and the last few met (none yet: no state has these bits).
-    DrawState drawState_{0, ~0u, 0};
-    std::array<DrawState, 4> recentDrawStates_{{{0, ~0u, 0}, {0, ~0u, 0}, {0, ~0u, 0}, {0, ~0u, 0}}};
-    uint32_t nextRecent_ = 0;
-    uint32_t staleParts_ = kStaleAll; // DrawStatePart: what the next draw must bring up to date
+    // The draw inputs of state_, those of the last draw and its state, and the states of recent inputs.
+    DrawInputs inputs_;
+    DrawInputs drawnInputs_ = kNoDrawInputs;
+    DrawState drawState_;
+    DrawStateCache recentDrawStates_;
     DrawStateSet drawStates_;
     uint32_t unprepared_ = 0;
     bool forcedLoss_ = false;

@@ -83,12 +83,6 @@ uint32_t RasterBits(const DeviceStateBlock& st, const PresentParameters& frame)
     return bits;
 }
 
-bool RasterReadsSourceAlpha(uint32_t raster)
-{
-    const uint32_t blend = raster >> kBlendShift;
-    return (blend & 1) != 0 && (ReadsSourceAlpha((blend >> 1) & 7) || ReadsSourceAlpha((blend >> 4) & 7));
-}
-
 // Sampler bits of one stage: texture class (4), filters (4).
 enum SamplerBit : uint32_t {
     kSampled = 1u << 0,
@@ -171,30 +165,12 @@ bool ProgramHasDiffuse(uint64_t key) { return (key & kDiffuseBit) != 0; }
 
 DrawState DrawStateOf(const DeviceStateBlock& st, const PresentParameters& frame)
 {
-    return UpdateDrawState(st, frame, DrawState{}, kStaleAll);
-}
-
-DrawState UpdateDrawState(const DeviceStateBlock& st, const PresentParameters& frame, DrawState s, uint32_t stale)
-{
-    if (stale & (kStaleBlend | kStaleRaster)) {
-        const uint32_t raster = RasterBits(st, frame);
-        // A blend that reads the source alpha, or no longer does, gives another program.
-        if ((stale & kStaleBlend) && RasterReadsSourceAlpha(raster) != RasterReadsSourceAlpha(s.raster))
-            stale |= kStaleProgram;
-        s.raster = raster;
-    }
-    if (stale & kStaleProgram) {
-        const uint64_t program = ProgramKey(st);
-        if (program != s.program)
-            stale |= kStaleSamplers;
-        s.program = program;
-    }
-    if (stale & kStaleSamplers) {
-        s.samplers = 0;
-        for (uint32_t stage = 0; stage < kPipelineStages; ++stage)
-            if (StageHasTexture(s.program, stage))
-                s.samplers |= SamplerBits(st, stage) << (stage * kSamplerStageBits);
-    }
+    DrawState s;
+    s.raster = RasterBits(st, frame);
+    s.program = ProgramKey(st);
+    for (uint32_t stage = 0; stage < kPipelineStages; ++stage)
+        if (StageHasTexture(s.program, stage))
+            s.samplers |= SamplerBits(st, stage) << (stage * kSamplerStageBits);
     return s;
 }
 
@@ -210,6 +186,14 @@ uint32_t TextureClassOf(const Texture::Desc& d)
     if (d.levels > 1)
         bits |= kMipmapped;
     return bits;
+}
+
+static_assert(std::has_single_bit(DrawStateCache::kCapacity));
+
+DrawStateCache::Slot& DrawStateCache::SlotOf(const DrawInputs& inputs)
+{
+    const uint64_t mixed = inputs.stages ^ inputs.device * 0xC2B2AE3D27D4EB4Full;
+    return slots_[(mixed * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(kCapacity))];
 }
 
 static_assert(std::has_single_bit(DrawStateSet::kCapacity));

@@ -47,21 +47,39 @@ struct DrawState {
 // The draw state of `state` on a frame made with `frame` (its depth format and samples).
 DrawState DrawStateOf(const DeviceStateBlock& state, const PresentParameters& frame);
 
-// The parts of a draw state that a change of state can make stale.
-enum DrawStatePart : uint32_t {
-    kStaleProgram = 1u << 0,  // stage operations, arguments, coordinates, texture presence, vertex format
-    kStaleBlend = 1u << 1,    // blending (which may also decide whether the program's alpha counts)
-    kStaleRaster = 1u << 2,   // depth test, vertex layout, multisampling
-    kStaleSamplers = 1u << 3, // filters, texture classes
-    kStaleAll = 0xF,
-};
-// `previous` (the draw state of `state` before the changes) with the stale parts made anew: the
-// same as DrawStateOf(state, frame), for less work when few parts are stale.
-DrawState UpdateDrawState(const DeviceStateBlock& state, const PresentParameters& frame, DrawState previous,
-                          uint32_t staleParts);
-
 // The class of a texture as a draw state sees it: texel layout, power-of-two sides, mipmapped.
 uint32_t TextureClassOf(const Texture::Desc& desc);
+
+// What a draw state is made from, packed: equal inputs give equal draw states (on one frame). The
+// device keeps them up to date as states are set, so a draw tells that its state is the last one
+// or a recent one by comparing two words instead of making the state anew.
+struct DrawInputs {
+    uint64_t stages = 0; // pipeline stages 0 and 1, 32 bits each
+    uint64_t device = 0; // blending, depth test and multisampling; the vertex format in the high half
+
+    bool operator==(const DrawInputs&) const = default;
+};
+// Inputs no device has (the vertex format ~0 is refused).
+constexpr DrawInputs kNoDrawInputs{0, ~0ull};
+
+// The draw states of recent inputs: a small direct-mapped table, each slot holding the last inputs
+// met that fall in it. The frame the states were made for is the caller's to keep (Clear when it
+// changes).
+class DrawStateCache {
+public:
+    static constexpr size_t kCapacity = 64;
+
+    struct Slot {
+        DrawInputs inputs = kNoDrawInputs;
+        DrawState state;
+    };
+    // The slot of `inputs`: it holds their state when its inputs are these.
+    Slot& SlotOf(const DrawInputs& inputs);
+    void Clear() { slots_.fill(Slot{}); }
+
+private:
+    std::array<Slot, kCapacity> slots_{};
+};
 
 // The draw states met so far, in a fixed table (no allocation, no rehash). Insert tells whether a
 // state is new; a full table takes nothing more and says so.
