@@ -337,7 +337,7 @@ DeviceBase::~DeviceBase() { tracker_->device = nullptr; }
 
 bool DeviceBase::lostNow()
 {
-    if (forcedLoss_ || PlatformLost()) {
+    if (forcedLoss_ || platformLost()) {
         needsReset_ = true;
         return true;
     }
@@ -638,18 +638,10 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
     return Result::Ok;
 }
 
-void DeviceBase::NoteNewInputs()
+void DeviceBase::MakeDrawState(DrawStateCache::Slot& slot)
 {
-    drawnInputs_ = inputs_;
-    // Draws often go round a few states: those need no making anew.
-    DrawStateCache::Slot& recent = recentDrawStates_.SlotOf(inputs_);
-    if (recent.inputs == inputs_) {
-        drawState_ = recent.state;
-        return;
-    }
-    drawState_ = DrawStateOf(state_, params_);
-    recent = {inputs_, drawState_};
-    if (drawStates_.Insert(drawState_) == DrawStateSet::Outcome::Added)
+    slot = {inputs_, DrawStateOf(state_, params_)};
+    if (drawStates_.Insert(slot.state) == DrawStateSet::Outcome::Added)
         ++unprepared_;
 }
 
@@ -665,8 +657,7 @@ void DeviceBase::RemakeDrawInputs()
     }
     in.device = WithFvfInput(in.device, state_.fvf);
     inputs_ = in;
-    drawnInputs_ = kNoDrawInputs;
-    recentDrawStates_.Clear();
+    recentDrawStates_.Clear(); // the last draw's slot among them: it now has inputs no draw has
 }
 
 namespace {

@@ -155,8 +155,8 @@ public:
     void OnResourceReleased(const void* resource);
 
 protected:
-    // True while the platform holds the device lost (full-screen window minimised).
-    virtual bool PlatformLost() const = 0;
+    // True while the device's window is minimised (a full-screen device is lost then).
+    virtual bool PlatformMinimized() const = 0;
     // Applies new presentation parameters (frame buffers, window mode, interval).
     virtual Result ApplyPresentParameters(const PresentParameters& params) = 0;
     virtual void DoClear(uint32_t flags, Color color, float z) = 0;
@@ -177,11 +177,13 @@ protected:
     Result CheckBufferArgs(uint32_t length, Pool pool) const;
     Result CheckTextureArgs(uint32_t width, uint32_t height, Format format, Pool pool) const;
 
-    bool drawingBlocked() const { return needsReset_ || forcedLoss_ || PlatformLost(); }
+    bool drawingBlocked() const { return needsReset_ || forcedLoss_ || platformLost(); }
+    // A window is never lost: only full screen asks the platform.
+    bool platformLost() const { return !params_.windowed && PlatformMinimized(); }
 
     void MarkDirty(uint32_t bits) { dirty_ |= bits; }
     // The draw state of the draw being issued (brought up to date before DoDraw and DoDrawIndexed).
-    const DrawState& drawState() const { return drawState_; }
+    const DrawState& drawState() const { return drawn_->state; }
     // Programs the backend has built (for pipelineStats).
     virtual uint32_t ProgramsBuilt() const { return 0; }
 
@@ -193,23 +195,27 @@ protected:
 
 private:
     bool lostNow();
-    // Brings drawState_ up to the inputs (the last draw's state when they are the last draw's).
+    // Brings the draw state up to the inputs: the last draw's, a recent one, or made anew.
     void NoteDrawState()
     {
-        if (inputs_ != drawnInputs_)
-            NoteNewInputs();
+        if (inputs_ == drawn_->inputs)
+            return;
+        DrawStateCache::Slot& recent = recentDrawStates_.SlotOf(inputs_);
+        drawn_ = &recent;
+        if (!(recent.inputs == inputs_))
+            MakeDrawState(recent);
     }
-    void NoteNewInputs();
+    // Out of line: the draw keeps its words apart (one load of both would wait for the stores setting them).
+    [[gnu::noinline]] void MakeDrawState(DrawStateCache::Slot& slot);
     // The draw inputs made anew from state_ and params_ (after a reset of them).
     void RemakeDrawInputs();
 
     // Sizes of what is bound, for the checks of every draw: a vertex of the format, the stream, the indices.
     uint32_t vertexBytes_ = 0, streamBytes_ = 0, indexBytes_ = 0;
-    // The draw inputs of state_, those of the last draw and its state, and the states of recent inputs.
+    // The draw inputs of state_, the states of recent inputs, and among them the last draw's.
     DrawInputs inputs_;
-    DrawInputs drawnInputs_ = kNoDrawInputs;
-    DrawState drawState_;
     DrawStateCache recentDrawStates_;
+    const DrawStateCache::Slot* drawn_ = &recentDrawStates_.SlotOf(kNoDrawInputs);
     DrawStateSet drawStates_;
     uint32_t unprepared_ = 0;
     bool forcedLoss_ = false;

@@ -188,14 +188,6 @@ uint32_t TextureClassOf(const Texture::Desc& d)
     return bits;
 }
 
-static_assert(std::has_single_bit(DrawStateCache::kCapacity));
-
-DrawStateCache::Slot& DrawStateCache::SlotOf(const DrawInputs& inputs)
-{
-    const uint64_t mixed = inputs.stages ^ inputs.device * 0xC2B2AE3D27D4EB4Full;
-    return slots_[(mixed * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(kCapacity))];
-}
-
 static_assert(std::has_single_bit(DrawStateSet::kCapacity));
 
 DrawStateSet::Outcome DrawStateSet::Insert(const DrawState& state)

@@ -7,6 +7,7 @@
 // textures, buffers, matrices, viewport or texture factor. Internal to platform/gfx.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -67,14 +68,20 @@ constexpr DrawInputs kNoDrawInputs{0, ~0ull};
 // changes).
 class DrawStateCache {
 public:
-    static constexpr size_t kCapacity = 64;
+    static constexpr int kSlotBits = 6;
+    static constexpr size_t kCapacity = size_t(1) << kSlotBits;
 
     struct Slot {
         DrawInputs inputs = kNoDrawInputs;
         DrawState state;
     };
     // The slot of `inputs`: it holds their state when its inputs are these.
-    Slot& SlotOf(const DrawInputs& inputs);
+    Slot& SlotOf(const DrawInputs& inputs)
+    {
+        // Fibonacci hashing of both words (the device's changing bits moved where the stages' are not).
+        const uint64_t mixed = inputs.stages ^ std::rotl(inputs.device, 29);
+        return slots_[(mixed * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+    }
     void Clear() { slots_.fill(Slot{}); }
 
 private:

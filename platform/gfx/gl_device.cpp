@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -81,6 +82,14 @@ GLint GlMinFilter(uint32_t min, uint32_t mip)
         return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
     return linear ? GL_LINEAR : GL_NEAREST;
 }
+
+// b / 255.0f for each byte b, made once (the same values as the division).
+constexpr std::array<float, 256> kUnitOfByte = [] {
+    std::array<float, 256> t{};
+    for (uint32_t b = 0; b < 256; ++b)
+        t[b] = static_cast<float>(b) / 255.0f;
+    return t;
+}();
 
 // What the GL context currently has, so that only real changes reach the driver.
 struct GlShadow {
@@ -175,10 +184,7 @@ public:
     }
 
 protected:
-    bool PlatformLost() const override
-    {
-        return !params_.windowed && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
-    }
+    bool PlatformMinimized() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 
     Result ApplyPresentParameters(const PresentParameters& p) override
     {
@@ -441,10 +447,10 @@ private:
         }
         if (dirty_ & DirtyFactor) {
             const Color c = state_.get(RenderState::TextureFactor);
-            factor_[0] = ((c >> 16) & 0xFF) / 255.0f;
-            factor_[1] = ((c >> 8) & 0xFF) / 255.0f;
-            factor_[2] = (c & 0xFF) / 255.0f;
-            factor_[3] = ((c >> 24) & 0xFF) / 255.0f;
+            factor_[0] = kUnitOfByte[(c >> 16) & 0xFF];
+            factor_[1] = kUnitOfByte[(c >> 8) & 0xFF];
+            factor_[2] = kUnitOfByte[c & 0xFF];
+            factor_[3] = kUnitOfByte[(c >> 24) & 0xFF];
             ++factorVersion_;
         }
         if (program_->matrixVersion != matrixVersion_) {

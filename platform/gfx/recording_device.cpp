@@ -113,7 +113,7 @@ public:
     }
 
 protected:
-    bool PlatformLost() const override { return false; }
+    bool PlatformMinimized() const override { return false; }
     Result ApplyPresentParameters(const PresentParameters&) override { return Result::Ok; }
     void DoClear(uint32_t, Color, float) override {}
     Result DoPresent() override { return Result::Ok; }
