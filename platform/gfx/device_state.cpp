@@ -601,41 +601,17 @@ Result DeviceBase::SetVertexFormat(uint32_t fvf)
 
 Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
 {
-    const uint32_t count = VerticesForPrimitives(type, primitiveCount);
-    if (primitiveCount == 0)
-        return Result::Ok;
-    if (count == 0 || state_.stream == nullptr || state_.fvf == 0 || state_.stride < vertexBytes_)
-        return Result::InvalidCall;
-    const uint64_t end = (static_cast<uint64_t>(startVertex) + count) * state_.stride;
-    const uint64_t last = end - state_.stride + vertexBytes_;
-    if (last > streamBytes_)
-        return Result::InvalidCall;
-    if (drawingBlocked())
-        return Result::Ok;
-    NoteDrawState();
-    DoDraw(type, startVertex, count);
-    return Result::Ok;
+    Result r = Result::Ok;
+    BeginDraw(type, startVertex, primitiveCount, &r);
+    return r;
 }
 
 Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
                                         uint32_t startIndex, uint32_t primitiveCount)
 {
-    const uint32_t count = VerticesForPrimitives(type, primitiveCount);
-    if (primitiveCount == 0)
-        return Result::Ok;
-    if (count == 0 || numVertices == 0 || state_.stream == nullptr || state_.indices == nullptr || state_.fvf == 0 ||
-        state_.stride < vertexBytes_)
-        return Result::InvalidCall;
-    if ((static_cast<uint64_t>(startIndex) + count) * 2 > indexBytes_)
-        return Result::InvalidCall;
-    const uint64_t vertexEnd = static_cast<uint64_t>(state_.baseVertex) + minIndex + numVertices;
-    if ((vertexEnd - 1) * state_.stride + vertexBytes_ > streamBytes_)
-        return Result::InvalidCall;
-    if (drawingBlocked())
-        return Result::Ok;
-    NoteDrawState();
-    DoDrawIndexed(type, startIndex, count);
-    return Result::Ok;
+    Result r = Result::Ok;
+    BeginDrawIndexed(type, minIndex, numVertices, startIndex, primitiveCount, &r);
+    return r;
 }
 
 void DeviceBase::MakeDrawState(DrawStateCache::Slot& slot)

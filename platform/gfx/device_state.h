@@ -101,6 +101,13 @@ struct DeviceStateBlock {
     uint32_t get(uint32_t stage, StageState s) const { return tss[stage][static_cast<uint32_t>(s)]; }
 };
 
+// Whether blending does anything: on, and not one * source + zero * frame.
+inline bool BlendEnabled(const DeviceStateBlock& st)
+{
+    return st.get(RenderState::AlphaBlendEnable) != 0 &&
+           !(st.get(RenderState::SrcBlend) == BlendOne && st.get(RenderState::DestBlend) == BlendZero);
+}
+
 // Sets the texture of a stage with its class.
 void BindTexture(DeviceStateBlock* state, uint32_t stage, Texture* texture);
 
@@ -163,8 +170,6 @@ protected:
     virtual Result DoPresent() = 0;
     virtual void DoFinish() = 0;
     virtual Result DoGetFrontBuffer(ImageSurface* dest) = 0;
-    virtual void DoDraw(PrimitiveType type, uint32_t startVertex, uint32_t vertexCount) = 0;
-    virtual void DoDrawIndexed(PrimitiveType type, uint32_t startIndex, uint32_t indexCount) = 0;
     // A resource is being released: drop any cached reference to it.
     virtual void ForgetResource(const void*) {}
     // Preparation: DoPrepareDraw has the driver compile for one new draw state (state is the
@@ -182,7 +187,45 @@ protected:
     bool platformLost() const { return !params_.windowed && PlatformMinimized(); }
 
     void MarkDirty(uint32_t bits) { dirty_ |= bits; }
-    // The draw state of the draw being issued (brought up to date before DoDraw and DoDrawIndexed).
+    // The checks of a draw and its draw state: the vertices (or indices) to draw, or 0 with *result
+    // telling why there are none (Ok when there are no primitives or the device is lost). The base's
+    // draws are these alone; a backend that draws overrides them, drawing what they give.
+    uint32_t BeginDraw(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount, Result* result)
+    {
+        const uint32_t count = VerticesForPrimitives(type, primitiveCount);
+        if (primitiveCount == 0)
+            return 0;
+        const uint64_t end = (static_cast<uint64_t>(startVertex) + count) * state_.stride;
+        if (count == 0 || state_.stream == nullptr || state_.fvf == 0 || state_.stride < vertexBytes_ ||
+            end - state_.stride + vertexBytes_ > streamBytes_) {
+            *result = Result::InvalidCall;
+            return 0;
+        }
+        if (drawingBlocked())
+            return 0;
+        NoteDrawState();
+        return count;
+    }
+    uint32_t BeginDrawIndexed(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                              uint32_t primitiveCount, Result* result)
+    {
+        const uint32_t count = VerticesForPrimitives(type, primitiveCount);
+        if (primitiveCount == 0)
+            return 0;
+        const uint64_t vertexEnd = static_cast<uint64_t>(state_.baseVertex) + minIndex + numVertices;
+        if (count == 0 || numVertices == 0 || state_.stream == nullptr || state_.indices == nullptr ||
+            state_.fvf == 0 || state_.stride < vertexBytes_ ||
+            (static_cast<uint64_t>(startIndex) + count) * 2 > indexBytes_ ||
+            (vertexEnd - 1) * state_.stride + vertexBytes_ > streamBytes_) {
+            *result = Result::InvalidCall;
+            return 0;
+        }
+        if (drawingBlocked())
+            return 0;
+        NoteDrawState();
+        return count;
+    }
+    // The draw state of the draw being issued (brought up to date by BeginDraw and BeginDrawIndexed).
     const DrawState& drawState() const { return drawn_->state; }
     // Programs the backend has built (for pipelineStats).
     virtual uint32_t ProgramsBuilt() const { return 0; }

@@ -83,20 +83,7 @@ uint32_t RasterBits(const DeviceStateBlock& st, const PresentParameters& frame)
     return bits;
 }
 
-// Sampler bits of one stage: texture class (4), filters (4).
-enum SamplerBit : uint32_t {
-    kSampled = 1u << 0,
-    kOpaqueAlpha = 1u << 1,
-    kPowerOfTwoWidth = 1u << 2,
-    kPowerOfTwoHeight = 1u << 3,
-    kMipmapped = 1u << 4,
-    kMagLinear = 1u << 5,
-    kMinLinear = 1u << 6,
-    kMipShift = 7, // 2 bits: TextureFilter
-};
 constexpr uint32_t kSamplerStageBits = 16;
-
-bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 uint32_t SamplerBits(const DeviceStateBlock& st, uint32_t stage)
 {
@@ -123,12 +110,6 @@ bool AlphaMatters(const DeviceStateBlock& st)
 }
 
 } // namespace
-
-bool BlendEnabled(const DeviceStateBlock& st)
-{
-    return st.get(RenderState::AlphaBlendEnable) != 0 &&
-           !(st.get(RenderState::SrcBlend) == BlendOne && st.get(RenderState::DestBlend) == BlendZero);
-}
 
 uint64_t ProgramKey(const DeviceStateBlock& st)
 {
@@ -172,20 +153,6 @@ DrawState DrawStateOf(const DeviceStateBlock& st, const PresentParameters& frame
         if (StageHasTexture(s.program, stage))
             s.samplers |= SamplerBits(st, stage) << (stage * kSamplerStageBits);
     return s;
-}
-
-uint32_t TextureClassOf(const Texture::Desc& d)
-{
-    uint32_t bits = 0;
-    if (d.format == Format::X8R8G8B8)
-        bits |= kOpaqueAlpha;
-    if (PowerOfTwo(d.width))
-        bits |= kPowerOfTwoWidth;
-    if (PowerOfTwo(d.height))
-        bits |= kPowerOfTwoHeight;
-    if (d.levels > 1)
-        bits |= kMipmapped;
-    return bits;
 }
 
 static_assert(std::has_single_bit(DrawStateSet::kCapacity));

@@ -25,9 +25,6 @@ struct ProgramStage {
 };
 constexpr uint32_t kNoCoordSet = 2;
 
-// Whether blending does anything: on, and not one * source + zero * frame.
-bool BlendEnabled(const DeviceStateBlock& state);
-
 // The fixed-function set-up of a draw, packed: per stage (stages 0 and 1) the colour and alpha
 // operations and arguments, the coordinate set read (0, 1, or none) and whether a texture is bound;
 // plus whether the vertices carry a diffuse colour. Parts that nothing reads are zero (arguments
@@ -48,8 +45,24 @@ struct DrawState {
 // The draw state of `state` on a frame made with `frame` (its depth format and samples).
 DrawState DrawStateOf(const DeviceStateBlock& state, const PresentParameters& frame);
 
+// Sampler bits of one stage: whether it samples, the texture class (4), filters (4).
+enum SamplerBit : uint32_t {
+    kSampled = 1u << 0,
+    kOpaqueAlpha = 1u << 1,
+    kPowerOfTwoWidth = 1u << 2,
+    kPowerOfTwoHeight = 1u << 3,
+    kMipmapped = 1u << 4,
+    kMagLinear = 1u << 5,
+    kMinLinear = 1u << 6,
+    kMipShift = 7, // 2 bits: TextureFilter
+};
+
 // The class of a texture as a draw state sees it: texel layout, power-of-two sides, mipmapped.
-uint32_t TextureClassOf(const Texture::Desc& desc);
+inline uint32_t TextureClassOf(const Texture::Desc& d)
+{
+    return (d.format == Format::X8R8G8B8 ? kOpaqueAlpha : 0u) | (std::has_single_bit(d.width) ? kPowerOfTwoWidth : 0u) |
+           (std::has_single_bit(d.height) ? kPowerOfTwoHeight : 0u) | (d.levels > 1 ? kMipmapped : 0u);
+}
 
 // What a draw state is made from, packed: equal inputs give equal draw states (on one frame). The
 // device keeps them up to date as states are set, so a draw tells that its state is the last one

@@ -279,20 +279,25 @@ protected:
         return Result::Ok;
     }
 
-    void DoDraw(PrimitiveType type, uint32_t startVertex, uint32_t vertexCount) override
+    Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override
     {
-        if (!Flush(drawState().program))
-            return;
-        glDrawArrays(GlPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+        Result r = Result::Ok;
+        const uint32_t count = BeginDraw(type, startVertex, primitiveCount, &r);
+        if (count != 0 && Flush(drawState().program))
+            glDrawArrays(GlPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
+        return r;
     }
 
-    void DoDrawIndexed(PrimitiveType type, uint32_t startIndex, uint32_t indexCount) override
+    Result DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                                uint32_t primitiveCount) override
     {
-        if (!Flush(drawState().program))
-            return;
-        glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
-                                 reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2),
-                                 static_cast<GLint>(state_.baseVertex));
+        Result r = Result::Ok;
+        const uint32_t count = BeginDrawIndexed(type, minIndex, numVertices, startIndex, primitiveCount, &r);
+        if (count != 0 && Flush(drawState().program))
+            glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                                     reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2),
+                                     static_cast<GLint>(state_.baseVertex));
+        return r;
     }
 
     void ForgetResource(const void* resource) override
@@ -409,8 +414,6 @@ private:
     {
         if (dirty_ == 0)
             return program_ != nullptr;
-        if (dirty_ & DirtyBlend)
-            ApplyBlend();
         if (dirty_ & DirtyRaster)
             ApplyRaster();
         if (dirty_ & DirtyViewport)
@@ -425,6 +428,8 @@ private:
             previousProgramKey_ = beforeKey;
         }
         if (program_ == nullptr) {
+            if (dirty_ & DirtyBlend)
+                ApplyBlend();
             dirty_ &= ~(DirtyBlend | DirtyRaster | DirtyViewport);
             return false;
         }
@@ -462,6 +467,9 @@ private:
                 glUniform4fv(program_->factor, 1, factor_);
             program_->factorVersion = factorVersion_;
         }
+        // Blending last: the driver takes a blend change after the program's a little faster.
+        if (dirty_ & DirtyBlend)
+            ApplyBlend();
         dirty_ = 0;
         return true;
     }
@@ -538,6 +546,9 @@ private:
     {
         for (uint32_t unit = 0; unit < kPipelineStages; ++unit) {
             const Texture* t = state_.textures[unit];
+            // What was applied last is still bound (ForgetResource clears a released one).
+            if (t == boundTextures_[unit])
+                continue;
             const GLuint name = GlName(t);
             boundTextures_[unit] = t;
             if (name != gl_.textures[unit]) {

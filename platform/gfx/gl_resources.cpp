@@ -94,7 +94,7 @@ private:
 
 class GlTexture final : public Texture {
 public:
-    GlTexture(const TrackerPtr& tracker, const Desc& desc) : tracked_(tracker, desc.pool, this)
+    GlTexture(const TrackerPtr& tracker, const Desc& desc) : Texture(desc), tracked_(tracker, desc.pool, this)
     {
         shadow_.Allocate(desc);
         glGenTextures(1, &name_);
@@ -117,7 +117,6 @@ public:
             Upload(false);
         return r;
     }
-    const Desc& desc() const override { return shadow_.desc; }
     GLuint name() const { return name_; }
 
 private:
@@ -137,10 +136,10 @@ private:
         if (allocate) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(d.levels) - 1);
-            // X8R8G8B8 keeps whatever is in its unused byte; it must read as opaque. A format
-            // without alpha drops the byte at upload (a swizzle would cost the driver every draw).
-            const GLint internal = d.format == Format::X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
-            glTexImage2D(GL_TEXTURE_2D, 0, internal, d.width, d.height, 0, format, type, shadow_.texels.data());
+            // X8R8G8B8 keeps whatever is in its unused byte; it must read as opaque.
+            if (d.format == Format::X8R8G8B8)
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, d.width, d.height, 0, format, type, shadow_.texels.data());
         } else {
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.width, d.height, format, type, shadow_.texels.data());
         }
