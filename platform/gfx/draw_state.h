@@ -57,11 +57,14 @@ enum SamplerBit : uint32_t {
     kMipShift = 7, // 2 bits: TextureFilter
 };
 
+// Whether v is a power of two (std::has_single_bit may call a library popcount).
+constexpr bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
 // The class of a texture as a draw state sees it: texel layout, power-of-two sides, mipmapped.
 inline uint32_t TextureClassOf(const Texture::Desc& d)
 {
-    return (d.format == Format::X8R8G8B8 ? kOpaqueAlpha : 0u) | (std::has_single_bit(d.width) ? kPowerOfTwoWidth : 0u) |
-           (std::has_single_bit(d.height) ? kPowerOfTwoHeight : 0u) | (d.levels > 1 ? kMipmapped : 0u);
+    return (d.format == Format::X8R8G8B8 ? kOpaqueAlpha : 0u) | (PowerOfTwo(d.width) ? kPowerOfTwoWidth : 0u) |
+           (PowerOfTwo(d.height) ? kPowerOfTwoHeight : 0u) | (d.levels > 1 ? kMipmapped : 0u);
 }
 
 // What a draw state is made from, packed: equal inputs give equal draw states (on one frame). The
