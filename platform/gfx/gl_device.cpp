@@ -410,7 +410,7 @@ private:
 
     // Brings the GL state up to the device state, with the program of `programKey`; false when no
     // program can draw it.
-    bool Flush(uint64_t programKey)
+    [[gnu::always_inline]] bool Flush(uint64_t programKey)
     {
         if (dirty_ == 0)
             return program_ != nullptr;
@@ -445,11 +445,8 @@ private:
             ApplyStream();
         if (dirty_ & DirtyIndices)
             ApplyIndices();
-        if (dirty_ & DirtyMatrix) {
-            const auto& t = state_.transforms;
-            wvp_ = MatrixMultiply(MatrixMultiply(t[0], t[1]), t[2]);
-            ++matrixVersion_;
-        }
+        if (dirty_ & DirtyMatrix)
+            UpdateMatrix();
         if (dirty_ & DirtyFactor) {
             const Color c = state_.get(RenderState::TextureFactor);
             factor_[0] = kUnitOfByte[(c >> 16) & 0xFF];
@@ -490,7 +487,15 @@ private:
         }
     }
 
-    void ApplyRaster()
+    // The rarer parts of Flush are out of line, so that what every draw runs stays small.
+    [[gnu::noinline]] void UpdateMatrix()
+    {
+        const auto& t = state_.transforms;
+        wvp_ = MatrixMultiply(MatrixMultiply(t[0], t[1]), t[2]);
+        ++matrixVersion_;
+    }
+
+    [[gnu::noinline]] void ApplyRaster()
     {
         const bool depthTest = state_.get(RenderState::ZEnable) != ZbFalse && params_.enableAutoDepthStencil;
         if (depthTest != gl_.depthTest) {
@@ -532,7 +537,7 @@ private:
         }
     }
 
-    void ApplyViewport()
+    [[gnu::noinline]] void ApplyViewport()
     {
         const Viewport& v = state_.viewport;
         const GLint y = static_cast<GLint>(params_.backBufferHeight - v.y - v.height);
@@ -562,7 +567,7 @@ private:
         }
     }
 
-    void ApplySamplers()
+    [[gnu::noinline]] void ApplySamplers()
     {
         for (uint32_t unit = 0; unit < kPipelineStages; ++unit) {
             const GLint mag = state_.get(unit, StageState::MagFilter) == TexfLinear ? GL_LINEAR : GL_NEAREST;
@@ -579,7 +584,7 @@ private:
         }
     }
 
-    void ApplyStream()
+    [[gnu::noinline]] void ApplyStream()
     {
         const VertexBuffer* b = state_.stream;
         const uint32_t fvf = state_.fvf;
@@ -614,7 +619,7 @@ private:
         }
     }
 
-    void ApplyIndices()
+    [[gnu::noinline]] void ApplyIndices()
     {
         if (state_.indices == elementBuffer_)
             return;
