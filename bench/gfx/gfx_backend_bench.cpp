@@ -5,10 +5,11 @@
 //
 // The driver does no work by default (Mesa's no-op mode, GALLIUM_NOOP=1, set here unless given):
 // what is left is the GL calls' own CPU time, so the layer's cost is not lost among the
-// rasteriser's. GALLIUM_NOOP=0 draws for real (each frame ends with glFinish). The two benchmarks
-// run interleaved, nine times each unless given (--benchmark_enable_random_interleaving,
-// --benchmark_repetitions), so a machine that drifts affects both. Run headless with
-// SDL_VIDEODRIVER=offscreen (set by default here).
+// rasteriser's. GALLIUM_NOOP=0 draws for real (each frame ends with glFinish). The benchmarks run
+// interleaved, nine times each unless given (--benchmark_enable_random_interleaving,
+// --benchmark_repetitions), so a machine that drifts affects both; BM_DeviceOverPlain goes further
+// and takes turns of a few frames of each, its device_over_plain being the figure to quote (its
+// median over the repetitions). Run headless with SDL_VIDEODRIVER=offscreen (set by default here).
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/gfx/render_device.h"
@@ -226,9 +228,12 @@ struct PlainScene {
                 boundProgram = programs[p];
             }
             glBindTexture(GL_TEXTURE_2D, textures[i % kTextures]);
-            const Color f = FactorOf(i);
-            glUniform4f(factorLocation[p], ((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
-                        (f >> 24) / 255.0f);
+            // The program that selects the texture has no factor to set.
+            if (factorLocation[p] >= 0) {
+                const Color f = FactorOf(i);
+                glUniform4f(factorLocation[p], ((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f,
+                            (f & 0xFF) / 255.0f, (f >> 24) / 255.0f);
+            }
             const GLenum dest = (i & 2) ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA;
             if (dest != boundDest) {
                 glBlendFunc(GL_SRC_ALPHA, dest);
@@ -270,8 +275,45 @@ void BM_PlainGlFrame(benchmark::State& state)
     CountDraws(state);
 }
 
+// CPU time of the calling thread.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// CPU time of `frames` frames of a scene, its context made current and warmed by one frame first.
+template <typename Scene>
+double TimedFrames(Scene& scene, int frames)
+{
+    SDL_GL_MakeCurrent(scene.window.native(), scene.context);
+    scene.Frame();
+    const double start = ThreadCpuSeconds();
+    for (int i = 0; i < frames; ++i)
+        scene.Frame();
+    return ThreadCpuSeconds() - start;
+}
+
+// The two scenes in turns of a few frames, so that a machine whose speed drifts slows both alike:
+// CPU time per draw of each, and the layer's over plain GL's.
+void BM_DeviceOverPlain(benchmark::State& state)
+{
+    constexpr int kFramesPerTurn = 8;
+    double device = 0, plain = 0;
+    for (auto _ : state) {
+        device += TimedFrames(*deviceScene, kFramesPerTurn);
+        plain += TimedFrames(*plainScene, kFramesPerTurn);
+    }
+    const double draws = double(state.iterations()) * kFramesPerTurn * kDraws;
+    state.counters["device_ns_per_draw"] = device / draws * 1e9;
+    state.counters["plain_ns_per_draw"] = plain / draws * 1e9;
+    state.counters["device_over_plain"] = plain > 0 ? device / plain : 0;
+}
+
 BENCHMARK(BM_PlainGlFrame)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DeviceOverPlain)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
 
 } // namespace
 

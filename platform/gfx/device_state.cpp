@@ -228,18 +228,116 @@ Result NormalizePresentParameters(PresentParameters* p, uint32_t fallbackWidth, 
 
 // ---- device -----------------------------------------------------------------------------------
 
+namespace {
+// The values a state takes, the groups a change of it makes dirty, and its place in the draw inputs
+// (`bits` 0: it is not one; a flag keeps only whether the value is non-zero), in the order of the
+// enums. Render states go to DrawInputs::device, stage states to their stage's half of stages.
+struct StateRule {
+    uint32_t low, high, dirty;
+    uint32_t shift = 0, bits = 0;
+    bool flag = false;
+};
+constexpr StateRule kRenderStateRules[] = {
+    {ZbFalse, ZbTrue, DirtyRaster, 7, 1},            // ZEnable
+    {FillPoint, FillSolid, DirtyRaster},             // FillMode
+    {0, ~0u, DirtyRaster, 8, 1, true},               // ZWriteEnable
+    {0, ~0u, DirtyBlend, 0, 1, true},                // AlphaBlendEnable
+    {BlendZero, BlendInvSrcAlpha, DirtyBlend, 1, 3}, // SrcBlend
+    {BlendZero, BlendInvSrcAlpha, DirtyBlend, 4, 3}, // DestBlend
+    {CullNone, CullCcw, DirtyRaster},                // CullMode
+    {CmpNever, CmpAlways, DirtyRaster, 9, 4},        // ZFunc
+    {0, ~0u, 0},                                     // Lighting: not emulated
+    {0, ~0u, DirtyFactor},                           // TextureFactor
+    {0, ~0u, DirtyRaster, 13, 1, true},              // MultisampleAntialias
+};
+static_assert(std::size(kRenderStateRules) == kRenderStateCount);
+constexpr StateRule kStageStateRules[] = {
+    {TopDisable, TopAddSigned2x, DirtyProgram, 0, 4}, // ColorOp
+    {TaDiffuse, TaTFactor, DirtyProgram, 4, 2},       // ColorArg1
+    {TaDiffuse, TaTFactor, DirtyProgram, 6, 2},       // ColorArg2
+    {TopDisable, TopAddSigned2x, DirtyProgram, 8, 4}, // AlphaOp
+    {TaDiffuse, TaTFactor, DirtyProgram, 12, 2},      // AlphaArg1
+    {TaDiffuse, TaTFactor, DirtyProgram, 14, 2},      // AlphaArg2
+    {0, kMaxTextureStages - 1, DirtyProgram, 16, 3},  // TexCoordIndex
+    {TexfNone, TexfLinear, DirtySamplers, 19, 2},     // MagFilter
+    {TexfNone, TexfLinear, DirtySamplers, 21, 2},     // MinFilter
+    {TexfNone, TexfLinear, DirtySamplers, 23, 2},     // MipFilter
+};
+static_assert(std::size(kStageStateRules) == kStageStateCount);
+// After the stage states in a stage's half: whether a texture is bound (1 bit) and its class (5).
+constexpr uint32_t kTextureInputShift = 25;
+constexpr uint32_t kStageInputBits = 32;
+constexpr uint32_t kFvfInputShift = 32;
+
+// Each value fits its place and no two places overlap, below `limit` bits.
+template <size_t N>
+constexpr bool InputPlacesFit(const StateRule (&rules)[N], uint32_t limit)
+{
+    uint64_t used = 0;
+    for (const StateRule& r : rules) {
+        if (r.bits == 0)
+            continue;
+        const uint64_t mask = ((1ull << r.bits) - 1) << r.shift;
+        if ((used & mask) != 0 || r.shift + r.bits > limit || (!r.flag && r.high >= (1ull << r.bits)))
+            return false;
+        used |= mask;
+    }
+    return true;
+}
+static_assert(InputPlacesFit(kRenderStateRules, kFvfInputShift));
+static_assert(InputPlacesFit(kStageStateRules, kTextureInputShift));
+
+bool Allows(const StateRule& rule, uint32_t v) { return v >= rule.low && v <= rule.high; }
+
+bool ValidRenderStateValue(RenderState s, uint32_t v)
+{
+    const uint32_t i = static_cast<uint32_t>(s);
+    return i < kRenderStateCount && Allows(kRenderStateRules[i], v);
+}
+
+bool ValidStageValue(StageState s, uint32_t v)
+{
+    const uint32_t i = static_cast<uint32_t>(s);
+    return i < kStageStateCount && Allows(kStageStateRules[i], v);
+}
+
+// `word` with `value` in the place of `rule`, `base` bits further up.
+uint64_t WithInput(uint64_t word, const StateRule& rule, uint32_t base, uint32_t value)
+{
+    if (rule.bits == 0)
+        return word;
+    const uint32_t shift = base + rule.shift;
+    const uint64_t mask = ((1ull << rule.bits) - 1) << shift;
+    const uint64_t v = rule.flag ? (value != 0 ? 1u : 0u) : value;
+    return (word & ~mask) | v << shift;
+}
+
+uint64_t WithTextureInput(uint64_t stages, uint32_t stage, const Texture* texture, uint32_t textureClass)
+{
+    const uint32_t shift = stage * kStageInputBits + kTextureInputShift;
+    const uint64_t v = texture ? 1u | (textureClass & 0x1F) << 1 : 0u;
+    return (stages & ~(0x3Full << shift)) | v << shift;
+}
+
+uint64_t WithFvfInput(uint64_t device, uint32_t fvf)
+{
+    return (device & 0xFFFFFFFFull) | uint64_t(fvf) << kFvfInputShift;
+}
+} // namespace
+
 DeviceBase::DeviceBase(TrackerPtr tracker, const Caps& caps, const PresentParameters& params)
     : tracker_(std::move(tracker)), caps_(caps), params_(params)
 {
     tracker_->device = this;
     SetDefaultState(&state_, params_);
+    RemakeDrawInputs();
 }
 
 DeviceBase::~DeviceBase() { tracker_->device = nullptr; }
 
 bool DeviceBase::lostNow()
 {
-    if (forcedLoss_ || PlatformLost()) {
+    if (forcedLoss_ || platformLost()) {
         needsReset_ = true;
         return true;
     }
@@ -270,6 +368,7 @@ Result DeviceBase::Reset(const PresentParameters& requested)
     }
     params_ = params;
     SetDefaultState(&state_, params_);
+    RemakeDrawInputs();
     vertexBytes_ = streamBytes_ = indexBytes_ = 0;
     MarkDirty(DirtyAll);
     needsReset_ = false;
@@ -355,54 +454,6 @@ Result DeviceBase::GetFrontBuffer(ImageSurface* dest)
     return DoGetFrontBuffer(dest);
 }
 
-namespace {
-// The values a state takes and the groups a change of it makes dirty, in the order of the enums.
-struct StateRule {
-    uint32_t low, high, dirty;
-};
-constexpr StateRule kRenderStateRules[] = {
-    {ZbFalse, ZbTrue, DirtyRaster},            // ZEnable
-    {FillPoint, FillSolid, DirtyRaster},       // FillMode
-    {0, ~0u, DirtyRaster},                     // ZWriteEnable
-    {0, ~0u, DirtyBlend},                      // AlphaBlendEnable
-    {BlendZero, BlendInvSrcAlpha, DirtyBlend}, // SrcBlend
-    {BlendZero, BlendInvSrcAlpha, DirtyBlend}, // DestBlend
-    {CullNone, CullCcw, DirtyRaster},          // CullMode
-    {CmpNever, CmpAlways, DirtyRaster},        // ZFunc
-    {0, ~0u, 0},                               // Lighting: not emulated
-    {0, ~0u, DirtyFactor},                     // TextureFactor
-    {0, ~0u, DirtyRaster},                     // MultisampleAntialias
-};
-static_assert(std::size(kRenderStateRules) == kRenderStateCount);
-constexpr StateRule kStageStateRules[] = {
-    {TopDisable, TopAddSigned2x, DirtyProgram}, // ColorOp
-    {TaDiffuse, TaTFactor, DirtyProgram},       // ColorArg1
-    {TaDiffuse, TaTFactor, DirtyProgram},       // ColorArg2
-    {TopDisable, TopAddSigned2x, DirtyProgram}, // AlphaOp
-    {TaDiffuse, TaTFactor, DirtyProgram},       // AlphaArg1
-    {TaDiffuse, TaTFactor, DirtyProgram},       // AlphaArg2
-    {0, kMaxTextureStages - 1, DirtyProgram},   // TexCoordIndex
-    {TexfNone, TexfLinear, DirtySamplers},      // MagFilter
-    {TexfNone, TexfLinear, DirtySamplers},      // MinFilter
-    {TexfNone, TexfLinear, DirtySamplers},      // MipFilter
-};
-static_assert(std::size(kStageStateRules) == kStageStateCount);
-
-bool Allows(const StateRule& rule, uint32_t v) { return v >= rule.low && v <= rule.high; }
-
-bool ValidRenderStateValue(RenderState s, uint32_t v)
-{
-    const uint32_t i = static_cast<uint32_t>(s);
-    return i < kRenderStateCount && Allows(kRenderStateRules[i], v);
-}
-
-bool ValidStageValue(StageState s, uint32_t v)
-{
-    const uint32_t i = static_cast<uint32_t>(s);
-    return i < kStageStateCount && Allows(kStageStateRules[i], v);
-}
-} // namespace
-
 Result DeviceBase::SetRenderState(RenderState s, uint32_t value)
 {
     const uint32_t i = static_cast<uint32_t>(s);
@@ -411,6 +462,7 @@ Result DeviceBase::SetRenderState(RenderState s, uint32_t value)
     if (state_.rs[i] == value)
         return Result::Ok;
     state_.rs[i] = value;
+    inputs_.device = WithInput(inputs_.device, kRenderStateRules[i], 0, value);
     MarkDirty(kRenderStateRules[i].dirty);
     return Result::Ok;
 }
@@ -429,8 +481,10 @@ Result DeviceBase::SetTextureStageState(uint32_t stage, StageState s, uint32_t v
     if (state_.tss[stage][i] == value)
         return Result::Ok;
     state_.tss[stage][i] = value;
-    if (stage < kPipelineStages)
+    if (stage < kPipelineStages) {
+        inputs_.stages = WithInput(inputs_.stages, kStageStateRules[i], stage * kStageInputBits, value);
         MarkDirty(kStageStateRules[i].dirty);
+    }
     return Result::Ok;
 }
 
@@ -448,14 +502,9 @@ Result DeviceBase::SetTexture(uint32_t stage, Texture* texture)
     if (bound == texture)
         return Result::Ok;
     if (stage < kPipelineStages) {
-        const uint32_t boundClass = state_.textureClasses[stage];
         BindTexture(&state_, stage, texture);
-        // Another texture of the same class draws with the same compiled code.
-        if ((bound == nullptr) != (texture == nullptr))
-            MarkDirty(DirtyProgram);
-        else if (state_.textureClasses[stage] != boundClass)
-            staleParts_ |= kStaleSamplers;
-        MarkDirty(DirtyTextures);
+        inputs_.stages = WithTextureInput(inputs_.stages, stage, texture, state_.textureClasses[stage]);
+        MarkDirty((bound == nullptr) != (texture == nullptr) ? DirtyTextures | DirtyProgram : DirtyTextures);
     } else {
         state_.textures[stage] = texture;
     }
@@ -545,67 +594,46 @@ Result DeviceBase::SetVertexFormat(uint32_t fvf)
         return Result::Ok;
     state_.fvf = fvf;
     vertexBytes_ = size;
+    inputs_.device = WithFvfInput(inputs_.device, fvf);
     MarkDirty(DirtyStream | DirtyProgram);
-    staleParts_ |= kStaleRaster; // the vertex layout
     return Result::Ok;
 }
 
 Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
 {
-    const uint32_t count = VerticesForPrimitives(type, primitiveCount);
-    if (primitiveCount == 0)
-        return Result::Ok;
-    if (count == 0 || state_.stream == nullptr || state_.fvf == 0 || state_.stride < vertexBytes_)
-        return Result::InvalidCall;
-    const uint64_t end = (static_cast<uint64_t>(startVertex) + count) * state_.stride;
-    const uint64_t last = end - state_.stride + vertexBytes_;
-    if (last > streamBytes_)
-        return Result::InvalidCall;
-    if (drawingBlocked())
-        return Result::Ok;
-    NoteDrawState();
-    DoDraw(type, startVertex, count);
-    return Result::Ok;
+    Result r = Result::Ok;
+    BeginDraw(type, startVertex, primitiveCount, &r);
+    return r;
 }
 
 Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
                                         uint32_t startIndex, uint32_t primitiveCount)
 {
-    const uint32_t count = VerticesForPrimitives(type, primitiveCount);
-    if (primitiveCount == 0)
-        return Result::Ok;
-    if (count == 0 || numVertices == 0 || state_.stream == nullptr || state_.indices == nullptr || state_.fvf == 0 ||
-        state_.stride < vertexBytes_)
-        return Result::InvalidCall;
-    if ((static_cast<uint64_t>(startIndex) + count) * 2 > indexBytes_)
-        return Result::InvalidCall;
-    const uint64_t vertexEnd = static_cast<uint64_t>(state_.baseVertex) + minIndex + numVertices;
-    if ((vertexEnd - 1) * state_.stride + vertexBytes_ > streamBytes_)
-        return Result::InvalidCall;
-    if (drawingBlocked())
-        return Result::Ok;
-    NoteDrawState();
-    DoDrawIndexed(type, startIndex, count);
-    return Result::Ok;
+    Result r = Result::Ok;
+    BeginDrawIndexed(type, minIndex, numVertices, startIndex, primitiveCount, &r);
+    return r;
 }
 
-void DeviceBase::NoteDrawState()
+void DeviceBase::MakeDrawState(DrawStateCache::Slot& slot)
 {
-    if (staleParts_ == 0)
-        return;
-    const DrawState next = UpdateDrawState(state_, params_, drawState_, staleParts_);
-    staleParts_ = 0;
-    if (next == drawState_)
-        return;
-    drawState_ = next;
-    // Draws often go round a few states: those need no lookup.
-    for (const DrawState& recent : recentDrawStates_)
-        if (recent == next)
-            return;
-    recentDrawStates_[nextRecent_] = next;
-    nextRecent_ = (nextRecent_ + 1) % recentDrawStates_.size();
-    if (drawStates_.Insert(next) == DrawStateSet::Outcome::Added)
+    slot = {inputs_, DrawStateOf(state_, params_)};
+    if (drawStates_.Insert(slot.state) == DrawStateSet::Outcome::Added)
         ++unprepared_;
+}
+
+void DeviceBase::RemakeDrawInputs()
+{
+    DrawInputs in;
+    for (uint32_t i = 0; i < kRenderStateCount; ++i)
+        in.device = WithInput(in.device, kRenderStateRules[i], 0, state_.rs[i]);
+    for (uint32_t stage = 0; stage < kPipelineStages; ++stage) {
+        for (uint32_t i = 0; i < kStageStateCount; ++i)
+            in.stages = WithInput(in.stages, kStageStateRules[i], stage * kStageInputBits, state_.tss[stage][i]);
+        in.stages = WithTextureInput(in.stages, stage, state_.textures[stage], state_.textureClasses[stage]);
+    }
+    in.device = WithFvfInput(in.device, state_.fvf);
+    inputs_ = in;
+    recentDrawStates_.Clear(); // the last draw's slot among them: it now has inputs no draw has
 }
 
 namespace {

@@ -101,6 +101,13 @@ struct DeviceStateBlock {
     uint32_t get(uint32_t stage, StageState s) const { return tss[stage][static_cast<uint32_t>(s)]; }
 };
 
+// Whether blending does anything: on, and not one * source + zero * frame.
+inline bool BlendEnabled(const DeviceStateBlock& st)
+{
+    return st.get(RenderState::AlphaBlendEnable) != 0 &&
+           !(st.get(RenderState::SrcBlend) == BlendOne && st.get(RenderState::DestBlend) == BlendZero);
+}
+
 // Sets the texture of a stage with its class.
 void BindTexture(DeviceStateBlock* state, uint32_t stage, Texture* texture);
 
@@ -155,16 +162,14 @@ public:
     void OnResourceReleased(const void* resource);
 
 protected:
-    // True while the platform holds the device lost (full-screen window minimised).
-    virtual bool PlatformLost() const = 0;
+    // True while the device's window is minimised (a full-screen device is lost then).
+    virtual bool PlatformMinimized() const = 0;
     // Applies new presentation parameters (frame buffers, window mode, interval).
     virtual Result ApplyPresentParameters(const PresentParameters& params) = 0;
     virtual void DoClear(uint32_t flags, Color color, float z) = 0;
     virtual Result DoPresent() = 0;
     virtual void DoFinish() = 0;
     virtual Result DoGetFrontBuffer(ImageSurface* dest) = 0;
-    virtual void DoDraw(PrimitiveType type, uint32_t startVertex, uint32_t vertexCount) = 0;
-    virtual void DoDrawIndexed(PrimitiveType type, uint32_t startIndex, uint32_t indexCount) = 0;
     // A resource is being released: drop any cached reference to it.
     virtual void ForgetResource(const void*) {}
     // Preparation: DoPrepareDraw has the driver compile for one new draw state (state is the
@@ -177,22 +182,51 @@ protected:
     Result CheckBufferArgs(uint32_t length, Pool pool) const;
     Result CheckTextureArgs(uint32_t width, uint32_t height, Format format, Pool pool) const;
 
-    bool drawingBlocked() const { return needsReset_ || forcedLoss_ || PlatformLost(); }
+    bool drawingBlocked() const { return needsReset_ || forcedLoss_ || platformLost(); }
+    // A window is never lost: only full screen asks the platform.
+    bool platformLost() const { return !params_.windowed && PlatformMinimized(); }
 
-    void MarkDirty(uint32_t bits)
+    void MarkDirty(uint32_t bits) { dirty_ |= bits; }
+    // The checks of a draw and its draw state: the vertices (or indices) to draw, or 0 with *result
+    // telling why there are none (Ok when there are no primitives or the device is lost). The base's
+    // draws are these alone; a backend that draws overrides them, drawing what they give.
+    uint32_t BeginDraw(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount, Result* result)
     {
-        dirty_ |= bits;
-        if (bits & DirtyProgram)
-            staleParts_ |= kStaleProgram | kStaleSamplers;
-        if (bits & DirtyBlend)
-            staleParts_ |= kStaleBlend;
-        if (bits & DirtyRaster)
-            staleParts_ |= kStaleRaster;
-        if (bits & DirtySamplers)
-            staleParts_ |= kStaleSamplers;
+        const uint32_t count = VerticesForPrimitives(type, primitiveCount);
+        if (primitiveCount == 0)
+            return 0;
+        const uint64_t end = (static_cast<uint64_t>(startVertex) + count) * state_.stride;
+        if (count == 0 || state_.stream == nullptr || state_.fvf == 0 || state_.stride < vertexBytes_ ||
+            end - state_.stride + vertexBytes_ > streamBytes_) {
+            *result = Result::InvalidCall;
+            return 0;
+        }
+        if (drawingBlocked())
+            return 0;
+        NoteDrawState();
+        return count;
     }
-    // The draw state of the draw being issued (brought up to date before DoDraw and DoDrawIndexed).
-    const DrawState& drawState() const { return drawState_; }
+    uint32_t BeginDrawIndexed(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                              uint32_t primitiveCount, Result* result)
+    {
+        const uint32_t count = VerticesForPrimitives(type, primitiveCount);
+        if (primitiveCount == 0)
+            return 0;
+        const uint64_t vertexEnd = static_cast<uint64_t>(state_.baseVertex) + minIndex + numVertices;
+        if (count == 0 || numVertices == 0 || state_.stream == nullptr || state_.indices == nullptr ||
+            state_.fvf == 0 || state_.stride < vertexBytes_ ||
+            (static_cast<uint64_t>(startIndex) + count) * 2 > indexBytes_ ||
+            (vertexEnd - 1) * state_.stride + vertexBytes_ > streamBytes_) {
+            *result = Result::InvalidCall;
+            return 0;
+        }
+        if (drawingBlocked())
+            return 0;
+        NoteDrawState();
+        return count;
+    }
+    // The draw state of the draw being issued (brought up to date by BeginDraw and BeginDrawIndexed).
+    const DrawState& drawState() const { return drawn_->state; }
     // Programs the backend has built (for pipelineStats).
     virtual uint32_t ProgramsBuilt() const { return 0; }
 
@@ -204,15 +238,27 @@ protected:
 
 private:
     bool lostNow();
-    void NoteDrawState();
+    // Brings the draw state up to the inputs: the last draw's, a recent one, or made anew.
+    void NoteDrawState()
+    {
+        if (inputs_ == drawn_->inputs)
+            return;
+        DrawStateCache::Slot& recent = recentDrawStates_.SlotOf(inputs_);
+        drawn_ = &recent;
+        if (!(recent.inputs == inputs_))
+            MakeDrawState(recent);
+    }
+    // Out of line: the draw keeps its words apart (one load of both would wait for the stores setting them).
+    [[gnu::noinline]] void MakeDrawState(DrawStateCache::Slot& slot);
+    // The draw inputs made anew from state_ and params_ (after a reset of them).
+    void RemakeDrawInputs();
 
     // Sizes of what is bound, for the checks of every draw: a vertex of the format, the stream, the indices.
     uint32_t vertexBytes_ = 0, streamBytes_ = 0, indexBytes_ = 0;
-    // The draw state of the last draw and the last few met (none yet: no state has these bits).
-    DrawState drawState_{0, ~0u, 0};
-    std::array<DrawState, 4> recentDrawStates_{{{0, ~0u, 0}, {0, ~0u, 0}, {0, ~0u, 0}, {0, ~0u, 0}}};
-    uint32_t nextRecent_ = 0;
-    uint32_t staleParts_ = kStaleAll; // DrawStatePart: what the next draw must bring up to date
+    // The draw inputs of state_, the states of recent inputs, and among them the last draw's.
+    DrawInputs inputs_;
+    DrawStateCache recentDrawStates_;
+    const DrawStateCache::Slot* drawn_ = &recentDrawStates_.SlotOf(kNoDrawInputs);
     DrawStateSet drawStates_;
     uint32_t unprepared_ = 0;
     bool forcedLoss_ = false;

@@ -83,26 +83,7 @@ uint32_t RasterBits(const DeviceStateBlock& st, const PresentParameters& frame)
     return bits;
 }
 
-bool RasterReadsSourceAlpha(uint32_t raster)
-{
-    const uint32_t blend = raster >> kBlendShift;
-    return (blend & 1) != 0 && (ReadsSourceAlpha((blend >> 1) & 7) || ReadsSourceAlpha((blend >> 4) & 7));
-}
-
-// Sampler bits of one stage: texture class (4), filters (4).
-enum SamplerBit : uint32_t {
-    kSampled = 1u << 0,
-    kOpaqueAlpha = 1u << 1,
-    kPowerOfTwoWidth = 1u << 2,
-    kPowerOfTwoHeight = 1u << 3,
-    kMipmapped = 1u << 4,
-    kMagLinear = 1u << 5,
-    kMinLinear = 1u << 6,
-    kMipShift = 7, // 2 bits: TextureFilter
-};
 constexpr uint32_t kSamplerStageBits = 16;
-
-bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 uint32_t SamplerBits(const DeviceStateBlock& st, uint32_t stage)
 {
@@ -129,12 +110,6 @@ bool AlphaMatters(const DeviceStateBlock& st)
 }
 
 } // namespace
-
-bool BlendEnabled(const DeviceStateBlock& st)
-{
-    return st.get(RenderState::AlphaBlendEnable) != 0 &&
-           !(st.get(RenderState::SrcBlend) == BlendOne && st.get(RenderState::DestBlend) == BlendZero);
-}
 
 uint64_t ProgramKey(const DeviceStateBlock& st)
 {
@@ -171,45 +146,13 @@ bool ProgramHasDiffuse(uint64_t key) { return (key & kDiffuseBit) != 0; }
 
 DrawState DrawStateOf(const DeviceStateBlock& st, const PresentParameters& frame)
 {
-    return UpdateDrawState(st, frame, DrawState{}, kStaleAll);
-}
-
-DrawState UpdateDrawState(const DeviceStateBlock& st, const PresentParameters& frame, DrawState s, uint32_t stale)
-{
-    if (stale & (kStaleBlend | kStaleRaster)) {
-        const uint32_t raster = RasterBits(st, frame);
-        // A blend that reads the source alpha, or no longer does, gives another program.
-        if ((stale & kStaleBlend) && RasterReadsSourceAlpha(raster) != RasterReadsSourceAlpha(s.raster))
-            stale |= kStaleProgram;
-        s.raster = raster;
-    }
-    if (stale & kStaleProgram) {
-        const uint64_t program = ProgramKey(st);
-        if (program != s.program)
-            stale |= kStaleSamplers;
-        s.program = program;
-    }
-    if (stale & kStaleSamplers) {
-        s.samplers = 0;
-        for (uint32_t stage = 0; stage < kPipelineStages; ++stage)
-            if (StageHasTexture(s.program, stage))
-                s.samplers |= SamplerBits(st, stage) << (stage * kSamplerStageBits);
-    }
+    DrawState s;
+    s.raster = RasterBits(st, frame);
+    s.program = ProgramKey(st);
+    for (uint32_t stage = 0; stage < kPipelineStages; ++stage)
+        if (StageHasTexture(s.program, stage))
+            s.samplers |= SamplerBits(st, stage) << (stage * kSamplerStageBits);
     return s;
-}
-
-uint32_t TextureClassOf(const Texture::Desc& d)
-{
-    uint32_t bits = 0;
-    if (d.format == Format::X8R8G8B8)
-        bits |= kOpaqueAlpha;
-    if (PowerOfTwo(d.width))
-        bits |= kPowerOfTwoWidth;
-    if (PowerOfTwo(d.height))
-        bits |= kPowerOfTwoHeight;
-    if (d.levels > 1)
-        bits |= kMipmapped;
-    return bits;
 }
 
 static_assert(std::has_single_bit(DrawStateSet::kCapacity));

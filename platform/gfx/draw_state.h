@@ -7,6 +7,7 @@
 // textures, buffers, matrices, viewport or texture factor. Internal to platform/gfx.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,9 +24,6 @@ struct ProgramStage {
     bool hasTexture = false;
 };
 constexpr uint32_t kNoCoordSet = 2;
-
-// Whether blending does anything: on, and not one * source + zero * frame.
-bool BlendEnabled(const DeviceStateBlock& state);
 
 // The fixed-function set-up of a draw, packed: per stage (stages 0 and 1) the colour and alpha
 // operations and arguments, the coordinate set read (0, 1, or none) and whether a texture is bound;
@@ -47,21 +45,64 @@ struct DrawState {
 // The draw state of `state` on a frame made with `frame` (its depth format and samples).
 DrawState DrawStateOf(const DeviceStateBlock& state, const PresentParameters& frame);
 
-// The parts of a draw state that a change of state can make stale.
-enum DrawStatePart : uint32_t {
-    kStaleProgram = 1u << 0,  // stage operations, arguments, coordinates, texture presence, vertex format
-    kStaleBlend = 1u << 1,    // blending (which may also decide whether the program's alpha counts)
-    kStaleRaster = 1u << 2,   // depth test, vertex layout, multisampling
-    kStaleSamplers = 1u << 3, // filters, texture classes
-    kStaleAll = 0xF,
+// Sampler bits of one stage: whether it samples, the texture class (4), filters (4).
+enum SamplerBit : uint32_t {
+    kSampled = 1u << 0,
+    kOpaqueAlpha = 1u << 1,
+    kPowerOfTwoWidth = 1u << 2,
+    kPowerOfTwoHeight = 1u << 3,
+    kMipmapped = 1u << 4,
+    kMagLinear = 1u << 5,
+    kMinLinear = 1u << 6,
+    kMipShift = 7, // 2 bits: TextureFilter
 };
-// `previous` (the draw state of `state` before the changes) with the stale parts made anew: the
-// same as DrawStateOf(state, frame), for less work when few parts are stale.
-DrawState UpdateDrawState(const DeviceStateBlock& state, const PresentParameters& frame, DrawState previous,
-                          uint32_t staleParts);
+
+// Whether v is a power of two (std::has_single_bit may call a library popcount).
+constexpr bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // The class of a texture as a draw state sees it: texel layout, power-of-two sides, mipmapped.
-uint32_t TextureClassOf(const Texture::Desc& desc);
+inline uint32_t TextureClassOf(const Texture::Desc& d)
+{
+    return (d.format == Format::X8R8G8B8 ? kOpaqueAlpha : 0u) | (PowerOfTwo(d.width) ? kPowerOfTwoWidth : 0u) |
+           (PowerOfTwo(d.height) ? kPowerOfTwoHeight : 0u) | (d.levels > 1 ? kMipmapped : 0u);
+}
+
+// What a draw state is made from, packed: equal inputs give equal draw states (on one frame). The
+// device keeps them up to date as states are set, so a draw tells that its state is the last one
+// or a recent one by comparing two words instead of making the state anew.
+struct DrawInputs {
+    uint64_t stages = 0; // pipeline stages 0 and 1, 32 bits each
+    uint64_t device = 0; // blending, depth test and multisampling; the vertex format in the high half
+
+    bool operator==(const DrawInputs&) const = default;
+};
+// Inputs no device has (the vertex format ~0 is refused).
+constexpr DrawInputs kNoDrawInputs{0, ~0ull};
+
+// The draw states of recent inputs: a small direct-mapped table, each slot holding the last inputs
+// met that fall in it. The frame the states were made for is the caller's to keep (Clear when it
+// changes).
+class DrawStateCache {
+public:
+    static constexpr int kSlotBits = 6;
+    static constexpr size_t kCapacity = size_t(1) << kSlotBits;
+
+    struct Slot {
+        DrawInputs inputs = kNoDrawInputs;
+        DrawState state;
+    };
+    // The slot of `inputs`: it holds their state when its inputs are these.
+    Slot& SlotOf(const DrawInputs& inputs)
+    {
+        // Fibonacci hashing of both words (the device's changing bits moved where the stages' are not).
+        const uint64_t mixed = inputs.stages ^ std::rotl(inputs.device, 29);
+        return slots_[(mixed * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+    }
+    void Clear() { slots_.fill(Slot{}); }
+
+private:
+    std::array<Slot, kCapacity> slots_{};
+};
 
 // The draw states met so far, in a fixed table (no allocation, no rehash). Insert tells whether a
 // state is new; a full table takes nothing more and says so.

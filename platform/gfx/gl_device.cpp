@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -81,6 +82,14 @@ GLint GlMinFilter(uint32_t min, uint32_t mip)
         return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
     return linear ? GL_LINEAR : GL_NEAREST;
 }
+
+// b / 255.0f for each byte b, made once (the same values as the division).
+constexpr std::array<float, 256> kUnitOfByte = [] {
+    std::array<float, 256> t{};
+    for (uint32_t b = 0; b < 256; ++b)
+        t[b] = static_cast<float>(b) / 255.0f;
+    return t;
+}();
 
 // What the GL context currently has, so that only real changes reach the driver.
 struct GlShadow {
@@ -175,10 +184,7 @@ public:
     }
 
 protected:
-    bool PlatformLost() const override
-    {
-        return !params_.windowed && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
-    }
+    bool PlatformMinimized() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 
     Result ApplyPresentParameters(const PresentParameters& p) override
     {
@@ -273,20 +279,25 @@ protected:
         return Result::Ok;
     }
 
-    void DoDraw(PrimitiveType type, uint32_t startVertex, uint32_t vertexCount) override
+    Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override
     {
-        if (!Flush(drawState().program))
-            return;
-        glDrawArrays(GlPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+        Result r = Result::Ok;
+        const uint32_t count = BeginDraw(type, startVertex, primitiveCount, &r);
+        if (count != 0 && Flush(drawState().program))
+            glDrawArrays(GlPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
+        return r;
     }
 
-    void DoDrawIndexed(PrimitiveType type, uint32_t startIndex, uint32_t indexCount) override
+    Result DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                                uint32_t primitiveCount) override
     {
-        if (!Flush(drawState().program))
-            return;
-        glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
-                                 reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2),
-                                 static_cast<GLint>(state_.baseVertex));
+        Result r = Result::Ok;
+        const uint32_t count = BeginDrawIndexed(type, minIndex, numVertices, startIndex, primitiveCount, &r);
+        if (count != 0 && Flush(drawState().program))
+            glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                                     reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2),
+                                     static_cast<GLint>(state_.baseVertex));
+        return r;
     }
 
     void ForgetResource(const void* resource) override
@@ -399,12 +410,10 @@ private:
 
     // Brings the GL state up to the device state, with the program of `programKey`; false when no
     // program can draw it.
-    bool Flush(uint64_t programKey)
+    [[gnu::always_inline]] bool Flush(uint64_t programKey)
     {
         if (dirty_ == 0)
             return program_ != nullptr;
-        if (dirty_ & DirtyBlend)
-            ApplyBlend();
         if (dirty_ & DirtyRaster)
             ApplyRaster();
         if (dirty_ & DirtyViewport)
@@ -419,6 +428,8 @@ private:
             previousProgramKey_ = beforeKey;
         }
         if (program_ == nullptr) {
+            if (dirty_ & DirtyBlend)
+                ApplyBlend();
             dirty_ &= ~(DirtyBlend | DirtyRaster | DirtyViewport);
             return false;
         }
@@ -434,17 +445,14 @@ private:
             ApplyStream();
         if (dirty_ & DirtyIndices)
             ApplyIndices();
-        if (dirty_ & DirtyMatrix) {
-            const auto& t = state_.transforms;
-            wvp_ = MatrixMultiply(MatrixMultiply(t[0], t[1]), t[2]);
-            ++matrixVersion_;
-        }
+        if (dirty_ & DirtyMatrix)
+            UpdateMatrix();
         if (dirty_ & DirtyFactor) {
             const Color c = state_.get(RenderState::TextureFactor);
-            factor_[0] = ((c >> 16) & 0xFF) / 255.0f;
-            factor_[1] = ((c >> 8) & 0xFF) / 255.0f;
-            factor_[2] = (c & 0xFF) / 255.0f;
-            factor_[3] = ((c >> 24) & 0xFF) / 255.0f;
+            factor_[0] = kUnitOfByte[(c >> 16) & 0xFF];
+            factor_[1] = kUnitOfByte[(c >> 8) & 0xFF];
+            factor_[2] = kUnitOfByte[c & 0xFF];
+            factor_[3] = kUnitOfByte[(c >> 24) & 0xFF];
             ++factorVersion_;
         }
         if (program_->matrixVersion != matrixVersion_) {
@@ -456,6 +464,9 @@ private:
                 glUniform4fv(program_->factor, 1, factor_);
             program_->factorVersion = factorVersion_;
         }
+        // Blending last: the driver takes a blend change after the program's a little faster.
+        if (dirty_ & DirtyBlend)
+            ApplyBlend();
         dirty_ = 0;
         return true;
     }
@@ -476,7 +487,15 @@ private:
         }
     }
 
-    void ApplyRaster()
+    // The rarer parts of Flush are out of line, so that what every draw runs stays small.
+    [[gnu::noinline]] void UpdateMatrix()
+    {
+        const auto& t = state_.transforms;
+        wvp_ = MatrixMultiply(MatrixMultiply(t[0], t[1]), t[2]);
+        ++matrixVersion_;
+    }
+
+    [[gnu::noinline]] void ApplyRaster()
     {
         const bool depthTest = state_.get(RenderState::ZEnable) != ZbFalse && params_.enableAutoDepthStencil;
         if (depthTest != gl_.depthTest) {
@@ -518,7 +537,7 @@ private:
         }
     }
 
-    void ApplyViewport()
+    [[gnu::noinline]] void ApplyViewport()
     {
         const Viewport& v = state_.viewport;
         const GLint y = static_cast<GLint>(params_.backBufferHeight - v.y - v.height);
@@ -532,6 +551,9 @@ private:
     {
         for (uint32_t unit = 0; unit < kPipelineStages; ++unit) {
             const Texture* t = state_.textures[unit];
+            // What was applied last is still bound (ForgetResource clears a released one).
+            if (t == boundTextures_[unit])
+                continue;
             const GLuint name = GlName(t);
             boundTextures_[unit] = t;
             if (name != gl_.textures[unit]) {
@@ -545,7 +567,7 @@ private:
         }
     }
 
-    void ApplySamplers()
+    [[gnu::noinline]] void ApplySamplers()
     {
         for (uint32_t unit = 0; unit < kPipelineStages; ++unit) {
             const GLint mag = state_.get(unit, StageState::MagFilter) == TexfLinear ? GL_LINEAR : GL_NEAREST;
@@ -562,7 +584,7 @@ private:
         }
     }
 
-    void ApplyStream()
+    [[gnu::noinline]] void ApplyStream()
     {
         const VertexBuffer* b = state_.stream;
         const uint32_t fvf = state_.fvf;
@@ -597,7 +619,7 @@ private:
         }
     }
 
-    void ApplyIndices()
+    [[gnu::noinline]] void ApplyIndices()
     {
         if (state_.indices == elementBuffer_)
             return;

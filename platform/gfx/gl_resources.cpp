@@ -94,7 +94,7 @@ private:
 
 class GlTexture final : public Texture {
 public:
-    GlTexture(const TrackerPtr& tracker, const Desc& desc) : tracked_(tracker, desc.pool, this)
+    GlTexture(const TrackerPtr& tracker, const Desc& desc) : Texture(desc), tracked_(tracker, desc.pool, this)
     {
         shadow_.Allocate(desc);
         glGenTextures(1, &name_);
@@ -117,7 +117,6 @@ public:
             Upload(false);
         return r;
     }
-    const Desc& desc() const override { return shadow_.desc; }
     GLuint name() const { return name_; }
 
 private:

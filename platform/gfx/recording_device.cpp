@@ -113,7 +113,7 @@ public:
     }
 
 protected:
-    bool PlatformLost() const override { return false; }
+    bool PlatformMinimized() const override { return false; }
     Result ApplyPresentParameters(const PresentParameters&) override { return Result::Ok; }
     void DoClear(uint32_t, Color, float) override {}
     Result DoPresent() override { return Result::Ok; }
@@ -125,8 +125,6 @@ protected:
         dest->pixels.assign(static_cast<size_t>(dest->width) * dest->height, 0xFF000000u);
         return Result::Ok;
     }
-    void DoDraw(PrimitiveType, uint32_t, uint32_t) override {}
-    void DoDrawIndexed(PrimitiveType, uint32_t, uint32_t) override {}
 
 private:
     RecordingDeviceImpl* owner_;
@@ -180,7 +178,7 @@ using RecIndexBuffer = RecBuffer<IndexBuffer, CallKind::LockIndexBuffer, CallKin
 
 class RecTexture final : public Texture {
 public:
-    RecTexture(TrackerPtr tracker, const Desc& desc) : tracked_(std::move(tracker), desc.pool, this)
+    RecTexture(TrackerPtr tracker, const Desc& desc) : Texture(desc), tracked_(std::move(tracker), desc.pool, this)
     {
         shadow_.Allocate(desc);
     }
@@ -197,7 +195,6 @@ public:
         RecordResourceCall(tracked_.tracker(), CallKind::UnlockTexture, this, r, {level});
         return r;
     }
-    const Desc& desc() const override { return shadow_.desc; }
     std::span<const uint8_t> contents() const { return shadow_.texels; }
 
 private:

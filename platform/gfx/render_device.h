@@ -81,6 +81,7 @@ public:
         Pool pool = Pool::Managed;
     };
 
+    explicit Texture(const Desc& desc) : desc_(desc) {}
     virtual ~Texture() = default;
     // Locks the whole top level (level 0; other levels are generated from it and give InvalidCall):
     // texels in the texture's format, rows pitch bytes apart, holding what was last written there
@@ -88,8 +89,12 @@ public:
     virtual Result LockRect(uint32_t level, LockedRect* locked, uint32_t flags) = 0;
     // Uploads the level and regenerates the lower mip levels (unless the lock was read-only).
     virtual Result UnlockRect(uint32_t level) = 0;
-    virtual const Desc& desc() const = 0;
-    uint32_t levelCount() const { return desc().levels; }
+    // What the texture was made with, fixed for its life (read by every SetTexture: no virtual call).
+    const Desc& desc() const { return desc_; }
+    uint32_t levelCount() const { return desc_.levels; }
+
+private:
+    Desc desc_;
 };
 
 using VertexBufferPtr = std::unique_ptr<VertexBuffer>;

@@ -162,6 +162,25 @@ TEST_F(DrawStateTest, EachClassOfTheTexturesOfAPreparedSetUpIsReadyForItsDraws)
     EXPECT_EQ(Stats().unprepared, 1u);
 }
 
+// The frame's depth format and samples are part of a draw state: after a reset to another frame,
+// the states met on the old one are not taken for the new one's.
+TEST_F(DrawStateTest, TheSameStatesOnAnotherFrameAreNewStates)
+{
+    Draw();
+    PresentParameters p = RecordingParams();
+    p.multiSampleType = MultiSample4;
+    ASSERT_EQ(device_->Reset(p), Result::Ok);
+    SetUp(); // the fixture's state again, on the new frame
+    Draw();
+    EXPECT_EQ(Stats().drawStates, 2u);
+    EXPECT_EQ(Stats().unprepared, 2u);
+
+    ASSERT_EQ(device_->Reset(RecordingParams()), Result::Ok);
+    SetUp();
+    Draw();
+    EXPECT_EQ(Stats().drawStates, 2u);
+}
+
 TEST_F(DrawStateTest, FiltersLeftAsSetAreTheDevicesWhenTheSetUpIsPrepared)
 {
     device_->SetTextureStageState(0, StageState::MagFilter, TexfLinear);
