@@ -109,14 +109,14 @@ int32_t SightTree::Descend(int32_t link, const Part& part, int32_t& index) const
             front = part.least[slot] > n.front;
             behind = part.most[slot] < n.behind;
         } else {
-            const Plane& p = planes_[std::size_t(SightLinkNode(link))];
+            const Plane& p = plane(SightLinkNode(link));
             const float ds = PlaneValue(p, part.ends), de = PlaneValue(p, part.ends + 3);
             front = ds > kSightTolerance && de > kSightTolerance;
             behind = ds < kSightTolerance && de < kSightTolerance;
         }
-        // A select, not branches: the side is as often one as the other; one exit test remains.
-        const int32_t child = n.child[front];
-        const int32_t next = front | behind ? child : kSightCrossing;
+        // Selects, not branches: the side is as often one as the other; one exit test remains.
+        const int32_t crossing = -int32_t(!(front | behind)); // all ones when the part crosses
+        const int32_t next = (n.child[front] & ~crossing) | (kSightCrossing & crossing);
         if (next < 0) {
             index = SightLinkNode(link);
             return next;
@@ -173,12 +173,15 @@ bool BspTree::WalkPart(int32_t link, const Vec3f& origin, float sx, float sy, fl
         n = &sight_.node(sight_.source(index));
         cell = nullptr;
     }
+    // A child that ends the descent at once (in a cell's tree) is answered without a call.
+    auto walk = [&](int32_t child, float ax, float ay, float az, float bx, float by, float bz) {
+        return child < 0 ? EndOfDescent(child, origin) : WalkPart(child, origin, ax, ay, az, bx, by, bz, cell);
+    };
     if (n->child[1] == kSightLeaf) {
-        if (!(startsInFront ? WalkPart(n->child[0], origin, hx, hy, hz, ex, ey, ez, cell)
-                            : WalkPart(n->child[0], origin, sx, sy, sz, hx, hy, hz, cell)))
+        if (!(startsInFront ? walk(n->child[0], hx, hy, hz, ex, ey, ez) : walk(n->child[0], sx, sy, sz, hx, hy, hz)))
             return false;
-    } else if (!WalkPart(n->child[startsInFront], origin, sx, sy, sz, hx, hy, hz, cell) ||
-               !WalkPart(n->child[!startsInFront], origin, hx, hy, hz, ex, ey, ez, cell)) {
+    } else if (!walk(n->child[startsInFront], sx, sy, sz, hx, hy, hz) ||
+               !walk(n->child[!startsInFront], hx, hy, hz, ex, ey, ez)) {
         return false;
     }
     clipPlane = savedClip;

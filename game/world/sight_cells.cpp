@@ -88,7 +88,6 @@ int32_t SightTree::CutToBox(int32_t link, const Box& box, Interned& interned)
         return kSightNoCell;
     const int32_t made = int32_t(nodes_.size() << kSightNodeShift) | SightLinkSlot(link);
     nodes_.push_back(cut);
-    planes_.push_back(planes_[std::size_t(index)]);
     source_.push_back(index);
     interned.Add(index, cut.child, made);
     return made;
@@ -105,11 +104,12 @@ void SightTree::BuildCells(std::span<const LeafBox> leaves)
     for (float x : extent)
         if (!(x >= 0 && x <= kMaxExtent) || !(std::abs(lo.x) + std::abs(lo.y) + std::abs(lo.z) <= kMaxExtent))
             return; // no grid over boxes that are not numbers, inverted or beyond any level
+    // One stride more on every side, for segments from near the level's edge that leave it.
     float stride = kFirstStride;
     for (;; stride *= 2) {
         std::size_t cells = 1;
         for (int a = 0; a < 3; ++a) {
-            cells_[a] = uint32_t(extent[a] / stride) + 1;
+            cells_[a] = uint32_t(extent[a] / stride) + 3;
             cells *= cells_[a];
         }
         if (cells <= kMaxCells)
@@ -118,7 +118,7 @@ void SightTree::BuildCells(std::span<const LeafBox> leaves)
     inverseStride_ = 1 / stride;
     for (int a = 0; a < 3; ++a)
         cellCounts_[a] = float(cells_[a]);
-    origin_[0] = lo.x, origin_[1] = lo.y, origin_[2] = lo.z;
+    origin_[0] = lo.x - stride, origin_[1] = lo.y - stride, origin_[2] = lo.z - stride;
     for (int a = 0; a < 3; ++a)
         for (uint32_t n = 0; n < cells_[a] + 2; ++n)
             edges_[a].push_back(origin_[a] + float(n) * stride);

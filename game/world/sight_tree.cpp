@@ -129,7 +129,7 @@ int SightTree::BoxSide(int32_t link, const Box& box) const
             return 1;
         return his[slot] < n.behind ? 0 : -1;
     }
-    const Plane& p = planes_[std::size_t(index)];
+    const Plane& p = plane(index);
     if (!std::isfinite(p.a) || !std::isfinite(p.b) || !std::isfinite(p.c) || !std::isfinite(p.d))
         return -1;
     const float least = p.ValueAt({p.a >= 0 ? lo.x : hi.x, p.b >= 0 ? lo.y : hi.y, p.c >= 0 ? lo.z : hi.z});

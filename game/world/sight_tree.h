@@ -73,7 +73,7 @@ public:
     const SightNode& node(int32_t index) const { return nodes_[std::size_t(index)]; }
     // The node of the whole tree that a node of a cell's tree stands for (itself for the whole tree's).
     int32_t source(int32_t index) const { return source_[std::size_t(index)]; }
-    const Plane& plane(int32_t index) const { return planes_[std::size_t(index)]; }
+    const Plane& plane(int32_t index) const { return planes_[std::size_t(source(index))]; }
     int32_t Link(int32_t index) const { return index > kSightRunawayNode ? kSightRunaway : links_[std::size_t(index)]; }
 
     // How Descend takes the planes: by slot where every plane has one (Axial), by slot where the
@@ -146,7 +146,7 @@ private:
     int32_t CutToBox(int32_t link, const Box& box, Interned& interned);
 
     std::vector<SightNode> nodes_; // the whole tree's, then those of the cells' trees
-    std::vector<Plane> planes_;
+    std::vector<Plane> planes_;    // per node of the whole tree
     std::vector<int32_t> source_;
     std::vector<int32_t> links_; // per node of the whole tree, the link that leads to it
     bool allAxial_ = false;
