@@ -104,12 +104,13 @@ void SightTree::BuildCells(std::span<const LeafBox> leaves)
     for (float x : extent)
         if (!(x >= 0 && x <= kMaxExtent) || !(std::abs(lo.x) + std::abs(lo.y) + std::abs(lo.z) <= kMaxExtent))
             return; // no grid over boxes that are not numbers, inverted or beyond any level
-    // One stride more on every side, for segments from near the level's edge that leave it.
+    // A stride more below the leaf boxes: a segment that starts in them and is no longer than a
+    // stride on any axis fits in a cell, even where it leaves the level.
     float stride = kFirstStride;
     for (;; stride *= 2) {
         std::size_t cells = 1;
         for (int a = 0; a < 3; ++a) {
-            cells_[a] = uint32_t(extent[a] / stride) + 3;
+            cells_[a] = uint32_t(extent[a] / stride) + 2;
             cells *= cells_[a];
         }
         if (cells <= kMaxCells)
@@ -130,12 +131,21 @@ void SightTree::BuildCells(std::span<const LeafBox> leaves)
         for (uint32_t j = 0; j < cells_[1]; ++j)
             for (uint32_t k = 0; k < cells_[2]; ++k, ++cell)
                 cellEntries_[cell].link = CutToBox(links_[0], CellBounds(i, j, k), interned);
-    // Each cell takes the open box that overlaps it most.
+    ChooseOpenBoxes(leaves);
+}
+
+// Each cell takes the open box that overlaps it most: a leaf's whole inset box where every point
+// of it descends into the leaf, else the part of it inside the cell where that holds.
+void SightTree::ChooseOpenBoxes(std::span<const LeafBox> leaves)
+{
     std::vector<float> overlap(cellEntries_.size(), 0);
-    for (std::size_t b = 1; b < openBoxes_.size(); ++b) {
-        const Box& o = openBoxes_[b];
-        if (!(o.lo.x <= o.hi.x))
+    for (std::size_t leaf = 0; leaf < leaves.size(); ++leaf) {
+        const LeafBox& b = leaves[leaf];
+        const Box o{{b.min.x + kInset, b.min.y + kInset, b.min.z + kInset},
+                    {b.max.x - kInset, b.max.y - kInset, b.max.z - kInset}};
+        if (!(o.lo.x <= o.hi.x && o.lo.y <= o.hi.y && o.lo.z <= o.hi.z))
             continue;
+        const int32_t whole = openBoxes_[leaf + 1].lo.x <= openBoxes_[leaf + 1].hi.x ? int32_t(leaf + 1) : 0;
         // The cells that may overlap it: those starting one stride below it up to its end.
         int32_t first[3], last[3];
         const float l[3] = {o.lo.x, o.lo.y, o.lo.z}, h[3] = {o.hi.x, o.hi.y, o.hi.z};
@@ -147,14 +157,22 @@ void SightTree::BuildCells(std::span<const LeafBox> leaves)
             for (uint32_t j = uint32_t(first[1]); int32_t(j) <= last[1]; ++j)
                 for (uint32_t k = uint32_t(first[2]); int32_t(k) <= last[2]; ++k) {
                     const Box c = CellBounds(i, j, k);
-                    const float volume = std::max(0.0f, std::min(c.hi.x, o.hi.x) - std::max(c.lo.x, o.lo.x)) *
-                                         std::max(0.0f, std::min(c.hi.y, o.hi.y) - std::max(c.lo.y, o.lo.y)) *
-                                         std::max(0.0f, std::min(c.hi.z, o.hi.z) - std::max(c.lo.z, o.lo.z));
+                    const Box in{{std::max(c.lo.x, o.lo.x), std::max(c.lo.y, o.lo.y), std::max(c.lo.z, o.lo.z)},
+                                 {std::min(c.hi.x, o.hi.x), std::min(c.hi.y, o.hi.y), std::min(c.hi.z, o.hi.z)}};
+                    const float volume = std::max(0.0f, in.hi.x - in.lo.x) * std::max(0.0f, in.hi.y - in.lo.y) *
+                                         std::max(0.0f, in.hi.z - in.lo.z);
                     const std::size_t at = (std::size_t(i) * cells_[1] + j) * cells_[2] + k;
-                    if (volume > overlap[at]) {
-                        overlap[at] = volume;
-                        cellEntries_[at].openBox = int32_t(b);
+                    if (!(volume > overlap[at]))
+                        continue;
+                    if (whole) {
+                        cellEntries_[at].openBox = whole;
+                    } else if (LeadsIntoOneLeaf(in)) {
+                        cellEntries_[at].openBox = int32_t(openBoxes_.size());
+                        openBoxes_.push_back(in);
+                    } else {
+                        continue;
                     }
+                    overlap[at] = volume;
                 }
     }
 }

@@ -87,8 +87,9 @@ public:
     // Every plane is one of one axis.
     bool allAxial() const { return allAxial_; }
 
-    // For a segment of finite points: the link into the tree of a cell that holds it, with that
-    // cell's box; kSightLeaf when it lies in one of the open boxes; or kSightNoCell.
+    // For a segment of finite points: kSightLeaf when it lies in the open box of the cell at its
+    // lesser corner, else the link into the tree of that cell with the cell's box when the cell
+    // holds it, else kSightNoCell.
     [[gnu::always_inline]] int32_t CellEntry(const Vec3f& s, const Vec3f& e, Box& cell) const
     {
         const Box span{{std::min(s.x, e.x), std::min(s.y, e.y), std::min(s.z, e.z)},
@@ -100,12 +101,14 @@ public:
         const float* y = edges_[1].data() + j;
         const float* z = edges_[2].data() + k;
         cell = {{x[0], y[0], z[0]}, {x[2], y[2], z[2]}};
-        // Nearly always held: tests that branch are cheaper here.
+        const Cell& c = cellEntries_[(std::size_t(i) * cells_[1] + j) * cells_[2] + k];
+        const bool open = Holds(openBoxes_[std::size_t(c.openBox)], span);
+        // Nearly always held: tests that branch are cheaper here. A segment too long for a cell
+        // may still lie in the open box.
         if (!(span.hi.x <= cell.hi.x && span.hi.y <= cell.hi.y && span.hi.z <= cell.hi.z && span.lo.x >= cell.lo.x &&
               span.lo.y >= cell.lo.y && span.lo.z >= cell.lo.z))
-            return kSightNoCell;
-        const Cell& c = cellEntries_[(std::size_t(i) * cells_[1] + j) * cells_[2] + k];
-        return Holds(openBoxes_[std::size_t(c.openBox)], span) ? kSightLeaf : c.link;
+            return open ? kSightLeaf : kSightNoCell;
+        return open ? kSightLeaf : c.link;
     }
     // Does the box hold the point, or the other box?
     static bool InBox(const Vec3f& p, const Box& b)
@@ -142,6 +145,7 @@ private:
     bool LeadsIntoOneLeaf(const Box& box) const;
     Box CellBounds(uint32_t i, uint32_t j, uint32_t k) const;
     void FindOpenBoxes(std::span<const LeafBox> leaves);
+    void ChooseOpenBoxes(std::span<const LeafBox> leaves);
     // The tree below `link` cut down to the box; new nodes are added to the arrays.
     int32_t CutToBox(int32_t link, const Box& box, Interned& interned);
 
@@ -159,6 +163,7 @@ private:
     std::vector<float> edges_[3]; // per axis, where the cells start: origin + n * stride, n = 0 ... cells + 1
     std::vector<Cell> cellEntries_;
     // 0: a box that holds no point; 1 + leaf: the leaf's box a little inset where every point of
-    // it descends into that leaf, else one that holds no point.
+    // it descends into that leaf, else one that holds no point; then parts of such boxes inside a
+    // cell where the whole box does not lead into its leaf but the part does.
     std::vector<Box> openBoxes_;
 };
