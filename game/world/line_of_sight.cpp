@@ -7,9 +7,9 @@
 // The walk runs over the SightTree (sight_tree.h): a plane of one axis is decided by one compare
 // of the lesser or greater slot coordinate of the part's ends with the node's threshold, every
 // other plane (and every plane for a part whose coordinates are not all finite) by its full sum.
-// A segment inside one of the open boxes is answered without the walk: free, with the planes as
-// reset at the root. Asked for debug rows, the recursion runs as written over the file's nodes
-// and logs each step.
+// A segment that fits in a cell of the tree's grid walks that cell's cut-down tree; one inside
+// the cell's open box is answered without the walk: free, with the planes as reset at the root.
+// Asked for debug rows, the recursion runs as written over the file's nodes and logs each step.
 
 #include "game/base/log.h"
 #include "game/world/bsp_tree.h"

@@ -6,7 +6,9 @@
 // tree cut down to it. In a cell's tree a node whose plane leaves the whole cell on one side is
 // replaced by that side's child, so a part with both ends in the cell descends as in the whole
 // tree, minus the nodes that could not split it. Where a part's crossing point leaves the cell
-// the walk goes on in the whole tree.
+// the walk goes on in the whole tree. Each cell also names an open box, a leaf's box (or its part
+// in the cell) a little inset whose every point the walk takes down one path into that leaf: a
+// segment with both ends in it is free without splitting, leaving both planes at zero.
 
 #include "game/world/world_types.h"
 
