@@ -7,9 +7,9 @@
 // The walk runs over the SightTree (sight_tree.h): a plane of one axis is decided by one compare
 // of the lesser or greater slot coordinate of the part's ends with the node's threshold, every
 // other plane (and every plane for a part whose coordinates are not all finite) by its full sum.
-// A segment inside one of the open boxes is answered without the walk: free, with the planes as
-// reset at the root. Asked for debug rows, the recursion runs as written over the file's nodes
-// and logs each step.
+// A segment that fits in a cell of the tree's grid walks that cell's cut-down tree; one inside
+// the cell's open box is answered without the walk: free, with the planes as reset at the root.
+// Asked for debug rows, the recursion runs as written over the file's nodes and logs each step.
 
 #include "game/base/log.h"
 #include "game/world/bsp_tree.h"
@@ -51,19 +51,39 @@ bool BspTree::LineOfSight(int32_t node, const Vec3f& origin, const Vec3f& from, 
 {
     if (nodes_.empty())
         return true; // no tree: nothing solid to hit
-    if (node > kSightRunawayNode || node < 0 || node >= nodeCount()) {
+    if (node != 0 && (node > kSightRunawayNode || node < 0 || node >= nodeCount())) {
         LogRunaway();
         return false;
     }
     if (node == 0) {
         collisionPlane = {};
         clipPlane = {};
-        if (!debug && sight_.InOneOpenBox(from, to))
-            return true;
+        // A finite sum means finite coordinates (an overflow only costs speed).
+        if (!debug && std::isfinite(from.x + from.y + from.z + to.x + to.y + to.z)) {
+            SightTree::Box cell;
+            const int32_t entry = sight_.CellEntry(from, to, cell);
+            if (entry == kSightLeaf)
+                return true;
+            if (entry != kSightNoCell)
+                return WalkPart(entry, origin, from.x, from.y, from.z, to.x, to.y, to.z, &cell);
+        }
     }
     if (debug)
         return DebugSight(node, origin, from, to);
-    return WalkPart(sight_.Link(node), origin, from.x, from.y, from.z, to.x, to.y, to.z);
+    return WalkPart(sight_.Link(node), origin, from.x, from.y, from.z, to.x, to.y, to.z, nullptr);
+}
+
+// Where a descent ended: an empty leaf (free), solid space (blocked, the working plane kept as
+// the blocking one unless a nearer one is kept) or a runaway index (blocked).
+bool BspTree::EndOfDescent(int32_t code, const Vec3f& origin)
+{
+    if (code == kSightLeaf)
+        return true;
+    if (code == kSightSolid || code == kSightSolidCell)
+        KeepClipPlane(origin);
+    else
+        LogRunaway();
+    return false;
 }
 
 // The segment blocked behind a node with solid space at its back: the working plane becomes the
@@ -84,79 +104,59 @@ int32_t SightTree::Descend(int32_t link, const Part& part, int32_t& index) const
     for (;;) {
         const uint32_t slot = uint32_t(link) & kSightSlotMask;
         const SightNode& n = *reinterpret_cast<const SightNode*>(base + (uint32_t(link) & ~uint32_t(kSightNodeMask)));
-        int32_t next;
+        bool front, behind;
         if (Kind == Planes::Axial || (Kind == Planes::Mixed && slot < kSightFullSlot)) {
-            // Branches, not a select: a predicted side lets the next node's load start at once.
-            if (part.least[slot] > n.front)
-                next = n.child[1];
-            else if (part.most[slot] < n.behind)
-                next = n.child[0];
-            else
-                break;
+            front = part.least[slot] > n.front;
+            behind = part.most[slot] < n.behind;
         } else {
-            const Plane& p = planes_[std::size_t(SightLinkNode(link))];
+            const Plane& p = plane(SightLinkNode(link));
             const float ds = PlaneValue(p, part.ends), de = PlaneValue(p, part.ends + 3);
-            if (ds > kSightTolerance && de > kSightTolerance)
-                next = n.child[1];
-            else if (ds < kSightTolerance && de < kSightTolerance)
-                next = n.child[0];
-            else
-                break;
+            front = ds > kSightTolerance && de > kSightTolerance;
+            behind = ds < kSightTolerance && de < kSightTolerance;
         }
+        // Selects, not branches: the side is as often one as the other; one exit test remains.
+        const int32_t crossing = -int32_t(!(front | behind)); // all ones when the part crosses
+        const int32_t next = (n.child[front] & ~crossing) | (kSightCrossing & crossing);
         if (next < 0) {
             index = SightLinkNode(link);
             return next;
         }
         link = next;
     }
-    index = SightLinkNode(link);
-    return kSightCrossing;
 }
 
 // One part of the segment from `link` on; recurses only where the part crosses a plane. The
 // ends travel as six scalars (in registers).
-bool BspTree::WalkPart(int32_t link, const Vec3f& origin, float sx, float sy, float sz, float ex, float ey, float ez)
+bool BspTree::WalkPart(int32_t link, const Vec3f& origin, float sx, float sy, float sz, float ex, float ey, float ez,
+                       const SightTree::Box* cell)
 {
-    if (link < 0) { // a part sent to a runaway node index
-        LogRunaway();
-        return false;
-    }
+    if (link < 0) // a child of a cell's tree that ends the descent, or a runaway node index
+        return EndOfDescent(link, origin);
     SightTree::Part part;
     part.ends[0] = sx, part.ends[1] = sy, part.ends[2] = sz;
     part.ends[3] = ex, part.ends[4] = ey, part.ends[5] = ez;
-    const float sv[3] = {sx, sy, sz}, ev[3] = {ex, ey, ez};
-    for (int k = 0; k < 3; ++k) {
-        // Both ends in front: the lesser one is; behind: the greater one is (finite values).
-        part.least[k] = std::min(sv[k], ev[k]);
-        part.most[k] = std::max(sv[k], ev[k]);
-        part.least[k + 3] = -part.most[k];
-        part.most[k + 3] = -part.least[k];
-    }
+    // Both ends in front: the lesser one is; behind: the greater one is (finite values).
+    part.least[0] = std::min(sx, ex), part.least[1] = std::min(sy, ey), part.least[2] = std::min(sz, ez);
+    part.most[0] = std::max(sx, ex), part.most[1] = std::max(sy, ey), part.most[2] = std::max(sz, ez);
+    part.least[3] = -part.most[0], part.least[4] = -part.most[1], part.least[5] = -part.most[2];
+    part.most[3] = -part.least[0], part.most[4] = -part.least[1], part.most[5] = -part.least[2];
     // Without finite coordinates every plane takes its full sum (a finite sum means finite
-    // coordinates; an overflow only costs speed).
+    // coordinates; an overflow only costs speed). The ends of a part in a cell are in its box.
     int32_t index;
     int32_t reached;
-    if (!std::isfinite(sx + sy + sz + ex + ey + ez))
+    if (!cell && !std::isfinite(sx + sy + sz + ex + ey + ez))
         reached = sight_.Descend<SightTree::Planes::Full>(link, part, index);
     else if (sight_.allAxial())
         reached = sight_.Descend<SightTree::Planes::Axial>(link, part, index);
     else
         reached = sight_.Descend<SightTree::Planes::Mixed>(link, part, index);
-    if (reached == kSightLeaf)
-        return true;
-    if (reached == kSightSolid) {
-        KeepClipPlane(origin);
-        return false;
-    }
-    if (reached == kSightRunaway) {
-        LogRunaway();
-        return false;
-    }
+    if (reached != kSightCrossing)
+        return EndOfDescent(reached, origin);
 
     // The part crosses the plane.
-    const SightNode& n = sight_.node(index);
+    const SightNode* n = &sight_.node(index);
     const Plane& q = sight_.plane(index);
-    if (n.child[0] == kSightSolid) {
+    if (n->child[0] == kSightSolid) {
         collisionPlane = q;
         return false;
     }
@@ -168,12 +168,20 @@ bool BspTree::WalkPart(int32_t link, const Vec3f& origin, float sx, float sy, fl
     // The crossing point, as the recursion computes it.
     const float t = -(q.a * sx + q.b * sy + q.c * sz + q.d) / (q.a * (ex - sx) + q.b * (ey - sy) + q.c * (ez - sz));
     const float hx = sx + t * (ex - sx), hy = sy + t * (ey - sy), hz = sz + t * (ez - sz);
-    if (n.child[1] == kSightLeaf) {
-        if (!(startsInFront ? WalkPart(n.child[0], origin, hx, hy, hz, ex, ey, ez)
-                            : WalkPart(n.child[0], origin, sx, sy, sz, hx, hy, hz)))
+    if (cell && !SightTree::InBox({hx, hy, hz}, *cell)) {
+        // The crossing point lies outside the cell: its parts go on in the whole tree.
+        n = &sight_.node(sight_.source(index));
+        cell = nullptr;
+    }
+    // A child that ends the descent at once (in a cell's tree) is answered without a call.
+    auto walk = [&](int32_t child, float ax, float ay, float az, float bx, float by, float bz) {
+        return child < 0 ? EndOfDescent(child, origin) : WalkPart(child, origin, ax, ay, az, bx, by, bz, cell);
+    };
+    if (n->child[1] == kSightLeaf) {
+        if (!(startsInFront ? walk(n->child[0], hx, hy, hz, ex, ey, ez) : walk(n->child[0], sx, sy, sz, hx, hy, hz)))
             return false;
-    } else if (!WalkPart(n.child[startsInFront], origin, sx, sy, sz, hx, hy, hz) ||
-               !WalkPart(n.child[!startsInFront], origin, hx, hy, hz, ex, ey, ez)) {
+    } else if (!walk(n->child[startsInFront], sx, sy, sz, hx, hy, hz) ||
+               !walk(n->child[!startsInFront], hx, hy, hz, ex, ey, ez)) {
         return false;
     }
     clipPlane = savedClip;
