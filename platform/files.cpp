@@ -60,7 +60,7 @@ std::string FindCaseInsensitive(const std::string& folder, const std::string& co
 
 std::string GamePath(std::string_view gameName)
 {
-    if (FromMemory(gameName) || (memoryFiles && memoryAlone)) {
+    if ((memoryFiles && memoryAlone) || FromMemory(gameName)) {
         std::string path(gameName);
         for (char& c : path)
             if (c == '\\')

@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -53,7 +53,12 @@ public:
     const std::vector<uint8_t>* Find(std::string_view name) const;
 
 private:
-    std::map<std::string, std::vector<uint8_t>, std::less<>> files_; // by folded name
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    // By folded name; looked up for every file a loader maps, checks or reads.
+    std::unordered_map<std::string, std::vector<uint8_t>, NameHash, std::equal_to<>> files_;
 };
 
 // The set that serves reads from now on (`alone`: the only files there are); nullptr returns to

@@ -17,15 +17,13 @@ std::string FaceName(int level, int face, const char* extension)
     return "Objects\\skybox" + std::to_string(level) + std::to_string(face) + extension;
 }
 
-// The face's picture: the JPEG, else the BMP; empty when neither has readable information.
-std::string FacePath(int level, int face, platform::image::ImageInfo& info)
+// The face's picture: the JPEG, else the BMP; false when neither has readable information.
+bool ReadFace(int level, int face, platform::image::ImageFile& file)
 {
-    for (const char* extension : {".jpg", ".bmp"}) {
-        std::string path = platform::GamePath(FaceName(level, face, extension));
-        if (platform::image::GetImageInfo(path, &info, nullptr))
-            return path;
-    }
-    return {};
+    for (const char* extension : {".jpg", ".bmp"})
+        if (platform::image::ReadImageFile(platform::GamePath(FaceName(level, face, extension)), &file, nullptr))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -52,25 +50,24 @@ bool LoadSkybox(Engine& e)
     if (!Setup().skybox)
         return true;
     for (int face = 0; face < kSkyboxFaces; ++face) {
-        platform::image::ImageInfo info;
-        std::string path = FacePath(e.progress.levelNumber, face, info);
-        if (path.empty()) {
+        platform::image::ImageFile file;
+        if (!ReadFace(e.progress.levelNumber, face, file)) {
             if (face == kSkyboxFaces - 1)
                 continue;
             LogError("Skybox texture %d nicht loaded. Vypinam skybox.", face);
             e.objects.skyboxLoaded = false;
             return false;
         }
-        TextureSize size = ReducedTextureSize(info.width, info.height, Setup().textureDetail);
+        TextureSize size = ReducedTextureSize(file.info.width, file.info.height, Setup().textureDetail);
         platform::image::TextureLoad load;
         load.width = size.width;
         load.height = size.height;
         load.mipLevels = 1;
         load.format = gfx::Format::R5G6B5;
         load.pool = gfx::Pool::Managed;
-        bool created = e.gfx.device && platform::image::CreateTextureFromFile(*e.gfx.device, path, load,
-                                                                              &e.objects.skyboxFaces[std::size_t(face)],
-                                                                              nullptr, nullptr);
+        bool created =
+            e.gfx.device && platform::image::CreateTextureFromImage(*e.gfx.device, file, load,
+                                                                    &e.objects.skyboxFaces[std::size_t(face)], nullptr);
         if (!created) {
             if (face == kSkyboxFaces - 1)
                 LogInfo("Skybox texture %d nicht loaded.", face);

@@ -7,6 +7,7 @@
 #include "game/models/definition_scanner.h"
 #include "platform/files.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -84,8 +85,9 @@ bool ScanAction(DefinitionScanner& s, std::string& word, EventScript& script, in
 {
     bool store = slotIndex < kMaxActions;
     std::size_t a = store ? static_cast<std::size_t>(slotIndex) : 0;
-    EventScript scratch;
-    EventScript& target = store ? script : scratch;
+    // An action past the last slot is read into a scratch script (made only then) and dropped.
+    std::optional<EventScript> scratch;
+    EventScript& target = store ? script : scratch.emplace();
     bool more = true;
     auto next = [&] {
         if (more && !s.Word(word)) {
@@ -218,14 +220,15 @@ void ParseModelDefinitions(std::string_view text, ModelSlot& slot)
 
 bool LoadModelDefinitions(int modelNumber, ModelSlot& slot)
 {
-    ResetDefinitions(slot);
     const std::string name = DefinitionFileName(modelNumber);
     std::vector<uint8_t> bytes;
     const FileRead read = platform::ReadGameFile(name, kMaxDefinitionFileBytes, bytes);
     if (read != FileRead::Ok) {
+        ResetDefinitions(slot);
         LogUnusableFile(name, read);
         return false;
     }
+    // Resets the definitions before it reads them.
     ParseModelDefinitions(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), slot);
     return true;
 }

@@ -22,11 +22,6 @@ void PutFloat(std::vector<uint8_t>& out, float f)
         out.push_back(static_cast<uint8_t>(bits >> shift));
 }
 
-bool ReadVertex(ByteReader& r, ModelVertex& v)
-{
-    return r.Read(v.height) && r.Read(v.u) && r.Read(v.v) && r.Read(v.radius) && r.Read(v.angle);
-}
-
 bool Fail(ModelSlot& slot, std::string& error, const char* why)
 {
     FreeModelGeometry(slot);
@@ -70,12 +65,12 @@ bool ReadModelFile(std::span<const uint8_t> bytes, ModelSlot& slot, std::string&
     LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Alokuju pamet pro %d indexu.", indexCount);
     if (!r.CanHold(indexCount, 2))
         return Fail(slot, error, "model file ends inside its index list");
+    // Read as a whole: the bytes each value would take in turn (CanHold checked them above).
     slot.indices.resize(indexCount);
-    for (uint16_t& index : slot.indices) {
-        index = r.Get<uint16_t>();
+    r.Bytes(slot.indices.data(), std::size_t(indexCount) * 2);
+    for (uint16_t index : slot.indices)
         if (index >= vertexCount)
             return Fail(slot, error, "model index beyond the vertices");
-    }
     LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Index buffer nahrany.");
     slot.vertexCount = vertexCount;
     slot.indexCount = indexCount;
@@ -87,8 +82,7 @@ bool ReadModelFile(std::span<const uint8_t> bytes, ModelSlot& slot, std::string&
             break;
         auto& phase = slot.phases[slot.phaseCount];
         phase.resize(vertexCount);
-        for (ModelVertex& v : phase)
-            ReadVertex(r, v);
+        r.Bytes(phase.data(), std::size_t(vertexCount) * sizeof(ModelVertex)); // five floats a vertex
         ++slot.phaseCount;
     }
     if (slot.phaseCount == kMaxModelPhases && r.remaining() >= std::size_t(vertexCount) * sizeof(ModelVertex))

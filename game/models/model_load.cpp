@@ -29,20 +29,20 @@ bool CreateModelTexture(gfx::Device& device, const std::string& name, gfx::Textu
 {
     out.reset();
     std::string path = platform::GamePath(name);
-    platform::image::ImageInfo info;
+    platform::image::ImageFile file; // read once for its information and its texture
     const FileRead status = platform::CheckDataFile(path);
     LogUnusableFile(name, status);
-    infoMissing = status != FileRead::Ok || !platform::image::GetImageInfo(path, &info, nullptr);
+    infoMissing = status != FileRead::Ok || !platform::image::ReadImageFile(path, &file, nullptr);
     if (infoMissing)
         return false;
-    TextureSize size = ReducedTextureSize(info.width, info.height, Setup().textureDetail);
+    TextureSize size = ReducedTextureSize(file.info.width, file.info.height, Setup().textureDetail);
     platform::image::TextureLoad load;
     load.width = size.width;
     load.height = size.height;
     load.mipLevels = 0;
     load.format = gfx::Format::R5G6B5;
     load.pool = gfx::Pool::Managed;
-    return platform::image::CreateTextureFromFile(device, path, load, &out, nullptr, nullptr);
+    return platform::image::CreateTextureFromImage(device, file, load, &out, nullptr);
 }
 
 void LoadTextures(int n, const std::string& textureName, ModelTextures& textures, gfx::Device& device)

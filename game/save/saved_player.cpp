@@ -42,13 +42,15 @@ void RestorePlayer(Engine& e, const SavedPlayer& s)
 void WritePlayer(SaveWriter& out, const SavedPlayer& s) { Visit(out, s); }
 void ReadPlayer(SaveReader& in, SavedPlayer& s) { Visit(in, s); }
 
+bool SaveableViewAngle(double angle)
+{
+    constexpr double kMaxAngle = 64 * 3.14159265358979;
+    return std::fabs(angle) <= kMaxAngle; // false for NaN too
+}
+
 const char* CheckPlayer(const SavedPlayer& s)
 {
-    // The camera brings the view angles back within a turn of zero every frame, one turn at a
-    // time; the game never saves them far beyond that, and from an angle of, say, 1e30 no number
-    // of turns would ever bring them back.
-    constexpr double kMaxAngle = 64 * 3.14159265358979;
-    if (!(std::fabs(s.state.yaw) <= kMaxAngle) || !(std::fabs(s.state.pitch) <= kMaxAngle))
+    if (!SaveableViewAngle(s.state.yaw) || !SaveableViewAngle(s.state.pitch))
         return "uhel pohledu mimo rozsah";
     if (s.currentWeapon >= kMaxWeapons)
         return "zbran v ruce mimo tabulku";

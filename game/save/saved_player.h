@@ -24,3 +24,8 @@ void WritePlayer(SaveWriter& out, const SavedPlayer& saved);
 void ReadPlayer(SaveReader& in, SavedPlayer& saved);
 // What makes the record unusable (a log text), or null.
 const char* CheckPlayer(const SavedPlayer& saved);
+// True for a view angle a save may hold (the player's, the spawn's): within 64 half turns of zero.
+// The camera brings the angles back within a turn of zero every frame, one turn at a time; the
+// game never saves them far beyond that, and from an angle of, say, 1e30 no number of turns would
+// ever bring them back.
+bool SaveableViewAngle(double angle);

@@ -2,6 +2,7 @@
 
 #include "common/random.h"
 #include "game/save/save_io.h"
+#include "game/save/saved_player.h"
 
 #include <cstring>
 
@@ -48,6 +49,9 @@ const char* CheckProgress(const SavedProgress& s)
     const LevelProgress& g = s.progress;
     if (g.levelNumber < 1 || g.levelNumber > kMaxSavedLevel || g.levelPart < 1 || g.levelPart > kMaxSavedPart)
         return "level nebo cast mimo rozsah";
+    // The player starts again at the spawn after a death, looking as the spawn does.
+    if (!SaveableViewAngle(g.spawn.yaw) || !SaveableViewAngle(g.spawn.pitch))
+        return "uhel pohledu startu mimo rozsah";
     if (std::memchr(s.hud.message, 0, sizeof s.hud.message) == nullptr)
         return "zprava bez ukonceni";
     if (s.musicTrack < 0 || s.musicTrack > kMaxSavedLevel)

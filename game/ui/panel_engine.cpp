@@ -219,13 +219,12 @@ bool PanelEngine::SetPanelTexture(uint8_t id, const char* imageFile, gfx::Color 
         LogError("Chyba pri nastavovani textury %s", Html(name).c_str());
         return false;
     }
-    std::string path = platform::GamePath(name);
-    platform::image::ImageInfo info;
-    if (!platform::image::GetImageInfo(path, &info, nullptr)) {
+    platform::image::ImageFile file; // read once for its information and its texture
+    if (!platform::image::ReadImageFile(platform::GamePath(name), &file, nullptr)) {
         LogError("Chyba pri zjistovani informaci o texture %s", Html(name).c_str());
         return false;
     }
-    uint32_t width = info.width, height = info.height;
+    uint32_t width = file.info.width, height = file.info.height;
     if (reduce)
         ReduceForDetail(width, height);
 
@@ -238,7 +237,7 @@ bool PanelEngine::SetPanelTexture(uint8_t id, const char* imageFile, gfx::Color 
     load.usage = 0;
     load.colorKey = colorKey;
     gfx::TexturePtr texture;
-    if (!platform::image::CreateTextureFromFile(*device_, path, load, &texture, nullptr, nullptr) || !texture) {
+    if (!platform::image::CreateTextureFromImage(*device_, file, load, &texture, nullptr) || !texture) {
         LogError("Chyba pri nastavovani textury %s", Html(name).c_str());
         return false;
     }

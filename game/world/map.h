@@ -24,6 +24,8 @@
 
 namespace gfx = platform::gfx;
 
+struct ReplacementTexture; // map_textures.cpp
+
 inline constexpr int kRunTableEntries = 200;
 inline constexpr uint32_t kLevelVertexBufferBytes = kMaxLevelVertices * kLevelVertexBytes; // 1,834,980
 inline constexpr uint32_t kLevelIndexBufferBytes = kMaxLevelIndices * 2;                   // 131,070
@@ -120,7 +122,7 @@ private:
     void RejectPolygon(std::size_t index, const char* reason);
     void UpdateLightmapRunCount();
     void ReleaseTexture(gfx::TexturePtr& texture);
-    void LoadTexture(uint32_t index, const std::string& name);
+    void LoadTexture(uint32_t index, const std::string& name, ReplacementTexture& replacement);
     bool CreateLightmap(uint32_t index, LightmapBlock block, bool darken);
     bool LockForAppend(bool vertexBufferLock, uint32_t count, void** data);
     void DrawRuns(bool lightmapStage, bool lightmapOnly, bool indexed);

@@ -39,15 +39,29 @@ uint32_t DetailSize(uint32_t size, uint8_t textureDetail)
 
 } // namespace
 
+// The replacement texture textura.bmp as the first texture that needed it found it, for the others
+// of the same LoadMapTextures (a level whose textures are missing takes it for each of them): read,
+// checked and decoded once.
+struct ReplacementTexture {
+    bool looked = false;
+    std::string path;
+    FileRead status = FileRead::Missing;
+    bool found = false;
+    platform::image::ImageInfo info;
+    bool prepared = false; // `pixels` made (when it was first needed)
+    platform::image::TexturePixels pixels;
+};
+
 bool Map::LoadMapTextures(std::span<const std::string> names)
 {
     LogInfo("\tNahravani textur...");
+    ReplacementTexture replacement;
     for (uint32_t i = 0; i < textureCount && i < names.size(); ++i) {
         const std::string& name = names[i];
         LogDetail("%d. TEXTURA %s", int(i), Html(name).c_str());
         if (i < textures.size()) {
             ReleaseTexture(textures[i]);
-            LoadTexture(i, name);
+            LoadTexture(i, name, replacement);
         }
     }
     LogInfo("\tNahravani textur OK");
@@ -57,7 +71,7 @@ bool Map::LoadMapTextures(std::span<const std::string> names)
 // The search order: Textures\jpg\<name>.jpg, Textures\<name>.bmp, Textures\tex<i>.bmp,
 // Textures\tex<i>.jpg, then the replacement textura.bmp. A name that is not a plain file name is
 // never looked up (it would leave the data folder).
-void Map::LoadTexture(uint32_t index, const std::string& name)
+void Map::LoadTexture(uint32_t index, const std::string& name, ReplacementTexture& replacement)
 {
     const bool plain = platform::IsPlainFileName(name);
     const std::string candidates[4] = {
@@ -66,8 +80,7 @@ void Map::LoadTexture(uint32_t index, const std::string& name)
         platform::GamePath(Printf("Textures\\tex%d.bmp", nullptr, int(index))),
         platform::GamePath(Printf("Textures\\tex%d.jpg", nullptr, int(index))),
     };
-    platform::image::ImageInfo info;
-    std::string path;
+    platform::image::ImageFile file;
     bool found = false;
     for (const std::string& candidate : candidates) {
         if (candidate.empty())
@@ -76,21 +89,29 @@ void Map::LoadTexture(uint32_t index, const std::string& name)
         const FileRead status = platform::CheckDataFile(candidate);
         if (LogUnusableFile(candidate, status) || status == FileRead::Missing)
             continue;
-        path = candidate;
-        if (platform::image::GetImageInfo(candidate, &info, nullptr)) {
+        if (platform::image::ReadImageFile(candidate, &file, nullptr)) {
             found = true;
             break;
         }
     }
-    if (!found) {
+    const bool replaced = !found;
+    bool firstReplacement = false;
+    if (replaced) {
         LogWarning("Chyba - neexistuje soubor textury %s", Html(name).c_str());
-        path = platform::GamePath("textura.bmp");
-        LogUnusableFile("textura.bmp", platform::CheckDataFile(path));
-        if (platform::image::GetImageInfo(path, &info, nullptr))
-            found = true;
-        else
+        firstReplacement = !replacement.looked;
+        if (firstReplacement) {
+            replacement.looked = true;
+            replacement.path = platform::GamePath("textura.bmp");
+            replacement.status = platform::CheckDataFile(replacement.path);
+            replacement.found = platform::image::ReadImageFile(replacement.path, &file, nullptr);
+            replacement.info = file.info;
+        }
+        LogUnusableFile("textura.bmp", replacement.status);
+        found = replacement.found;
+        if (!found)
             LogError("Chyba - neexistuje soubor nahradni textury.");
     }
+    const platform::image::ImageInfo& info = replaced ? replacement.info : file.info;
     const uint8_t detail = Setup().textureDetail;
     platform::image::TextureLoad load;
     load.width = DetailSize(info.width, detail);
@@ -100,8 +121,19 @@ void Map::LoadTexture(uint32_t index, const std::string& name)
     load.pool = gfx::Pool::Managed;
     load.colorKey = kTextureColorKey;
     LogDetail("2");
-    if (!found || !device ||
-        !platform::image::CreateTextureFromFile(*device, path, load, &textures[index], nullptr, nullptr)) {
+    bool created = false;
+    if (found && device && !replaced) {
+        created = platform::image::CreateTextureFromImage(*device, file, load, &textures[index], nullptr);
+    } else if (found && device) {
+        // Made from the file read above, then kept for every other missing texture of the level
+        // (whose load is the same: the file's size at the same detail).
+        if (firstReplacement)
+            replacement.prepared =
+                platform::image::PrepareTexturePixels(*device, file, load, &replacement.pixels, nullptr);
+        created = replacement.prepared &&
+                  platform::image::CreateTextureFromPixels(*device, replacement.pixels, &textures[index], nullptr);
+    }
+    if (!created) {
         LogError("Chyba pri ladovani textury.");
         textures[index].reset();
     }

@@ -1,5 +1,6 @@
 #include "platform/gfx/recording_device.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -40,12 +41,13 @@ public:
     Block Take(std::size_t length)
     {
         for (std::size_t i = 0; i < spare_.size(); ++i) {
-            if (spare_[i].first != length)
+            if (spare_[i].length != length)
                 continue;
-            Block block = std::move(spare_[i].second);
+            Block block = std::move(spare_[i].block);
+            const std::size_t written = spare_[i].written;
             spare_.erase(spare_.begin() + std::ptrdiff_t(i));
             Unpoison(block.get(), length);
-            std::memset(block.get(), 0, length);
+            std::memset(block.get(), 0, written); // the rest is still zero
             return block;
         }
         Block block(static_cast<uint8_t*>(std::calloc(length ? length : 1, 1)));
@@ -53,19 +55,20 @@ public:
             std::abort();
         return block;
     }
-    void Give(Block block, std::size_t length)
+    // A block of `length` bytes back, of which only the first `written` may be other than zero.
+    void Give(Block block, std::size_t length, std::size_t written)
     {
         if (length < kKeptFrom)
             return; // small blocks come back from the allocator cheaply
         if (spare_.size() == kKept)
             spare_.erase(spare_.begin());
         Poison(block.get(), length);
-        spare_.emplace_back(length, std::move(block));
+        spare_.push_back({length, written, std::move(block)});
     }
     ~BufferStore()
     {
-        for (auto& [length, block] : spare_)
-            Unpoison(block.get(), length);
+        for (Spare& spare : spare_)
+            Unpoison(spare.block.get(), spare.length);
     }
 
 private:
@@ -83,7 +86,12 @@ private:
         ASAN_UNPOISON_MEMORY_REGION(p, n);
 #endif
     }
-    std::vector<std::pair<std::size_t, Block>> spare_;
+    struct Spare {
+        std::size_t length;
+        std::size_t written;
+        Block block;
+    };
+    std::vector<Spare> spare_;
 };
 using StorePtr = std::shared_ptr<BufferStore>;
 
@@ -147,12 +155,14 @@ public:
     {
         lock_.length = desc.length;
     }
-    ~RecBuffer() override { store_->Give(std::move(data_), desc_.length); }
+    ~RecBuffer() override { store_->Give(std::move(data_), desc_.length, written_); }
     Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override
     {
         Result r = data == nullptr ? Result::InvalidCall : lock_.Begin(offset, size, flags);
-        if (r == Result::Ok)
+        if (r == Result::Ok) {
             *data = data_.get() + lock_.offset;
+            written_ = std::max<std::size_t>(written_, std::size_t(lock_.offset) + lock_.size);
+        }
         RecordResourceCall(tracked_.tracker(), kLockCall, this, r, {offset, size, flags});
         return r;
     }
@@ -171,6 +181,7 @@ private:
     BufferLockState lock_;
     StorePtr store_;
     BufferStore::Block data_;
+    std::size_t written_ = 0; // the end of the locked ranges: what a caller may have written
 };
 
 using RecVertexBuffer = RecBuffer<VertexBuffer, CallKind::LockVertexBuffer, CallKind::UnlockVertexBuffer>;

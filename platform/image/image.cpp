@@ -39,16 +39,11 @@ std::string StbReason()
 // pixel (16-bit RGBA PNG), with room for headers and a palette.
 constexpr std::size_t kMaxImageFileBytes = std::size_t(DecodeBudget{}.maxPixels) * 8 + (std::size_t(1) << 20);
 
-// A file read once for the checks and the decoder, with its size as the header states it.
-struct ImageFile {
-    std::vector<uint8_t> bytes;
-    int width = 0, height = 0, channels = 0;
-};
-
 // Reads the file and checks it before anything is decoded: the data its header announces must be
 // in it, and the picture within `budget`.
 bool OpenImage(const std::string& path, const DecodeBudget& budget, ImageFile* file, std::string* error)
 {
+    file->path = path;
     switch (ReadDataFile(path, kMaxImageFileBytes, file->bytes)) {
     case FileRead::Ok: break;
     case FileRead::Missing: return Fail(error, path + ": no such file");
@@ -60,13 +55,14 @@ bool OpenImage(const std::string& path, const DecodeBudget& budget, ImageFile* f
     // The data first: the decoder already reads the JPEG tables when it looks for the size.
     if (!ImageDataPresent(file->bytes, &why))
         return Fail(error, path + ": " + why);
+    int width = 0, height = 0, channels = 0;
     if (file->bytes.size() > std::size_t(INT_MAX) ||
-        !stbi_info_from_memory(file->bytes.data(), int(file->bytes.size()), &file->width, &file->height,
-                               &file->channels))
+        !stbi_info_from_memory(file->bytes.data(), int(file->bytes.size()), &width, &height, &channels))
         return Fail(error, path + ": " + StbReason());
-    if (file->width <= 0 || file->height <= 0)
+    if (width <= 0 || height <= 0)
         return Fail(error, path + ": empty image");
-    if (!WithinBudget(budget, uint64_t(file->width), uint64_t(file->height)))
+    file->info = ImageInfo{uint32_t(width), uint32_t(height), uint32_t(channels)};
+    if (!WithinBudget(budget, width, height))
         return Fail(error, path + ": image too large");
     return true;
 }
@@ -74,44 +70,45 @@ bool OpenImage(const std::string& path, const DecodeBudget& budget, ImageFile* f
 struct StbFree {
     void operator()(unsigned char* p) const { stbi_image_free(p); }
 };
+using DecodedPixels = std::unique_ptr<unsigned char, StbFree>;
 
-// Decodes to RGBA bytes (rows top-down).
-bool Decode(const std::string& path, const DecodeBudget& budget, std::vector<uint8_t>* rgba, uint32_t* w, uint32_t* h,
-            uint32_t* channels, std::string* error)
+// Decodes a file that passed OpenImage to RGBA bytes (rows top-down), `info` as decoded.
+bool Decode(const ImageFile& file, DecodedPixels* rgba, ImageInfo* info, std::string* error)
 {
-    ImageFile file;
-    if (!OpenImage(path, budget, &file, error))
-        return false;
     int iw = 0, ih = 0, comp = 0;
-    std::unique_ptr<unsigned char, StbFree> pixels(
-        stbi_load_from_memory(file.bytes.data(), int(file.bytes.size()), &iw, &ih, &comp, 4));
-    if (!pixels)
-        return Fail(error, path + ": " + StbReason());
-    if (iw != file.width || ih != file.height)
-        return Fail(error, path + ": size differs from its header");
-    *w = static_cast<uint32_t>(iw);
-    *h = static_cast<uint32_t>(ih);
-    *channels = static_cast<uint32_t>(comp);
-    file.bytes = {};
-    rgba->assign(pixels.get(), pixels.get() + static_cast<size_t>(iw) * ih * 4);
+    rgba->reset(stbi_load_from_memory(file.bytes.data(), int(file.bytes.size()), &iw, &ih, &comp, 4));
+    if (!*rgba)
+        return Fail(error, file.path + ": " + StbReason());
+    if (uint32_t(iw) != file.info.width || uint32_t(ih) != file.info.height)
+        return Fail(error, file.path + ": size differs from its header");
+    *info = ImageInfo{uint32_t(iw), uint32_t(ih), uint32_t(comp)};
     return true;
 }
 
-void ApplyColorKey(std::vector<uint8_t>* rgba, gfx::Color key)
+// The budget of a picture that becomes a texture of `device`.
+bool TextureBudgetOf(gfx::Device& device, const std::string& path, DecodeBudget* budget, std::string* error)
+{
+    gfx::Caps caps;
+    if (device.GetDeviceCaps(&caps) != gfx::Result::Ok)
+        return Fail(error, path + ": no device caps");
+    *budget = TextureBudget(caps.maxTextureWidth, caps.maxTextureHeight);
+    return true;
+}
+
+void ApplyColorKey(uint8_t* rgba, std::size_t bytes, gfx::Color key)
 {
     const uint8_t ka = key >> 24, kr = (key >> 16) & 0xFF, kg = (key >> 8) & 0xFF, kb = key & 0xFF;
-    for (size_t i = 0; i + 3 < rgba->size(); i += 4) {
-        uint8_t* p = &(*rgba)[i];
+    for (size_t i = 0; i + 3 < bytes; i += 4) {
+        uint8_t* p = &rgba[i];
         if (p[0] == kr && p[1] == kg && p[2] == kb && p[3] == ka)
             std::memset(p, 0, 4);
     }
 }
 
-bool Resize(const std::vector<uint8_t>& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh,
-            std::vector<uint8_t>* dst)
+bool Resize(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, std::vector<uint8_t>* dst)
 {
     dst->assign(static_cast<size_t>(dw) * dh * 4, 0);
-    return stbir_resize_uint8_generic(src.data(), static_cast<int>(sw), static_cast<int>(sh), 0, dst->data(),
+    return stbir_resize_uint8_generic(src, static_cast<int>(sw), static_cast<int>(sh), 0, dst->data(),
                                       static_cast<int>(dw), static_cast<int>(dh), 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0,
                                       STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
 }
@@ -134,6 +131,44 @@ void WriteTexels(const std::vector<uint8_t>& rgba, uint32_t w, uint32_t h, gfx::
             }
         }
     }
+}
+
+// The pixels of the texture `load` asks for from a file that passed OpenImage with `budget`.
+bool Prepare(const ImageFile& file, const DecodeBudget& budget, const TextureLoad& load, TexturePixels* out,
+             std::string* error)
+{
+    DecodedPixels rgba;
+    ImageInfo decoded;
+    if (!Decode(file, &rgba, &decoded, error))
+        return false;
+    const uint32_t w = decoded.width, h = decoded.height;
+    out->path = file.path;
+    out->file = decoded;
+    const uint32_t tw = load.width ? load.width : w;
+    const uint32_t th = load.height ? load.height : h;
+    if (uint64_t(tw) * th > budget.maxPixels)
+        return Fail(error, file.path + ": texture too large");
+    const std::size_t bytes = static_cast<size_t>(w) * h * 4;
+    if (load.colorKey != 0)
+        ApplyColorKey(rgba.get(), bytes, load.colorKey);
+    if (tw != w || th != h) {
+        if (!Resize(rgba.get(), w, h, tw, th, &out->rgba))
+            return Fail(error, file.path + ": resize failed");
+    } else {
+        out->rgba.assign(rgba.get(), rgba.get() + bytes);
+    }
+    out->width = tw;
+    out->height = th;
+    out->format = load.format;
+    if (out->format == gfx::Format::Unknown) {
+        const bool alpha = decoded.channels == 2 || decoded.channels == 4 || load.colorKey != 0;
+        out->format = alpha ? gfx::Format::A8R8G8B8 : gfx::Format::X8R8G8B8;
+    }
+    const uint32_t full = gfx::FullMipChainLevels(tw, th);
+    out->mipLevels = (load.mipLevels == 0 || load.mipLevels > full) ? full : load.mipLevels;
+    out->pool = load.pool;
+    out->usage = load.usage;
+    return true;
 }
 
 // Why a picture cannot be stored as a bitmap, or nullptr.
@@ -195,24 +230,29 @@ bool GetImageInfo(const std::string& path, ImageInfo* info, std::string* error)
     if (!OpenImage(path, DecodeBudget{}, &file, error))
         return false;
     if (info)
-        *info = ImageInfo{static_cast<uint32_t>(file.width), static_cast<uint32_t>(file.height),
-                          static_cast<uint32_t>(file.channels)};
+        *info = file.info;
     return true;
+}
+
+bool ReadImageFile(const std::string& path, ImageFile* file, std::string* error)
+{
+    return OpenImage(path, DecodeBudget{}, file, error);
 }
 
 bool LoadImageFile(const std::string& path, gfx::ImageSurface* image, std::string* error)
 {
-    std::vector<uint8_t> rgba;
-    uint32_t w = 0, h = 0, channels = 0;
     if (image == nullptr)
         return Fail(error, "no destination");
-    if (!Decode(path, DecodeBudget{}, &rgba, &w, &h, &channels, error))
+    ImageFile file;
+    DecodedPixels rgba;
+    ImageInfo decoded;
+    if (!OpenImage(path, DecodeBudget{}, &file, error) || !Decode(file, &rgba, &decoded, error))
         return false;
-    image->width = w;
-    image->height = h;
-    image->pixels.resize(static_cast<size_t>(w) * h);
+    image->width = decoded.width;
+    image->height = decoded.height;
+    image->pixels.resize(static_cast<size_t>(decoded.width) * decoded.height);
     for (size_t i = 0; i < image->pixels.size(); ++i) {
-        const uint8_t* p = &rgba[i * 4];
+        const uint8_t* p = rgba.get() + i * 4;
         image->pixels[i] = gfx::MakeColor(p[3], p[0], p[1], p[2]);
     }
     return true;
@@ -225,53 +265,62 @@ bool CreateTextureFromFile(gfx::Device& device, const std::string& path, const T
         return Fail(error, "no destination");
     out->reset();
     // One budget for the picture and the resized copy, from the device's largest texture.
-    gfx::Caps caps;
-    if (device.GetDeviceCaps(&caps) != gfx::Result::Ok)
-        return Fail(error, path + ": no device caps");
-    const DecodeBudget budget = TextureBudget(caps.maxTextureWidth, caps.maxTextureHeight);
-    std::vector<uint8_t> rgba;
-    uint32_t w = 0, h = 0, channels = 0;
-    if (!Decode(path, budget, &rgba, &w, &h, &channels, error))
+    DecodeBudget budget;
+    if (!TextureBudgetOf(device, path, &budget, error))
         return false;
-    if (fileInfo)
-        *fileInfo = ImageInfo{w, h, channels};
+    ImageFile file;
+    if (!OpenImage(path, budget, &file, error))
+        return false;
+    TexturePixels pixels;
+    const bool prepared = Prepare(file, budget, load, &pixels, error);
+    if (fileInfo && pixels.file.width != 0)
+        *fileInfo = pixels.file;
+    return prepared && CreateTextureFromPixels(device, pixels, out, error);
+}
 
-    const uint32_t tw = load.width ? load.width : w;
-    const uint32_t th = load.height ? load.height : h;
-    if (uint64_t(tw) * th > budget.maxPixels)
-        return Fail(error, path + ": texture too large");
-    if (load.colorKey != 0)
-        ApplyColorKey(&rgba, load.colorKey);
-    std::vector<uint8_t> resized;
-    const std::vector<uint8_t>* texels = &rgba;
-    if (tw != w || th != h) {
-        if (!Resize(rgba, w, h, tw, th, &resized))
-            return Fail(error, path + ": resize failed");
-        texels = &resized;
-    }
+bool PrepareTexturePixels(gfx::Device& device, const ImageFile& file, const TextureLoad& load, TexturePixels* out,
+                          std::string* error)
+{
+    DecodeBudget budget;
+    if (!TextureBudgetOf(device, file.path, &budget, error))
+        return false;
+    // The file passed the checks of any picture; a texture's budget may be smaller.
+    if (!WithinBudget(budget, file.info.width, file.info.height))
+        return Fail(error, file.path + ": image too large");
+    return Prepare(file, budget, load, out, error);
+}
 
-    gfx::Format format = load.format;
-    if (format == gfx::Format::Unknown) {
-        const bool alpha = channels == 2 || channels == 4 || load.colorKey != 0;
-        format = alpha ? gfx::Format::A8R8G8B8 : gfx::Format::X8R8G8B8;
-    }
-    const uint32_t full = gfx::FullMipChainLevels(tw, th);
-    const uint32_t levels = (load.mipLevels == 0 || load.mipLevels > full) ? full : load.mipLevels;
-
+bool CreateTextureFromPixels(gfx::Device& device, const TexturePixels& pixels, gfx::TexturePtr* out, std::string* error)
+{
+    if (out == nullptr)
+        return Fail(error, "no destination");
+    out->reset();
     gfx::TexturePtr texture;
-    gfx::Result r = device.CreateTexture(tw, th, levels, load.usage, format, load.pool, &texture);
+    gfx::Result r = device.CreateTexture(pixels.width, pixels.height, pixels.mipLevels, pixels.usage, pixels.format,
+                                         pixels.pool, &texture);
     if (r != gfx::Result::Ok)
-        return Fail(error, path + ": texture not created (" + gfx::ResultText(r) + ")");
+        return Fail(error, pixels.path + ": texture not created (" + gfx::ResultText(r) + ")");
     gfx::LockedRect locked;
     r = texture->LockRect(0, &locked, 0);
     if (r != gfx::Result::Ok)
-        return Fail(error, path + ": texture not locked (" + gfx::ResultText(r) + ")");
-    WriteTexels(*texels, tw, th, format, locked);
+        return Fail(error, pixels.path + ": texture not locked (" + gfx::ResultText(r) + ")");
+    WriteTexels(pixels.rgba, pixels.width, pixels.height, pixels.format, locked);
     r = texture->UnlockRect(0);
     if (r != gfx::Result::Ok)
-        return Fail(error, path + ": texture not written (" + gfx::ResultText(r) + ")");
+        return Fail(error, pixels.path + ": texture not written (" + gfx::ResultText(r) + ")");
     *out = std::move(texture);
     return true;
+}
+
+bool CreateTextureFromImage(gfx::Device& device, const ImageFile& file, const TextureLoad& load, gfx::TexturePtr* out,
+                            std::string* error)
+{
+    if (out == nullptr)
+        return Fail(error, "no destination");
+    out->reset();
+    TexturePixels pixels;
+    return PrepareTexturePixels(device, file, load, &pixels, error) &&
+           CreateTextureFromPixels(device, pixels, out, error);
 }
 
 std::vector<uint8_t> BmpBytes(const gfx::ImageSurface& image, uint32_t bitsPerPixel)

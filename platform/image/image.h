@@ -21,6 +21,17 @@ struct ImageInfo {
 // Reads the size of an image from the file's header.
 bool GetImageInfo(const std::string& path, ImageInfo* info, std::string* error);
 
+// An image file read and checked once, for its information and then its texture (a loader that
+// asks for both reads the file once).
+struct ImageFile {
+    std::string path; // as given, for the reasons of failures
+    std::vector<uint8_t> bytes;
+    ImageInfo info;
+};
+
+// GetImageInfo keeping what it read.
+bool ReadImageFile(const std::string& path, ImageFile* file, std::string* error);
+
 // How CreateTextureFromFile makes the texture. The zero value is the file's own size and format
 // with a full mip chain in the managed pool and no colour key.
 struct TextureLoad {
@@ -39,6 +50,30 @@ struct TextureLoad {
 // the texture with its mip chain. On failure *out is left empty.
 bool CreateTextureFromFile(gfx::Device& device, const std::string& path, const TextureLoad& load, gfx::TexturePtr* out,
                            ImageInfo* fileInfo, std::string* error);
+
+// The pixels of a texture made from a picture, ready for any number of textures of the same kind
+// (what CreateTextureFromFile does between reading the file and creating the texture).
+struct TexturePixels {
+    std::string path;          // of the file, for the reasons of failures
+    ImageInfo file;            // the picture as decoded
+    std::vector<uint8_t> rgba; // width x height, colour key applied, resized
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t mipLevels = 0;
+    gfx::Format format = gfx::Format::Unknown;
+    gfx::Pool pool = gfx::Pool::Managed;
+    uint32_t usage = 0;
+};
+
+// CreateTextureFromFile in its two steps, for a file already read: the pixels of the texture that
+// `load` asks for, then a texture of them.
+bool PrepareTexturePixels(gfx::Device& device, const ImageFile& file, const TextureLoad& load, TexturePixels* out,
+                          std::string* error);
+bool CreateTextureFromPixels(gfx::Device& device, const TexturePixels& pixels, gfx::TexturePtr* out,
+                             std::string* error);
+// Both steps, for one texture of a file already read.
+bool CreateTextureFromImage(gfx::Device& device, const ImageFile& file, const TextureLoad& load, gfx::TexturePtr* out,
+                            std::string* error);
 
 // Decodes a file into A8R8G8B8 pixels (rows top-down).
 bool LoadImageFile(const std::string& path, gfx::ImageSurface* image, std::string* error);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -377,6 +378,65 @@ TEST_F(ImageTest, FilesWhoseDataCannotBeInThemAreRefusedBeforeDecoding)
         EXPECT_EQ(bool(t), !c.refused);
         if (c.refused) {
             EXPECT_EQ(error, path + ": " + c.refused);
+        }
+        // A file read once refuses the same, in the same words, when its texture is made.
+        image::ImageFile file;
+        EXPECT_EQ(image::ReadImageFile(path, &file, &error), c.info);
+        if (c.info) {
+            error.clear();
+            EXPECT_EQ(image::CreateTextureFromImage(*device_, file, {}, &t, &error), !c.refused) << error;
+            EXPECT_EQ(bool(t), !c.refused);
+            if (c.refused) {
+                EXPECT_EQ(error, path + ": " + c.refused);
+            }
+        }
+    }
+}
+
+TEST_F(ImageTest, AFileReadOnceMakesTheTexturesItsPathWould)
+{
+    ASSERT_TRUE(image::SaveBmp(Path("once.bmp"), Picture(16, 8), 32, nullptr));
+    struct Case {
+        const char* what;
+        uint32_t width, height, mipLevels;
+        Format format;
+        Color colorKey;
+    };
+    const Case cases[] = {
+        {"the file's own size and format", 0, 0, 0, Format::Unknown, 0},
+        {"resized with mip levels", 8, 4, 0, Format::X8R8G8B8, 0},
+        {"colour-keyed in R5G6B5, one level", 0, 0, 1, Format::R5G6B5, 0xFF0000FF},
+        {"enlarged and keyed", 32, 16, 2, Format::A8R8G8B8, 0xFF0000FF},
+    };
+    image::ImageFile file;
+    std::string error;
+    ASSERT_TRUE(image::ReadImageFile(Path("once.bmp"), &file, &error)) << error;
+    EXPECT_EQ(file.info.width, 16u);
+    EXPECT_EQ(file.info.height, 8u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        image::TextureLoad load;
+        load.width = c.width;
+        load.height = c.height;
+        load.mipLevels = c.mipLevels;
+        load.format = c.format;
+        load.colorKey = c.colorKey;
+        TexturePtr fromPath, fromFile, first, second;
+        ASSERT_TRUE(image::CreateTextureFromFile(*device_, Path("once.bmp"), load, &fromPath, nullptr, &error));
+        ASSERT_TRUE(image::CreateTextureFromImage(*device_, file, load, &fromFile, &error)) << error;
+        // Pixels prepared once serve any number of textures.
+        image::TexturePixels pixels;
+        ASSERT_TRUE(image::PrepareTexturePixels(*device_, file, load, &pixels, &error)) << error;
+        ASSERT_TRUE(image::CreateTextureFromPixels(*device_, pixels, &first, &error)) << error;
+        ASSERT_TRUE(image::CreateTextureFromPixels(*device_, pixels, &second, &error)) << error;
+        for (const TexturePtr* t : {&fromFile, &first, &second}) {
+            EXPECT_EQ((*t)->desc().width, fromPath->desc().width);
+            EXPECT_EQ((*t)->desc().height, fromPath->desc().height);
+            EXPECT_EQ((*t)->desc().levels, fromPath->desc().levels);
+            EXPECT_EQ((*t)->desc().format, fromPath->desc().format);
+            const auto want = RecordingDevice::Contents(fromPath.get());
+            const auto got = RecordingDevice::Contents(t->get());
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin(), got.end()));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "tests/world/map_test.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -69,6 +70,40 @@ TEST_F(MapTexturesTest, SearchOrderOfTheImageFiles)
     EXPECT_NE(log.find("Warning: Chyba - neexistuje soubor textury stone"), std::string::npos);
     EXPECT_NE(log.find("Error: Chyba - neexistuje soubor nahradni textury."), std::string::npos);
     EXPECT_NE(log.find("Error: Chyba pri ladovani textury."), std::string::npos);
+}
+
+// The replacement is read once for all the missing textures of a part, yet each missing texture
+// has a texture and log rows of its own, as when each read it.
+TEST_F(MapTexturesTest, EveryMissingTextureGetsItsOwnReplacement)
+{
+    WriteBmpFile("Textures/one.bmp", 4, 4, {9, 9, 9});
+    WriteBmpFile("textura.bmp", 2, 2, {200, 10, 10});
+    Load(fixture);
+    for (int slot : {0, 2, 3}) {
+        ASSERT_EQ(SizeOf(slot), std::make_pair(2u, 2u)) << slot;
+        const auto want = gfx::RecordingDevice::Contents(map->textures[0].get());
+        const auto got = gfx::RecordingDevice::Contents(map->textures[std::size_t(slot)].get());
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin(), got.end())) << slot;
+    }
+    EXPECT_NE(map->textures[0].get(), map->textures[2].get());
+    EXPECT_NE(map->textures[2].get(), map->textures[3].get());
+    EXPECT_EQ(SizeOf(1), std::make_pair(4u, 4u));
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "Chyba - neexistuje soubor textury"), 3);
+    for (const char* name : {"zero", "two", "stone"})
+        EXPECT_NE(log.find(std::string("Chyba - neexistuje soubor textury ") + name), std::string::npos) << name;
+    map.reset();
+
+    // A replacement that cannot be read is named for each texture that needed it.
+    std::filesystem::remove("textura.bmp");
+    std::filesystem::create_directories("textura.bmp");
+    Load(fixture);
+    for (int slot : {0, 2, 3})
+        EXPECT_EQ(SizeOf(slot), std::make_pair(0u, 0u)) << slot;
+    EXPECT_EQ(SizeOf(1), std::make_pair(4u, 4u));
+    const std::string second = Log().substr(log.size());
+    EXPECT_EQ(Count(second, "Soubor textura.bmp nelze precist"), 3);
+    EXPECT_EQ(Count(second, "Chyba - neexistuje soubor nahradni textury."), 3);
 }
 
 TEST_F(MapTexturesTest, NamesThatWouldLeaveTheDataFolderAreMissing)
