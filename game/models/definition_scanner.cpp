@@ -1,11 +1,20 @@
 #include "game/models/definition_scanner.h"
 
-#include <cctype>
+#include <array>
 #include <limits>
 
 namespace {
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The white space of isspace in the "C" locale (the program never sets another): a table, as
+// every character of every definitions file is classified.
+constexpr std::array<bool, 256> kSpaceTable = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        table[c] = true;
+    return table;
+}();
+
+bool IsSpace(char c) { return kSpaceTable[static_cast<unsigned char>(c)]; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Sign and digits at `pos`; false when no digit follows the sign.
@@ -36,19 +45,27 @@ bool ParseInt(std::string_view s, std::size_t& pos, int32_t& out)
 
 void DefinitionScanner::Space()
 {
-    while (pos_ < text_.size() && IsSpace(text_[pos_]))
-        ++pos_;
+    const std::size_t size = text_.size();
+    const char* text = text_.data();
+    std::size_t pos = pos_;
+    while (pos < size && IsSpace(text[pos]))
+        ++pos;
+    pos_ = pos;
 }
 
-bool DefinitionScanner::Word(std::string& out)
+bool DefinitionScanner::Word(std::string_view& out)
 {
     Space();
-    if (AtEnd())
+    const std::size_t size = text_.size();
+    const char* text = text_.data();
+    const std::size_t start = pos_;
+    if (start >= size)
         return false;
-    std::size_t start = pos_;
-    while (pos_ < text_.size() && !IsSpace(text_[pos_]))
-        ++pos_;
-    out.assign(text_.substr(start, pos_ - start));
+    std::size_t pos = start + 1; // the first character is not white space
+    while (pos < size && !IsSpace(text[pos]))
+        ++pos;
+    pos_ = pos;
+    out = std::string_view(text + start, pos - start);
     return true;
 }
 
