@@ -41,9 +41,7 @@ void ScanDobaNumber(DefinitionScanner& s, int32_t& value)
 void ScanMovements(DefinitionScanner& s, ModelSlot& slot)
 {
     std::string_view word;
-    while (s.Word(word)) {
-        if (word != "Pohyb")
-            continue;
+    while (s.SkipToWord("Pohyb")) {
         ModelMovement movement;
         std::string_view name;
         int32_t total = 0;
@@ -169,9 +167,7 @@ bool ScanAction(DefinitionScanner& s, std::string_view& word, EventScript& scrip
 void ScanEvents(DefinitionScanner& s, ModelSlot& slot)
 {
     std::string_view word;
-    while (s.Word(word)) {
-        if (word != "Event")
-            continue;
+    while (s.SkipToWord("Event")) {
         std::string_view name;
         if (!s.Word(name))
             return;

@@ -69,6 +69,21 @@ bool DefinitionScanner::Word(std::string_view& out)
     return true;
 }
 
+bool DefinitionScanner::SkipToWord(std::string_view word)
+{
+    const std::size_t size = text_.size();
+    // A word starts at the scan position or after white space, and ends at white space or the end.
+    for (std::size_t at = text_.find(word, pos_); at != std::string_view::npos; at = text_.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == pos_ || IsSpace(text_[at - 1])) && (end == size || IsSpace(text_[end]))) {
+            pos_ = end;
+            return true;
+        }
+    }
+    pos_ = size;
+    return false;
+}
+
 bool DefinitionScanner::Int(int32_t& out)
 {
     Space();

@@ -21,6 +21,9 @@ public:
     bool Literal(std::string_view literal);
     // A white-space directive.
     void Space();
+    // "%s" read until the word equals `word` (not empty): false, at the end of the text, when none
+    // does. Reads the same words as that loop, looking for the word's characters first.
+    bool SkipToWord(std::string_view word);
 
     bool AtEnd() const { return pos_ >= text_.size(); }
 
