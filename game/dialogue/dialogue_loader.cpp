@@ -26,7 +26,7 @@ void AppendToLine(std::array<char, kDialogueLineBytes>& line, std::string_view t
 bool ScanDialogue(DefinitionScanner& s, DialogueRecord& record)
 {
     record = DialogueRecord{};
-    std::string word;
+    std::string_view word;
     if (!s.Word(word))
         return false;
     AppendToLine(record.lines[0], word);

@@ -40,12 +40,10 @@ void ScanDobaNumber(DefinitionScanner& s, int32_t& value)
 
 void ScanMovements(DefinitionScanner& s, ModelSlot& slot)
 {
-    std::string word;
-    while (s.Word(word)) {
-        if (word != "Pohyb")
-            continue;
+    std::string_view word;
+    while (s.SkipToWord("Pohyb")) {
         ModelMovement movement;
-        std::string name;
+        std::string_view name;
         int32_t total = 0;
         if (s.Word(name))
             ScanDobaNumber(s, total);
@@ -81,7 +79,7 @@ void ScanMovements(DefinitionScanner& s, ModelSlot& slot)
 
 // One action starting at `word`; leaves the word after the action in `word`. False when the
 // text ran out while reading it.
-bool ScanAction(DefinitionScanner& s, std::string& word, EventScript& script, int slotIndex)
+bool ScanAction(DefinitionScanner& s, std::string_view& word, EventScript& script, int slotIndex)
 {
     bool store = slotIndex < kMaxActions;
     std::size_t a = store ? static_cast<std::size_t>(slotIndex) : 0;
@@ -91,7 +89,7 @@ bool ScanAction(DefinitionScanner& s, std::string& word, EventScript& script, in
     bool more = true;
     auto next = [&] {
         if (more && !s.Word(word)) {
-            word.clear();
+            word = {};
             more = false;
         }
     };
@@ -102,7 +100,7 @@ bool ScanAction(DefinitionScanner& s, std::string& word, EventScript& script, in
         next();
     }
     if (word == "key") {
-        std::string w;
+        std::string_view w;
         if (s.Word(w)) {
             if (w == "hrac")
                 target.key[a] = kKeyPlayer;
@@ -118,12 +116,12 @@ bool ScanAction(DefinitionScanner& s, std::string& word, EventScript& script, in
             }
         } else {
             more = false;
-            word.clear();
+            word = {};
         }
         next();
     }
     if (word == "otoceni") {
-        std::string w;
+        std::string_view w;
         if (s.Word(w)) {
             if (w == "hrac")
                 target.turn[a] = kTurnPlayer;
@@ -137,7 +135,7 @@ bool ScanAction(DefinitionScanner& s, std::string& word, EventScript& script, in
                 target.turn[a] = WordToInt(w);
         } else {
             more = false;
-            word.clear();
+            word = {};
         }
         next();
     }
@@ -168,11 +166,9 @@ bool ScanAction(DefinitionScanner& s, std::string& word, EventScript& script, in
 
 void ScanEvents(DefinitionScanner& s, ModelSlot& slot)
 {
-    std::string word;
-    while (s.Word(word)) {
-        if (word != "Event")
-            continue;
-        std::string name;
+    std::string_view word;
+    while (s.SkipToWord("Event")) {
+        std::string_view name;
         if (!s.Word(name))
             return;
         LogDetail("Event %s:", Html(name).c_str());

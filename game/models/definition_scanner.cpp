@@ -1,11 +1,20 @@
 #include "game/models/definition_scanner.h"
 
-#include <cctype>
+#include <array>
 #include <limits>
 
 namespace {
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The white space of isspace in the "C" locale (the program never sets another): a table, as
+// every character of every definitions file is classified.
+constexpr std::array<bool, 256> kSpaceTable = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        table[c] = true;
+    return table;
+}();
+
+bool IsSpace(char c) { return kSpaceTable[static_cast<unsigned char>(c)]; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Sign and digits at `pos`; false when no digit follows the sign.
@@ -36,20 +45,43 @@ bool ParseInt(std::string_view s, std::size_t& pos, int32_t& out)
 
 void DefinitionScanner::Space()
 {
-    while (pos_ < text_.size() && IsSpace(text_[pos_]))
-        ++pos_;
+    const std::size_t size = text_.size();
+    const char* text = text_.data();
+    std::size_t pos = pos_;
+    while (pos < size && IsSpace(text[pos]))
+        ++pos;
+    pos_ = pos;
 }
 
-bool DefinitionScanner::Word(std::string& out)
+bool DefinitionScanner::Word(std::string_view& out)
 {
     Space();
-    if (AtEnd())
+    const std::size_t size = text_.size();
+    const char* text = text_.data();
+    const std::size_t start = pos_;
+    if (start >= size)
         return false;
-    std::size_t start = pos_;
-    while (pos_ < text_.size() && !IsSpace(text_[pos_]))
-        ++pos_;
-    out.assign(text_.substr(start, pos_ - start));
+    std::size_t pos = start + 1; // the first character is not white space
+    while (pos < size && !IsSpace(text[pos]))
+        ++pos;
+    pos_ = pos;
+    out = std::string_view(text + start, pos - start);
     return true;
+}
+
+bool DefinitionScanner::SkipToWord(std::string_view word)
+{
+    const std::size_t size = text_.size();
+    // A word starts at the scan position or after white space, and ends at white space or the end.
+    for (std::size_t at = text_.find(word, pos_); at != std::string_view::npos; at = text_.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == pos_ || IsSpace(text_[at - 1])) && (end == size || IsSpace(text_[end]))) {
+            pos_ = end;
+            return true;
+        }
+    }
+    pos_ = size;
+    return false;
 }
 
 bool DefinitionScanner::Int(int32_t& out)

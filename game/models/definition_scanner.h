@@ -6,15 +6,14 @@
 // a space in a format skips any white space. A failed item assigns nothing and stops its format.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 class DefinitionScanner {
 public:
     explicit DefinitionScanner(std::string_view text) : text_(text) {}
 
-    // "%s": false (out unchanged) at the end of the text.
-    bool Word(std::string& out);
+    // "%s": false (out unchanged) at the end of the text. The word is a view into the text.
+    bool Word(std::string_view& out);
     // "%d": false (out unchanged) when no digits follow; the input stays before the failed item.
     // Values beyond 32 bits saturate.
     bool Int(int32_t& out);
@@ -22,6 +21,9 @@ public:
     bool Literal(std::string_view literal);
     // A white-space directive.
     void Space();
+    // "%s" read until the word equals `word` (not empty): false, at the end of the text, when none
+    // does. Reads the same words as that loop, looking for the word's characters first.
+    bool SkipToWord(std::string_view word);
 
     bool AtEnd() const { return pos_ >= text_.size(); }
 

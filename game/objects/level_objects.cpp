@@ -40,7 +40,7 @@ struct PlacedObject {
 };
 
 // "key" lines from `word` on; returns with `word` the word that ended them ("" at the end).
-void ReadKeys(DefinitionScanner& s, std::string& word, PlacedObject& p)
+void ReadKeys(DefinitionScanner& s, std::string_view& word, PlacedObject& p)
 {
     bool warned = false;
     while (word == "key") {
@@ -61,7 +61,7 @@ void ReadKeys(DefinitionScanner& s, std::string& word, PlacedObject& p)
             warned = true;
         }
         if (!s.Word(word)) {
-            word.clear();
+            word = {};
             return;
         }
     }
@@ -105,7 +105,7 @@ void PlaceObject(Engine& e, const PlacedObject& p)
 }
 
 // One "objekt" entry from after its keyword; false when not even the model number could be read.
-bool ReadObject(Engine& e, DefinitionScanner& s, std::string& word)
+bool ReadObject(Engine& e, DefinitionScanner& s, std::string_view& word)
 {
     ObjectWorld& w = e.objects;
     PlacedObject p;
@@ -118,11 +118,11 @@ bool ReadObject(Engine& e, DefinitionScanner& s, std::string& word)
     if (modelValid && !w.models[std::size_t(p.model)].loaded() && e.gfx.device)
         LoadModel(p.model, w.models[std::size_t(p.model)], w.textures[std::size_t(p.model)], *e.gfx.device);
     if (!s.Word(word))
-        word.clear();
+        word = {};
     if (word == "alt") {
         p.alt = 1;
         if (!s.Word(word))
-            word.clear();
+            word = {};
     }
     ReadKeys(s, word, p);
     if (!modelValid)
@@ -154,7 +154,7 @@ void ReadEffect(Engine& e, DefinitionScanner& s)
 void ParseLevelObjects(Engine& e, std::string_view text)
 {
     DefinitionScanner s(text);
-    std::string word;
+    std::string_view word;
     while (s.Word(word)) {
         if (word == "time")
             s.Int(e.progress.parTimeSec);

@@ -1,5 +1,6 @@
 #include "game/models/definition_header.h"
 #include "game/models/definition_loader.h"
+#include "game/models/definition_scanner.h"
 #include "tests/objects/objects_fixture.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,46 @@ TEST_F(Definitions, ScanningRulesTable)
     EXPECT_TRUE(Logged("&nbsp;&nbsp;&nbsp;&nbsp;Pohyb 0, celkova doba 1200, fazi 3"));
     EXPECT_TRUE(Logged("Event nicnapraci:"));
     EXPECT_TRUE(Logged("&nbsp;&nbsp;&nbsp;&nbsp;pohyb: 2, key: 101, otoceni: 0, max. vzdal.: 0, doba: 800, efekt: 0"));
+}
+
+TEST(DefinitionScanner, SkipToWordReadsTheWordsOfTheWordLoop)
+{
+    // Each text is read by both, after an Int first when it starts with a digit, finding "Pohyb"
+    // again and again; after each find both must read the same next word.
+    const char* const texts[] = {
+        "",
+        "Pohyb",
+        "Pohy",
+        "  Pohyb a",
+        "xPohyb Pohyb b",
+        "Pohybx\tPohyb\nc",
+        "a Pohyb",
+        "PohybPohyb Pohyb d",
+        "12Pohyb e",
+        "7 Pohyb f",
+        "\vPohyb\f\rPohyb\r\n",
+        "Pohyb Pohyb",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        DefinitionScanner loop(text), skip(text);
+        if (text[0] >= '0' && text[0] <= '9') {
+            int32_t a = 0, b = 0;
+            loop.Int(a);
+            skip.Int(b);
+        }
+        for (int round = 0; round < 4; ++round) {
+            std::string_view word;
+            bool found = false;
+            while (!found && loop.Word(word))
+                found = word == "Pohyb";
+            ASSERT_EQ(skip.SkipToWord("Pohyb"), found);
+            std::string_view afterLoop, afterSkip;
+            ASSERT_EQ(loop.Word(afterLoop), skip.Word(afterSkip));
+            EXPECT_EQ(afterLoop, afterSkip);
+            EXPECT_EQ(loop.AtEnd(), skip.AtEnd());
+        }
+    }
 }
 
 TEST_F(Definitions, TablesAreBoundedAndTheRestOfTheFileStillReads)
