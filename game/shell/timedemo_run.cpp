@@ -1,7 +1,6 @@
 #include "game/shell/timedemo_run.h"
 
 #include "common/random.h"
-
 #include "game/base/log.h"
 #include "game/core/engine.h"
 #include "game/core/game_loop.h"
@@ -218,17 +217,17 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
             driverBefore = options.meter->driverAllocations();
             options.meter->Count(true);
         }
-        auto wall = std::chrono::steady_clock::now();
-        double cpu = ThreadCpuMs();
         const Map* mapBefore = s.engine->map.get();
         const int32_t partBefore = s.engine->progress.levelPart;
         const uint32_t startsBefore = s.engine->clock.partStarts;
+        auto wall = std::chrono::steady_clock::now();
+        double cpu = ThreadCpuMs();
         s.Step(track.stepMs, frames[i], options.meter);
+        double cpuAfter = ThreadCpuMs();
+        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - wall;
         if (s.engine->map.get() != mapBefore || s.engine->progress.levelPart != partBefore ||
             s.engine->clock.partStarts != startsBefore)
             r.loadFrames.push_back(i);
-        double cpuAfter = ThreadCpuMs();
-        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - wall;
         r.frameMs.push_back(took.count());
         r.cpuMs.push_back(cpuAfter - cpu);
         r.levelTriangles.push_back(s.engine->clock.stats.mapPolygons);
