@@ -96,7 +96,12 @@ void SightTree::Build(std::span<const BspNode> nodes, std::span<const LeafBox> l
     links_.reserve(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i)
         links_.push_back(int32_t(i << kSightNodeShift) | SlotOf(nodes[i].plane));
-    auto link = [&](int32_t node) { return node > kSightRunawayNode ? kSightRunaway : links_[std::size_t(node)]; };
+    // Only the nodes the root reaches have had their children checked; a child outside the table
+    // (of a node nothing leads to) is never walked and is taken as a runaway index.
+    auto link = [&](int32_t node) {
+        return node > kSightRunawayNode || std::size_t(node) >= links_.size() ? kSightRunaway
+                                                                              : links_[std::size_t(node)];
+    };
     nodes_.reserve(nodes.size());
     planes_.reserve(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {

@@ -142,6 +142,24 @@ TEST_F(BspTreeTest, BrokenTreeFilesGiveAnEmptyTreeAndAnErrorRow)
     }
 }
 
+TEST_F(BspTreeTest, NodesTheRootNeverReachesMayPointAnywhere)
+{
+    // The root splits at x = 0: open in front, behind it node 1 splits at x = -50 with solid
+    // behind. Node 2 hangs from nothing and names children far outside the table.
+    std::vector<BspNode> nodes = {{1, 0, 1, {1, 0, 0, 0}}, {1, 0, -1, {1, 0, 0, 50}}};
+    BspTree plain;
+    ASSERT_TRUE(plain.Assign(nodes, {{{-50, 0, 0}, {0, 10, 10}}}));
+    nodes.push_back({0, 5000, 70000, {0, 1, 0, 0}});
+    BspTree withStray;
+    ASSERT_TRUE(withStray.Assign(nodes, {{{-50, 0, 0}, {0, 10, 10}}}));
+    const std::pair<Vec3f, Vec3f> segments[] = {
+        {{10, 1, 1}, {-20, 1, 1}}, {{10, 1, 1}, {-80, 1, 1}}, {{-60, 1, 1}, {-70, 2, 2}}};
+    for (const auto& [s, e] : segments) {
+        EXPECT_EQ(withStray.LineOfSight(0, s, s, e), plain.LineOfSight(0, s, s, e));
+        EXPECT_EQ(withStray.collisionPlane.d, plain.collisionPlane.d);
+    }
+}
+
 TEST_F(BspTreeTest, MissingTreeFileIsAnErrorAndAnEmptyTree)
 {
     BspTree tree(3, 1);
