@@ -1,7 +1,7 @@
 // bench_timedemo: records input tracks on the demo levels and plays them back at a fixed step.
 //
 //   bench_timedemo record LEVEL -d DATA -o TRACK [--frames N] [--step MS]
-//   bench_timedemo play TRACK... -d DATA [--size WxH] [--no-engine-split]
+//   bench_timedemo play TRACK... -d DATA [--size WxH] [--no-engine-split] [--frame-times FILE]
 //
 // Playback prints per track: frames, game seconds, fps, frame time median / 99th percentile /
 // maximum (and the maximum after the first frame), the triangles drawn, the draw states the level
@@ -29,10 +29,22 @@ public:
     uint64_t driverAllocations() const override { return DriverAllocationCount(); }
 };
 
+// One row per frame of a track: the track, the frame's number, its wall milliseconds, the CPU
+// milliseconds of the main thread and of the whole process (with the driver's threads), and its
+// level and object triangles. The process's CPU time is the work of the frame: unlike the wall
+// time it leaves out the waits of a loaded machine.
+void WriteFrameTimes(std::FILE* out, const std::string& trackName, const TimedemoResult& r)
+{
+    for (std::size_t i = 0; i < r.frameMs.size(); ++i)
+        std::fprintf(out, "%s\t%zu\t%.3f\t%.3f\t%.3f\t%.0f\t%.0f\n", trackName.c_str(), i, r.frameMs[i], r.cpuMs[i],
+                     r.processCpuMs[i], r.levelTriangles[i], r.objectTriangles[i]);
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: bench_timedemo record LEVEL -d DATA -o TRACK [--frames N] [--step MS]\n"
-                         "       bench_timedemo play TRACK... -d DATA [--size WxH] [--no-engine-split]\n");
+                         "       bench_timedemo play TRACK... -d DATA [--size WxH] [--no-engine-split] "
+                         "[--frame-times FILE]\n");
     return 2;
 }
 
@@ -81,6 +93,7 @@ int Play(const std::vector<std::string>& args)
     o.meter = &meter;
     std::vector<std::string> tracks;
     bool split = true;
+    std::string frameTimes;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool more = i + 1 < args.size();
@@ -91,11 +104,23 @@ int Play(const std::vector<std::string>& args)
                 return Usage();
         } else if (a == "--no-engine-split")
             split = false;
+        else if (a == "--frame-times" && more)
+            frameTimes = args[++i];
         else
             tracks.push_back(a);
     }
     if (tracks.empty() || o.dataDir.empty())
         return Usage();
+    std::FILE* frameTable = nullptr;
+    if (!frameTimes.empty()) {
+        frameTable = std::fopen(frameTimes.c_str(), "w");
+        if (frameTable == nullptr) {
+            std::fprintf(stderr, "bench_timedemo: cannot write %s\n", frameTimes.c_str());
+            return 1;
+        }
+        std::fprintf(frameTable,
+                     "track\tframe\twall_ms\tthread_cpu_ms\tprocess_cpu_ms\tlevel_triangles\tobject_triangles\n");
+    }
     int status = 0;
     for (const std::string& path : tracks) {
         InputTrack track;
@@ -116,6 +141,8 @@ int Play(const std::vector<std::string>& args)
         }
         TimedemoFigures frame = SummariseMs(gl.frameMs, gl.loadFrames), cpu = SummariseMs(gl.cpuMs, gl.loadFrames);
         PrintTimedemoSummary(path, track, gl);
+        if (frameTable != nullptr)
+            WriteFrameTimes(frameTable, path, gl);
         // The thread's CPU time, unlike the wall time, leaves out the waits of a loaded machine: a
         // frame that compiles a shader shows here.
         std::printf("  main thread CPU per frame: median %.2f ms, max after the first %.2f ms (frame %zu)\n",
@@ -137,6 +164,10 @@ int Play(const std::vector<std::string>& args)
                 std::printf("  engine CPU: not measured (%s)\n", engine.ok ? "the runs differ" : engine.error.c_str());
             }
         }
+    }
+    if (frameTable != nullptr && std::fclose(frameTable) != 0) {
+        std::fprintf(stderr, "bench_timedemo: cannot write %s\n", frameTimes.c_str());
+        status = 1;
     }
     return status;
 }

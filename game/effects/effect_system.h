@@ -10,6 +10,7 @@
 
 #include "game/base/engine_object.h"
 #include "game/effects/effect_definitions.h"
+#include "game/effects/sprite_footprint.h"
 #include "platform/gfx/render_device.h"
 
 #include <array>
@@ -48,6 +49,16 @@ struct ParticleRing {
     uint8_t next = 0;
 };
 
+// The quads of a frame's particle pass, per ring: those drawn with the stage's filters as set and
+// those drawn from the texture's top level only (magnified all over). In the vertex buffer ring 0
+// comes first, ring 1's as-set quads follow it and its top-level quads fill the buffer from its end.
+struct ParticleBatches {
+    uint32_t asSet[kRingCount] = {0, 0};
+    uint32_t topLevel[kRingCount] = {0, 0};
+
+    uint32_t Quads(int ring) const { return asSet[ring] + topLevel[ring]; }
+};
+
 class EffectSystem : public EngineObject {
 public:
     // Borrows the device (may be null: nothing is created or drawn) and the host (may be null:
@@ -79,8 +90,9 @@ public:
     // The frame's particle pass: UpdateParticles, then the quads turned to the camera's yaw.
     void DrawParticles(uint16_t dtMs, float cameraYaw);
 
-    // The two draw set-ups of the particle pass (blended, then added), with the atlas; none while
-    // effects are off or the atlas is missing.
+    // The draw set-ups of the particle pass (blended, then added, each with the mipmap filter as set
+    // and without it for magnified sprites), with the atlas; none while effects are off or the
+    // atlas is missing.
     void AppendDrawSetups(std::vector<platform::gfx::DrawSetup>& setups) const;
 
     bool CreateEffectBuffers();
@@ -111,9 +123,26 @@ private:
     void EmitParticles(uint8_t emitter, const ParticleDefinition& d, uint32_t count, uint32_t ageMs);
     void MakeParticle(Particle& p, uint8_t emitter, const ParticleDefinition& d, uint32_t index, uint32_t ageMs);
     void LoadParticleTexture();
-    // Writes the live particles' quads into the locked buffer; the quad counts of the two rings.
-    void WriteQuads(void* vertices, float cameraYaw, uint32_t counts[kRingCount]) const;
-    void DrawRings(const uint32_t counts[kRingCount]);
+
+    // What tells a sprite magnified all over: the frame's view and the texels a sprite spans. No
+    // sprite is when the stage samples no mip chain.
+    struct TopLevelTest {
+        SpriteView view;
+        float texels = 0.0f;
+    };
+    TopLevelTest TopLevelTestOfFrame() const;
+    // A live particle's quad turned to the camera's right vector (rx, 0, rz); false for a dead one.
+    struct SpriteQuad {
+        float corners[4][3];
+        platform::gfx::Color colour;
+        float uA, uB, vA, vB;
+    };
+    bool QuadOf(const Particle& p, float rx, float rz, SpriteQuad& quad) const;
+    // Writes the live particles' quads into the locked buffer, sorted into the frame's batches.
+    void WriteQuads(void* vertices, float cameraYaw, const TopLevelTest& test, ParticleBatches& batches) const;
+    void DrawRings(const ParticleBatches& batches);
+    // Sets the indices to the batch's first quad and draws it (nothing for no quads).
+    void DrawBatch(uint32_t ring, uint32_t firstQuad, uint32_t quads);
 
     platform::gfx::Device* device_ = nullptr;
     EffectHost* host_ = nullptr;

@@ -24,10 +24,10 @@ namespace {
 // Frames before the allocation count starts: the first passes settle the effects and the music.
 constexpr int kWarmUpFrames = 10;
 
-double ThreadCpuMs()
+double CpuMs(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
@@ -201,6 +201,7 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
     r.height = Setup().screenHeight;
     r.frameMs.reserve(track.frames.size());
     r.cpuMs.reserve(track.frames.size());
+    r.processCpuMs.reserve(track.frames.size());
     r.levelTriangles.reserve(track.frames.size());
     r.objectTriangles.reserve(track.frames.size());
     std::vector<platform::ScriptedFrame> frames;
@@ -221,15 +222,16 @@ TimedemoResult PlayTrack(const TimedemoOptions& options, const InputTrack& track
         const int32_t partBefore = s.engine->progress.levelPart;
         const uint32_t startsBefore = s.engine->clock.partStarts;
         auto wall = std::chrono::steady_clock::now();
-        double cpu = ThreadCpuMs();
+        double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID), processCpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         s.Step(track.stepMs, frames[i], options.meter);
-        double cpuAfter = ThreadCpuMs();
+        double cpuAfter = CpuMs(CLOCK_THREAD_CPUTIME_ID), processCpuAfter = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - wall;
         if (s.engine->map.get() != mapBefore || s.engine->progress.levelPart != partBefore ||
             s.engine->clock.partStarts != startsBefore)
             r.loadFrames.push_back(i);
         r.frameMs.push_back(took.count());
         r.cpuMs.push_back(cpuAfter - cpu);
+        r.processCpuMs.push_back(processCpuAfter - processCpu);
         r.levelTriangles.push_back(s.engine->clock.stats.mapPolygons);
         r.objectTriangles.push_back(s.engine->clock.stats.framePolygonsOfObjects);
         ++r.frames;

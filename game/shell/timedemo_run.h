@@ -46,6 +46,7 @@ struct TimedemoResult {
     int frames = 0;                      // frames played (the track stops early when the level ends)
     std::vector<double> frameMs;         // wall time of each pass, the GPU finished
     std::vector<double> cpuMs;           // CPU time of the main thread in each pass
+    std::vector<double> processCpuMs;    // and of every thread of the process (the rasteriser's too)
     std::vector<double> levelTriangles;  // triangles of the level passes in each pass
     std::vector<double> objectTriangles; // and of the objects
     uint64_t allocations = 0;            // operator new calls of the engine after the first frames

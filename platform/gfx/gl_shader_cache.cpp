@@ -40,6 +40,8 @@ void WriteOp(ShaderText& out, uint32_t op, Operand a1, Operand a2)
     }
 }
 
+bool StageActive(const ProgramStage& k) { return k.colorOp != 0 && k.colorOp != TopDisable; }
+
 GLuint Compile(GLenum type, const ShaderText& source, char (&error)[1024])
 {
     GLuint shader = glCreateShader(type);
@@ -121,23 +123,29 @@ void WriteFragmentShader(uint64_t key, ShaderText& out)
            "void main() {\n"
            "  vec4 cur = vColor;\n"
            "  vec4 prev;\n";
-    for (uint32_t stage = 0; stage < 2; ++stage) {
+    uint32_t stages = 0;
+    while (stages < 2 && StageActive(ProgramStageOf(key, stages)))
+        ++stages;
+    for (uint32_t stage = 0; stage < stages; ++stage) {
         const ProgramStage k = ProgramStageOf(key, stage);
-        if (k.colorOp == 0 || k.colorOp == TopDisable)
-            break;
         const char n = char('0' + stage);
         out << "  prev = cur;\n";
         if (k.hasTexture)
             out << "  vec4 t" << n << " = texture(uTex" << n << ", vUv" << n << ");\n";
         else
             out << "  vec4 t" << n << " = vec4(1.0);\n";
-        out << "  cur.rgb = clamp(";
+        // A stage's result is clamped to 0..1 for the next stage. The last needs no clamp of its
+        // own: every colour buffer is fixed-point, and GL clamps what it blends or stores there.
+        const bool last = stage + 1 == stages;
+        const char* open = last ? "" : "clamp(";
+        const char* close = last ? ";\n" : ", 0.0, 1.0);\n";
+        out << "  cur.rgb = " << open;
         WriteOp(out, k.colorOp, {ArgExpr(k.colorArg1, stage), ".rgb"}, {ArgExpr(k.colorArg2, stage), ".rgb"});
-        out << ", 0.0, 1.0);\n";
+        out << close;
         if (k.alphaOp != TopDisable && k.alphaOp != 0) {
-            out << "  cur.a = clamp(";
+            out << "  cur.a = " << open;
             WriteOp(out, k.alphaOp, {ArgExpr(k.alphaArg1, stage), ".a"}, {ArgExpr(k.alphaArg2, stage), ".a"});
-            out << ", 0.0, 1.0);\n";
+            out << close;
         }
     }
     out << "  fragColor = cur;\n}\n";

@@ -4,6 +4,7 @@
 #include "game/base/settings.h"
 #include "game/render/device_resources.h"
 #include "game/ui/panel_engine.h"
+#include "platform/gfx/matrix.h"
 #include "platform/gfx/recording_device.h"
 #include "tests/effects/effects_fixture.h"
 
@@ -131,6 +132,85 @@ TEST_F(ParticleDrawTest, TwoPassesAlphaBlendedThenAdditiveAndTheStatesLeftBehind
     EXPECT_EQ(end.rs(gfx::RenderState::ZWriteEnable), 1u);
     EXPECT_EQ(end.rs(gfx::RenderState::DestBlend), static_cast<uint32_t>(gfx::BlendZero));
     EXPECT_EQ(end.tss(0, gfx::StageState::AlphaArg1), static_cast<uint32_t>(gfx::TaTexture));
+}
+
+TEST_F(ParticleDrawTest, MagnifiedSpritesAreDrawnFromTheTopLevelInABatchOfTheirOwn)
+{
+    // The game's camera at the origin looking along +z, a 640 x 360 band. Near sprites show each
+    // texel many pixels wide, the far one does not; the one behind the camera gives no pixels.
+    device->SetTransform(gfx::TransformState::View, gfx::MatrixLookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0}));
+    device->SetTransform(gfx::TransformState::Projection,
+                         gfx::MatrixPerspectiveFovLH(1.1219974f, 1.994662f, 5.0f, 10000.0f));
+    gfx::Viewport band;
+    band.width = 640;
+    band.height = 360;
+    ASSERT_TRUE(gfx::Succeeded(device->SetViewport(band)));
+    constexpr float kNear = 30, kFar = 3000, kBehind = -100;
+    struct Draw {
+        uint32_t quads, firstQuad, destBlend, mipFilter;
+    };
+    struct Case {
+        const char* what;
+        uint32_t mipFilter;
+        std::vector<float> blended, added; // the sprites' depths, in ring order
+        std::vector<Draw> draws;
+    };
+    const uint32_t linear = gfx::TexfLinear, none = gfx::TexfNone, over = gfx::BlendInvSrcAlpha, add = gfx::BlendOne;
+    const Case cases[] = {
+        {"near, far and behind",
+         linear,
+         {kNear, kNear},
+         {kFar, kNear, kBehind},
+         {{2, 0, over, none}, {2, 138, add, none}, {1, 2, add, linear}}},
+        // The blended ring keeps its order: one sprite on the chain keeps the whole ring there.
+        {"one far blended sprite", linear, {kNear, kFar}, {kNear}, {{2, 0, over, linear}, {1, 139, add, none}}},
+        {"no mipmap filter set", none, {kNear}, {kNear, kFar}, {{1, 0, over, none}, {2, 1, add, none}}},
+    };
+    InstallDefinitions(effects, {SteadyDefinition(0, 1000, 0), SteadyDefinition(0, 1000, 1)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        effects.emitterCount = 0;
+        effects.ResetEffectInstances();
+        const std::vector<float>* rings[2] = {&c.blended, &c.added};
+        for (int ring = 0; ring < 2; ++ring) {
+            for (std::size_t i = 0; i < rings[ring]->size(); ++i) {
+                const uint8_t emitter = effects.emitterCount;
+                ASSERT_TRUE(effects.AddEmitter(0, 0, (*rings[ring])[i], static_cast<uint8_t>(ring)));
+                PlaceParticle(ring, static_cast<int>(3 * i), emitter, 0);
+            }
+        }
+        device->SetTextureStageState(0, gfx::StageState::MipFilter, c.mipFilter);
+        device->ClearCalls();
+        effects.DrawParticles(0, 0.0f);
+
+        const auto draws = CallsOf(gfx::CallKind::DrawIndexedPrimitive);
+        ASSERT_EQ(draws.size(), c.draws.size());
+        for (std::size_t i = 0; i < draws.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Draw& want = c.draws[i];
+            EXPECT_EQ(draws[i].args[2], want.quads * 4);
+            EXPECT_EQ(draws[i].args[4], want.quads * 2);
+            EXPECT_EQ(draws[i].state.baseVertexIndex, want.firstQuad * 4);
+            EXPECT_EQ(draws[i].state.rs(gfx::RenderState::DestBlend), want.destBlend);
+            EXPECT_EQ(draws[i].state.tss(0, gfx::StageState::MipFilter), want.mipFilter);
+        }
+        EXPECT_EQ(device->state().tss(0, gfx::StageState::MipFilter), c.mipFilter);
+    }
+    // The first case's added sprites: the far one right after the blended ring, the near one and the
+    // one behind from the buffer's end.
+    effects.emitterCount = 0;
+    effects.ResetEffectInstances();
+    for (float depth : cases[0].added) {
+        const uint8_t emitter = effects.emitterCount;
+        ASSERT_TRUE(effects.AddEmitter(0, 0, depth, 1));
+        PlaceParticle(1, emitter, emitter, 0);
+    }
+    device->SetTextureStageState(0, gfx::StageState::MipFilter, gfx::TexfLinear);
+    effects.DrawParticles(0, 0.0f);
+    const std::vector<SpriteVertex> v = Vertices();
+    EXPECT_FLOAT_EQ(v[0].z, kFar);
+    EXPECT_FLOAT_EQ(v[4 * 139].z, kNear);
+    EXPECT_FLOAT_EQ(v[4 * 138].z, kBehind);
 }
 
 TEST_F(ParticleDrawTest, AQuadBlendsColourOpacityAndSizeOverLifeAndFacesTheCameraYaw)

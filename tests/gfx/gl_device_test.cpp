@@ -276,6 +276,34 @@ const CombinerCase kCombinerCases[] = {
       {1, S::ColorArg2, TaTexture},
       {1, S::ColorOp, TopAddSigned}},
      {132, 132, 12}},
+    // The last stage's result is clamped before blending: an opacity added up past 1 replaces the
+    // background instead of overshooting it.
+    {"alpha_past_one_blends_as_one",
+     0xFFC86432,
+     0xC0FFFFFF,
+     0xFFFFFFFF,
+     0xC04080C0,
+     0,
+     BlendSrcAlpha,
+     BlendInvSrcAlpha,
+     {{0, S::ColorArg1, TaTexture},
+      {0, S::ColorArg2, TaDiffuse},
+      {0, S::ColorOp, TopModulate},
+      {0, S::AlphaArg1, TaTexture},
+      {0, S::AlphaArg2, TaDiffuse},
+      {0, S::AlphaOp, TopAdd}},
+     {64, 128, 192}},
+    // And a result below 0 adds nothing.
+    {"colour_below_zero_adds_nothing",
+     0xFF646464,
+     0xFF102030,
+     0xFFFFFFFF,
+     0xFF203040,
+     0,
+     BlendOne,
+     BlendOne,
+     {{0, S::ColorArg1, TaTexture}, {0, S::ColorArg2, TaDiffuse}, {0, S::ColorOp, TopAddSigned}},
+     {100, 100, 100}},
     // Stage 1 disabled: only stage 0 counts.
     {"stage1_disabled",
      0xFF000000,
@@ -721,6 +749,48 @@ TEST_F(GlDeviceTest, MipChainIsRegeneratedAfterALock)
     DrawQuad(4, 4, 6, 6, 0xFFFFFFFF);
     const ImageSurface frame = Frame();
     EXPECT_TRUE(Near(At(frame, 4, 4), {255, 0, 0}));
+}
+
+TEST_F(GlDeviceTest, TheMipFilterChangesNoPixelWhereEveryTexelIsMagnified)
+{
+    // An 8 x 8 checkerboard with its chain (the small levels average to grey), on a quad tilted
+    // away from a perspective camera: near, every texel spans several pixels and both filters read
+    // the top level alone; far, the chain shows (which proves the comparison can see it).
+    TexturePtr t;
+    ASSERT_EQ(device_->CreateTexture(8, 8, 0, 0, Format::X8R8G8B8, Pool::Managed, &t), Result::Ok);
+    ASSERT_EQ(t->levelCount(), 4u);
+    LockedRect locked;
+    ASSERT_EQ(t->LockRect(0, &locked, 0), Result::Ok);
+    for (uint32_t y = 0; y < 8; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
+        for (uint32_t x = 0; x < 8; ++x)
+            row[x] = (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000;
+    }
+    ASSERT_EQ(t->UnlockRect(0), Result::Ok);
+    device_->SetTransform(TransformState::View, MatrixLookAtLH({0, 0, -10}, {0, 0, 0}, {0, 1, 0}));
+    device_->SetTransform(TransformState::Projection, MatrixPerspectiveFovLH(1.5707964f, 1.0f, 1.0f, 1000.0f));
+    device_->SetRenderState(RenderState::ZEnable, ZbFalse);
+    device_->SetRenderState(RenderState::CullMode, CullNone);
+    device_->SetTexture(0, t.get());
+    device_->SetTextureStageState(0, StageState::ColorArg1, TaTexture);
+    device_->SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
+    device_->SetTextureStageState(0, StageState::MagFilter, TexfLinear);
+    device_->SetTextureStageState(0, StageState::MinFilter, TexfLinear);
+    auto draw = [&](float depth, uint32_t mipFilter) {
+        device_->SetTextureStageState(0, StageState::MipFilter, mipFilter);
+        device_->Clear(ClearTarget, 0xFF804020, 1.0f, 0);
+        // Its bottom edge nearer than its top.
+        const float h = 6.0f, lean = 4.0f;
+        Upload(std::vector<SpriteVertex>{{-h, -h, depth - lean, 0xFFFFFFFF, 0, 1},
+                                         {-h, h, depth + lean, 0xFFFFFFFF, 0, 0},
+                                         {h, -h, depth - lean, 0xFFFFFFFF, 1, 1},
+                                         {h, h, depth + lean, 0xFFFFFFFF, 1, 0}},
+               kFvfSprite);
+        EXPECT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+        return Frame().pixels;
+    };
+    EXPECT_EQ(draw(0.0f, TexfLinear), draw(0.0f, TexfNone)) << "magnified";
+    EXPECT_NE(draw(200.0f, TexfLinear), draw(200.0f, TexfNone)) << "minified";
 }
 
 TEST_F(GlDeviceTest, R5G6B5TextureLockUsesItsOwnFormat)
