@@ -184,19 +184,27 @@ DeviceRead SdlInputSource::ReadMouse(MouseSnapshot& mouse)
     return DeviceRead::Ok;
 }
 
+void ScriptedInputSource::Push(const ScriptedFrame& frame)
+{
+    // The frames read go before the storage grows (a queue that never runs empty stays small).
+    if (next_ > 0 && frames_.size() == frames_.capacity()) {
+        frames_.erase(frames_.begin(), frames_.begin() + std::ptrdiff_t(next_));
+        next_ = 0;
+    }
+    frames_.push_back(frame);
+}
+
 DeviceRead ScriptedInputSource::ReadKeyboard(uint8_t keys[256])
 {
     ++keyboardReads;
-    if (!frames_.empty() && frames_.front().lostReads > 0) {
-        --frames_.front().lostReads;
+    if (Pending() > 0 && frames_[next_].lostReads > 0) {
+        --frames_[next_].lostReads;
         return DeviceRead::InputLost;
     }
-    if (frames_.empty()) {
+    if (Pending() == 0)
         current_ = ScriptedFrame{};
-    } else {
-        current_ = frames_.front();
-        frames_.pop_front();
-    }
+    else
+        current_ = frames_[next_++];
     if (current_.keyboardResult != DeviceRead::Ok)
         return current_.keyboardResult;
     std::memcpy(keys, current_.keys, 256);

@@ -4,8 +4,9 @@
 // button bytes. A device read can fail the way a foreground device does when the window loses
 // focus; the caller re-acquires and reads again.
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 namespace platform {
 
@@ -91,8 +92,8 @@ struct ScriptedFrame {
 // Input from a queue of frames, one frame per keyboard read; an empty queue reads as nothing held.
 class ScriptedInputSource final : public InputSource {
 public:
-    void Push(const ScriptedFrame& frame) { frames_.push_back(frame); }
-    std::size_t Pending() const { return frames_.size(); }
+    void Push(const ScriptedFrame& frame);
+    std::size_t Pending() const { return frames_.size() - next_; }
     bool hasKeyboard = true;
     bool hasMouse = true;
     int keyboardReads = 0;
@@ -105,7 +106,10 @@ public:
     DeviceRead ReadMouse(MouseSnapshot& mouse) override;
 
 private:
-    std::deque<ScriptedFrame> frames_;
+    // The queue is frames_[next_ ...]; the storage of the frames read is reused (a driver pushing
+    // a frame per poll allocates nothing once it has grown to the most frames ever waiting).
+    std::vector<ScriptedFrame> frames_;
+    std::size_t next_ = 0;
     ScriptedFrame current_{};
 };
 

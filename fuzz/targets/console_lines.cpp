@@ -13,13 +13,31 @@
 #include "platform/key_codes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
 constexpr int kMaxLines = 24;
 constexpr int kLinesPerFrame = 4;
+
+// The editing commands append to Objects\level1.txt of the data folder, which nothing here reads
+// (the game reads the file in memory that Restart puts in place): there it is /dev/null, so the
+// appends leave nothing behind and no input has to clear it for the next.
+void DiscardLevelEdits()
+{
+    static const bool linked = [] {
+        std::error_code ec;
+        std::filesystem::create_symlink("/dev/null", "Objects/level1.txt", ec);
+        if (ec)
+            std::fprintf(stderr, "brezal fuzz: no /dev/null link for the level edits: %s\n", ec.message().c_str());
+        return !ec;
+    }();
+    if (!linked)
+        std::abort(); // the appends would pile up in the data folder
+}
 
 void CheckConsole(const ConsoleState& c)
 {
@@ -35,8 +53,7 @@ void CheckConsole(const ConsoleState& c)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::BeginInput();
-    // What the editing commands appended for the input before goes (Restart puts the file back).
-    fuzz::RemoveGameFile("Objects\\level1.txt");
+    DiscardLevelEdits();
     fuzz::PlayEngine& play = fuzz::PlayEngine::Restart(
         "objekt 0 1\n  key 200 0 200\n  key 300 0 300\nend\nobjekt 1 2\n  key 700 0 200\nend\n");
     Engine& e = play.engine();

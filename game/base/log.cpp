@@ -155,25 +155,40 @@ void LogBegin(const std::string& file)
     logReady = true;
 }
 
-#define BREZAL_LOG_ROW(minimum, look)                                                                                  \
-    if (!LevelAllows(minimum))                                                                                         \
-        return;                                                                                                        \
+void LogRowV(LogKind kind, const char* format, va_list args)
+{
+    if (!LevelAllows(kind == LogKind::Detail ? 2 : 1))
+        return;
+    switch (kind) {
+    case LogKind::Error:
+        ++errorRows;
+        WriteRow(kErrorRow, format, args);
+        break;
+    case LogKind::Info:
+    case LogKind::Detail: WriteRow(kInfoRow, format, args); break;
+    case LogKind::Warning: WriteRow(kWarningRow, format, args); break;
+    }
+}
+
+#define BREZAL_LOG_ROW(kind)                                                                                           \
     va_list args;                                                                                                      \
     va_start(args, format);                                                                                            \
-    WriteRow(look, format, args);                                                                                      \
+    LogRowV(kind, format, args);                                                                                       \
     va_end(args)
 
-void LogError(const char* format, ...)
-{
-    if (LevelAllows(1))
-        ++errorRows;
-    BREZAL_LOG_ROW(1, kErrorRow);
-}
-void LogInfo(const char* format, ...) { BREZAL_LOG_ROW(1, kInfoRow); }
-void LogDetail(const char* format, ...) { BREZAL_LOG_ROW(2, kInfoRow); }
-void LogWarning(const char* format, ...) { BREZAL_LOG_ROW(1, kWarningRow); }
+void LogError(const char* format, ...) { BREZAL_LOG_ROW(LogKind::Error); }
+void LogInfo(const char* format, ...) { BREZAL_LOG_ROW(LogKind::Info); }
+void LogDetail(const char* format, ...) { BREZAL_LOG_ROW(LogKind::Detail); }
+void LogWarning(const char* format, ...) { BREZAL_LOG_ROW(LogKind::Warning); }
 
 #undef BREZAL_LOG_ROW
+
+std::string FormatLogText(const char* format, va_list args)
+{
+    std::string text;
+    AppendFormatted(text, format, args);
+    return text;
+}
 
 int LoggedErrorCount() { return errorRows; }
 

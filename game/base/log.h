@@ -6,6 +6,7 @@
 
 #include "common/game_folders.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,13 @@ void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The four kinds of row, for the writers that pick one (game/base/log_rows.h).
+enum class LogKind : uint8_t { Error, Info, Detail, Warning };
+// A row of `kind`, written (or not, by the logging level) as LogError ... LogWarning write theirs.
+void LogRowV(LogKind kind, const char* format, va_list args);
+// The text of a row: `format` with its arguments.
+std::string FormatLogText(const char* format, va_list args);
 
 // Error rows written since LogBegin, and the file they went to (told to the player on exit).
 int LoggedErrorCount();

@@ -17,6 +17,7 @@ constexpr const char* kEventNames[kEventCount] = {
     "ostrazitost", "rozhovor",  "blizkohrace",       "dalekohrace",   "sebral",
 };
 
+// The fields the definitions fill.
 void ResetDefinitions(ModelSlot& slot)
 {
     slot.life = 100;
@@ -25,6 +26,15 @@ void ResetDefinitions(ModelSlot& slot)
     slot.movements.fill(ModelMovement{});
     for (EventScript& script : slot.events)
         script.Reset();
+}
+
+void CopyDefinitions(const ModelSlot& from, ModelSlot& to)
+{
+    to.life = from.life;
+    to.vanish = from.vanish;
+    to.movementCount = from.movementCount;
+    to.movements = from.movements;
+    to.events = from.events;
 }
 
 // "%d doba %d\n" and "%s doba %d\n": the leading item is read by the caller.
@@ -38,7 +48,7 @@ void ScanDobaNumber(DefinitionScanner& s, int32_t& value)
         s.Space();
 }
 
-void ScanMovements(DefinitionScanner& s, ModelSlot& slot)
+void ScanMovements(DefinitionScanner& s, ModelSlot& slot, LogRowWriter& log)
 {
     std::string_view word;
     while (s.SkipToWord("Pohyb")) {
@@ -58,20 +68,20 @@ void ScanMovements(DefinitionScanner& s, ModelSlot& slot)
                 movement.phase[static_cast<std::size_t>(steps)] = static_cast<uint8_t>(phase);
                 movement.duration[static_cast<std::size_t>(steps)] = static_cast<int16_t>(percent);
             } else if (steps == kMaxMovementSteps) {
-                LogWarning("Pohyb %d ma vic nez %d fazi, dalsi faze se ignoruji.", slot.movementCount,
-                           kMaxMovementSteps);
+                log.Warning("Pohyb %d ma vic nez %d fazi, dalsi faze se ignoruji.", slot.movementCount,
+                            kMaxMovementSteps);
             }
             ++steps;
             more = s.Word(word);
         }
         movement.stepCount = static_cast<uint8_t>(steps < kMaxMovementSteps ? steps : kMaxMovementSteps);
         if (slot.movementCount < kMaxMovements) {
-            LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;Pohyb %d, celkova doba %d, fazi %d", slot.movementCount, movement.total,
-                      movement.stepCount);
+            log.Detail("&nbsp;&nbsp;&nbsp;&nbsp;Pohyb %d, celkova doba %d, fazi %d", slot.movementCount, movement.total,
+                       movement.stepCount);
             slot.movements[slot.movementCount] = movement;
             ++slot.movementCount;
         } else {
-            LogWarning("Model ma vic nez %d pohybu, pohyb %s se ignoruje.", kMaxMovements, Html(name).c_str());
+            log.Warning("Model ma vic nez %d pohybu, pohyb %s se ignoruje.", kMaxMovements, Html(name).c_str());
         }
         // The word that ended the steps (already in `word`) closes the block.
     }
@@ -79,7 +89,7 @@ void ScanMovements(DefinitionScanner& s, ModelSlot& slot)
 
 // One action starting at `word`; leaves the word after the action in `word`. False when the
 // text ran out while reading it.
-bool ScanAction(DefinitionScanner& s, std::string_view& word, EventScript& script, int slotIndex)
+bool ScanAction(DefinitionScanner& s, std::string_view& word, EventScript& script, int slotIndex, LogRowWriter& log)
 {
     bool store = slotIndex < kMaxActions;
     std::size_t a = store ? static_cast<std::size_t>(slotIndex) : 0;
@@ -111,7 +121,7 @@ bool ScanAction(DefinitionScanner& s, std::string_view& word, EventScript& scrip
             else {
                 int32_t k = WordToInt(w);
                 if (k > 3)
-                    LogWarning("Nerealny KEY!!");
+                    log.Warning("Nerealny KEY!!");
                 target.key[a] = static_cast<uint8_t>(k);
             }
         } else {
@@ -157,31 +167,31 @@ bool ScanAction(DefinitionScanner& s, std::string_view& word, EventScript& scrip
         if (s.Int(value))
             target.duration[a] = static_cast<int16_t>(value);
     }
-    LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;pohyb: %d, key: %d, otoceni: %d, max. vzdal.: %d, doba: %d, efekt: %d",
-              target.movement[a], target.key[a], target.turn[a], target.maxDistance[a], target.duration[a],
-              target.effect[a]);
+    log.Detail("&nbsp;&nbsp;&nbsp;&nbsp;pohyb: %d, key: %d, otoceni: %d, max. vzdal.: %d, doba: %d, efekt: %d",
+               target.movement[a], target.key[a], target.turn[a], target.maxDistance[a], target.duration[a],
+               target.effect[a]);
     next();
     return more;
 }
 
-void ScanEvents(DefinitionScanner& s, ModelSlot& slot)
+void ScanEvents(DefinitionScanner& s, ModelSlot& slot, LogRowWriter& log)
 {
     std::string_view word;
     while (s.SkipToWord("Event")) {
         std::string_view name;
         if (!s.Word(name))
             return;
-        LogDetail("Event %s:", Html(name).c_str());
+        log.Detail("Event %s:", Html(name).c_str());
         EventScript& script = slot.events[EventCodeFromName(name)];
         int count = script.actionCount;
         bool more = s.Word(word);
         bool warned = false;
         while (more && word != "end") {
-            more = ScanAction(s, word, script, count);
+            more = ScanAction(s, word, script, count, log);
             if (count < kMaxActions) {
                 ++count;
             } else if (!warned) {
-                LogWarning("Event %s ma vic nez %d akci, dalsi akce se ignoruji.", Html(name).c_str(), kMaxActions);
+                log.Warning("Event %s ma vic nez %d akci, dalsi akce se ignoruji.", Html(name).c_str(), kMaxActions);
                 warned = true;
             }
         }
@@ -201,7 +211,7 @@ uint8_t EventCodeFromName(std::string_view name)
     return kEventPickedUp;
 }
 
-void ParseModelDefinitions(std::string_view text, ModelSlot& slot)
+void ParseModelDefinitions(std::string_view text, ModelSlot& slot, LogRowWriter& log)
 {
     ResetDefinitions(slot);
     DefinitionScanner pass1(text);
@@ -209,12 +219,18 @@ void ParseModelDefinitions(std::string_view text, ModelSlot& slot)
     ScanDefinitionHeader(pass1, header);
     slot.life = header.life;
     slot.vanish = static_cast<uint8_t>(header.vanish);
-    ScanMovements(pass1, slot);
+    ScanMovements(pass1, slot, log);
     DefinitionScanner pass2(text);
-    ScanEvents(pass2, slot);
+    ScanEvents(pass2, slot, log);
 }
 
-bool LoadModelDefinitions(int modelNumber, ModelSlot& slot)
+void ParseModelDefinitions(std::string_view text, ModelSlot& slot)
+{
+    LogRowWriter log;
+    ParseModelDefinitions(text, slot, log);
+}
+
+bool LoadModelDefinitions(int modelNumber, ModelSlot& slot, ParsedDefinitions* kept)
 {
     const std::string name = DefinitionFileName(modelNumber);
     std::vector<uint8_t> bytes;
@@ -224,8 +240,21 @@ bool LoadModelDefinitions(int modelNumber, ModelSlot& slot)
         LogUnusableFile(name, read);
         return false;
     }
-    // Resets the definitions before it reads them.
-    ParseModelDefinitions(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), slot);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!kept) {
+        ParseModelDefinitions(text, slot); // resets the definitions before it reads them
+        return true;
+    }
+    if (!kept->parsed || kept->bytes != bytes) {
+        kept->rows.clear();
+        LogRowWriter log(&kept->rows);
+        ParseModelDefinitions(text, kept->definitions, log);
+        kept->bytes = std::move(bytes);
+        kept->parsed = true;
+    } else {
+        WriteLogRows(kept->rows);
+    }
+    CopyDefinitions(kept->definitions, slot);
     return true;
 }
 

@@ -42,31 +42,32 @@ struct ModelMovement {
     std::array<int16_t, kMaxMovementSteps> duration{};
     uint8_t stepCount = 0;
     uint16_t total = 0;
+
+    bool operator==(const ModelMovement&) const = default;
 };
 
-// The actions of one event, field by field (a LevelObject copies the whole record).
-struct EventScript {
-    std::array<uint8_t, kMaxActions> movement;
-    std::array<uint8_t, kMaxActions> key;
-    std::array<int32_t, kMaxActions> turn;
-    std::array<int16_t, kMaxActions> duration;
-    std::array<int16_t, kMaxActions> maxDistance;
-    std::array<uint8_t, kMaxActions> speed;
-    uint8_t actionCount;
-    std::array<uint8_t, kMaxActions> effect; // effect number + 1; 0 none
+// Every action slot holding `value`.
+constexpr std::array<uint8_t, kMaxActions> AllActions(uint8_t value)
+{
+    std::array<uint8_t, kMaxActions> a{};
+    a.fill(value);
+    return a;
+}
 
-    EventScript() { Reset(); }
-    void Reset()
-    {
-        movement.fill(kMovementKeep);
-        key.fill(kKeyNone);
-        turn.fill(0);
-        duration.fill(0);
-        maxDistance.fill(0);
-        speed.fill(0);
-        actionCount = 0;
-        effect.fill(0);
-    }
+// The actions of one event, field by field (a LevelObject copies the whole record). The empty
+// script is a constant, so that emptying the scripts of every slot at each level start is a copy.
+struct EventScript {
+    std::array<uint8_t, kMaxActions> movement = AllActions(kMovementKeep);
+    std::array<uint8_t, kMaxActions> key = AllActions(kKeyNone);
+    std::array<int32_t, kMaxActions> turn{};
+    std::array<int16_t, kMaxActions> duration{};
+    std::array<int16_t, kMaxActions> maxDistance{};
+    std::array<uint8_t, kMaxActions> speed{};
+    uint8_t actionCount = 0;
+    std::array<uint8_t, kMaxActions> effect{}; // effect number + 1; 0 none
+
+    void Reset() { *this = EventScript{}; }
+    bool operator==(const EventScript&) const = default;
 };
 
 // The code of an event name; names not in the table give kEventPickedUp.

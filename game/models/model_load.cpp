@@ -24,15 +24,18 @@ constexpr std::size_t kMaxModelFileBytes = 4 + 2 * 65535 + std::size_t(kMaxModel
 std::string Numbered(const char* prefix, int n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
 
 // Creates a texture from a picture at the size the texture detail gives, full mip chain, R5G6B5,
-// managed. False when its information cannot be read (`infoMissing`) or creation fails.
-bool CreateModelTexture(gfx::Device& device, const std::string& name, gfx::TexturePtr& out, bool& infoMissing)
+// managed. False when its information cannot be read (`infoMissing`) or creation fails. With
+// `kept`, pixels made from the same file before are taken from there.
+bool CreateModelTexture(gfx::Device& device, const std::string& name, gfx::TexturePtr& out, bool& infoMissing,
+                        platform::image::PreparedPixels* kept)
 {
     out.reset();
     std::string path = platform::GamePath(name);
     platform::image::ImageFile file; // read once for its information and its texture
     const FileRead status = platform::CheckDataFile(path);
     LogUnusableFile(name, status);
-    infoMissing = status != FileRead::Ok || !platform::image::ReadImageFile(path, &file, nullptr);
+    infoMissing = status != FileRead::Ok ||
+                  !platform::image::ReadImageFile(path, &file, nullptr, kept && kept->made ? &kept->file : nullptr);
     if (infoMissing)
         return false;
     TextureSize size = ReducedTextureSize(file.info.width, file.info.height, Setup().textureDetail);
@@ -42,14 +45,18 @@ bool CreateModelTexture(gfx::Device& device, const std::string& name, gfx::Textu
     load.mipLevels = 0;
     load.format = gfx::Format::R5G6B5;
     load.pool = gfx::Pool::Managed;
-    return platform::image::CreateTextureFromImage(device, file, load, &out, nullptr);
+    if (!kept)
+        return platform::image::CreateTextureFromImage(device, file, load, &out, nullptr);
+    return platform::image::PrepareTexturePixels(device, file, load, *kept, nullptr) &&
+           platform::image::CreateTextureFromPixels(device, kept->pixels, &out, nullptr);
 }
 
-void LoadTextures(int n, const std::string& textureName, ModelTextures& textures, gfx::Device& device)
+void LoadTextures(int n, const std::string& textureName, ModelTextures& textures, gfx::Device& device,
+                  ModelCache* cache)
 {
     LogDetail("Nahravam texturu...");
     bool infoMissing = false;
-    if (!CreateModelTexture(device, textureName, textures.main, infoMissing)) {
+    if (!CreateModelTexture(device, textureName, textures.main, infoMissing, cache ? &cache->mainTexture : nullptr)) {
         if (infoMissing) {
             LogError("Nemuzu ziskat info o texture %s - soubor asi neexistuje.", Html(textureName).c_str());
             return;
@@ -57,7 +64,8 @@ void LoadTextures(int n, const std::string& textureName, ModelTextures& textures
         LogError("Texture %s nicht loaded.", Html(textureName).c_str());
     }
     std::string altName = Numbered("Objects\\object", n, "a.jpg");
-    if (!CreateModelTexture(device, altName, textures.alternative, infoMissing)) {
+    if (!CreateModelTexture(device, altName, textures.alternative, infoMissing,
+                            cache ? &cache->alternativeTexture : nullptr)) {
         if (infoMissing) {
             LogInfo("Alt texture nicht loaded.");
             return;
@@ -132,7 +140,7 @@ void ComputeModelExtents(ModelSlot& slot)
     }
 }
 
-bool LoadModel(int n, ModelSlot& slot, ModelTextures& textures, gfx::Device& device)
+bool LoadModel(int n, ModelSlot& slot, ModelTextures& textures, gfx::Device& device, ModelCache* cache)
 {
     if (n < 0 || n >= kModelSlotCount) {
         LogError("Model c. %d je mimo rozsah 0 az %d.", n, kModelSlotCount - 1);
@@ -150,10 +158,10 @@ bool LoadModel(int n, ModelSlot& slot, ModelTextures& textures, gfx::Device& dev
         }
     }
     LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;Nahravam model c. %d", n);
-    LoadTextures(n, textureName, textures, device);
+    LoadTextures(n, textureName, textures, device, cache);
     if (!LoadGeometry(n, slot))
         return false;
-    LoadModelDefinitions(n, slot);
+    LoadModelDefinitions(n, slot, cache ? &cache->definitions : nullptr);
     ValidateModelDefinitions(n, slot);
     ComputeModelExtents(slot);
     return true;
@@ -170,7 +178,7 @@ void ReleaseModelTextures(ModelTextures& textures, gfx::Device& device)
     textures.alternative.reset();
 }
 
-void ReloadModels(ModelSlots& slots, ModelTextureTable& textures, gfx::Device& device)
+void ReloadModels(ModelSlots& slots, ModelTextureTable& textures, gfx::Device& device, ModelCacheTable* caches)
 {
     LogInfo("Prehravam modely...");
     for (int n = 0; n < kModelSlotCount; ++n) {
@@ -179,6 +187,6 @@ void ReloadModels(ModelSlots& slots, ModelTextureTable& textures, gfx::Device& d
             continue;
         ReleaseModelTextures(textures[i], device);
         FreeModelGeometry(slots[i]);
-        LoadModel(n, slots[i], textures[i], device);
+        LoadModel(n, slots[i], textures[i], device, caches ? &(*caches)[i] : nullptr);
     }
 }

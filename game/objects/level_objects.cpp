@@ -116,7 +116,8 @@ bool ReadObject(Engine& e, DefinitionScanner& s, std::string_view& word)
     LogDetail("Objekt %d: %d:", index, p.model);
     const bool modelValid = p.model >= 0 && p.model < kModelSlotCount;
     if (modelValid && !w.models[std::size_t(p.model)].loaded() && e.gfx.device)
-        LoadModel(p.model, w.models[std::size_t(p.model)], w.textures[std::size_t(p.model)], *e.gfx.device);
+        LoadModel(p.model, w.models[std::size_t(p.model)], w.textures[std::size_t(p.model)], *e.gfx.device,
+                  &w.modelCaches[std::size_t(p.model)]);
     if (!s.Word(word))
         word = {};
     if (word == "alt") {

@@ -30,6 +30,8 @@ struct ObjectEffectHooks {
 struct ObjectWorld {
     ModelSlots models{};
     ModelTextureTable textures{};
+    // What the model loads read, for the next loads of the same files (not part of the game's state).
+    ModelCacheTable modelCaches{};
 
     std::array<LevelObject, kMaxLevelObjects> objects{};
     uint16_t objectCount = 0;

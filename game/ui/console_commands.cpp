@@ -280,7 +280,7 @@ void Effects(Engine& e, const Words& w)
 void ReloadLevelModels(Engine& e)
 {
     if (e.gfx.device)
-        ReloadModels(e.objects.models, e.objects.textures, *e.gfx.device);
+        ReloadModels(e.objects.models, e.objects.textures, *e.gfx.device, &e.objects.modelCaches);
 }
 
 void Models(Engine& e, const Words& w)

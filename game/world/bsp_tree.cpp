@@ -228,8 +228,21 @@ bool BspTree::BoxInFrustum(const LeafBox& box) const
 void BspTree::ImprovePvs(const Vec3f& eye, std::span<const Light> lights)
 {
     const int32_t eyeLeaf = FindLeaf(eye);
-    auto markPair = [&](int32_t leaf) {
-        if (eyeLeaf == -1)
+    // A test whose answer cannot change the set (no leaf holds the eye, or the pair is marked
+    // both ways already) is left out when the walk cannot run away, so that it cannot log either;
+    // the planes the tests leave behind are the last test's, which runs at the end if it was left
+    // out. The set, the log and the planes come out as with every test made.
+    const bool mayLeaveOut = nodeCount() <= kSightRunawayNode;
+    auto marked = [&](int32_t from, int32_t to) {
+        return from < 0 || to < 0 || uint32_t(from) >= leafCount_ || uint32_t(to) >= leafCount_ ||
+               pvs_[std::size_t(from) * leafCount_ + std::size_t(to)] == 1;
+    };
+    Vec3f lastTarget{};
+    bool lastLeftOut = false;
+    auto test = [&](int32_t leaf, const Vec3f& target) {
+        lastTarget = target;
+        lastLeftOut = mayLeaveOut && (eyeLeaf == -1 || (marked(eyeLeaf, leaf) && marked(leaf, eyeLeaf)));
+        if (lastLeftOut || !LineOfSight(0, eye, eye, target) || eyeLeaf == -1)
             return;
         SetLeafSees(eyeLeaf, leaf, true);
         SetLeafSees(leaf, eyeLeaf, true);
@@ -248,16 +261,16 @@ void BspTree::ImprovePvs(const Vec3f& eye, std::span<const Light> lights)
             }
             if (draw >= kImproveDraws - 1)
                 continue;
-            if (LineOfSight(0, eye, eye, p))
-                markPair(int32_t(j));
+            test(int32_t(j), p);
         }
     }
     for (const Light& light : lights) {
         if (light.leaf <= 0)
             continue;
-        if (LineOfSight(0, eye, eye, Vec3f{light.x, light.y, light.z}))
-            markPair(light.leaf);
+        test(light.leaf, Vec3f{light.x, light.y, light.z});
     }
+    if (lastLeftOut)
+        LineOfSight(0, eye, eye, lastTarget);
 }
 
 bool BspTree::SavePvs(int32_t levelNumber, int32_t levelPart) const

@@ -40,8 +40,10 @@ std::string StbReason()
 constexpr std::size_t kMaxImageFileBytes = std::size_t(DecodeBudget{}.maxPixels) * 8 + (std::size_t(1) << 20);
 
 // Reads the file and checks it before anything is decoded: the data its header announces must be
-// in it, and the picture within `budget`.
-bool OpenImage(const std::string& path, const DecodeBudget& budget, ImageFile* file, std::string* error)
+// in it, and the picture within `budget`. The same bytes as in `before` (a file that passed) are
+// not checked again.
+bool OpenImage(const std::string& path, const DecodeBudget& budget, ImageFile* file, std::string* error,
+               const ImageFile* before = nullptr)
 {
     file->path = path;
     switch (ReadDataFile(path, kMaxImageFileBytes, file->bytes)) {
@@ -50,6 +52,10 @@ bool OpenImage(const std::string& path, const DecodeBudget& budget, ImageFile* f
     case FileRead::NotAFile: return Fail(error, path + ": not a regular file");
     case FileRead::Unreadable: return Fail(error, path + ": cannot be read");
     case FileRead::TooLarge: return Fail(error, path + ": file too large");
+    }
+    if (before && before->path == path && before->bytes == file->bytes) {
+        file->info = before->info;
+        return WithinBudget(budget, file->info.width, file->info.height) || Fail(error, path + ": image too large");
     }
     std::string why;
     // The data first: the decoder already reads the JPEG tables when it looks for the size.
@@ -85,12 +91,19 @@ bool Decode(const ImageFile& file, DecodedPixels* rgba, ImageInfo* info, std::st
     return true;
 }
 
-// The budget of a picture that becomes a texture of `device`.
+// The capabilities of `device`, which give the budget of a picture that becomes its texture.
+bool CapsOf(gfx::Device& device, const std::string& path, gfx::Caps* caps, std::string* error)
+{
+    if (device.GetDeviceCaps(caps) != gfx::Result::Ok)
+        return Fail(error, path + ": no device caps");
+    return true;
+}
+
 bool TextureBudgetOf(gfx::Device& device, const std::string& path, DecodeBudget* budget, std::string* error)
 {
     gfx::Caps caps;
-    if (device.GetDeviceCaps(&caps) != gfx::Result::Ok)
-        return Fail(error, path + ": no device caps");
+    if (!CapsOf(device, path, &caps, error))
+        return false;
     *budget = TextureBudget(caps.maxTextureWidth, caps.maxTextureHeight);
     return true;
 }
@@ -234,9 +247,9 @@ bool GetImageInfo(const std::string& path, ImageInfo* info, std::string* error)
     return true;
 }
 
-bool ReadImageFile(const std::string& path, ImageFile* file, std::string* error)
+bool ReadImageFile(const std::string& path, ImageFile* file, std::string* error, const ImageFile* before)
 {
-    return OpenImage(path, DecodeBudget{}, file, error);
+    return OpenImage(path, DecodeBudget{}, file, error, before);
 }
 
 bool LoadImageFile(const std::string& path, gfx::ImageSurface* image, std::string* error)
@@ -278,16 +291,42 @@ bool CreateTextureFromFile(gfx::Device& device, const std::string& path, const T
     return prepared && CreateTextureFromPixels(device, pixels, out, error);
 }
 
+// The file passed the checks of any picture; a texture's budget may be smaller.
+bool PrepareWithin(const DecodeBudget& budget, const ImageFile& file, const TextureLoad& load, TexturePixels* out,
+                   std::string* error)
+{
+    if (!WithinBudget(budget, file.info.width, file.info.height))
+        return Fail(error, file.path + ": image too large");
+    return Prepare(file, budget, load, out, error);
+}
+
 bool PrepareTexturePixels(gfx::Device& device, const ImageFile& file, const TextureLoad& load, TexturePixels* out,
                           std::string* error)
 {
     DecodeBudget budget;
-    if (!TextureBudgetOf(device, file.path, &budget, error))
+    return TextureBudgetOf(device, file.path, &budget, error) && PrepareWithin(budget, file, load, out, error);
+}
+
+bool PrepareTexturePixels(gfx::Device& device, const ImageFile& file, const TextureLoad& load, PreparedPixels& kept,
+                          std::string* error)
+{
+    gfx::Caps caps;
+    if (!CapsOf(device, file.path, &caps, error))
         return false;
-    // The file passed the checks of any picture; a texture's budget may be smaller.
-    if (!WithinBudget(budget, file.info.width, file.info.height))
-        return Fail(error, file.path + ": image too large");
-    return Prepare(file, budget, load, out, error);
+    const bool same = kept.made && kept.load == load && kept.file.info == file.info &&
+                      kept.maxTextureWidth == caps.maxTextureWidth && kept.maxTextureHeight == caps.maxTextureHeight &&
+                      kept.file.path == file.path && kept.file.bytes == file.bytes;
+    if (!same) {
+        kept.error.clear();
+        kept.ok = PrepareWithin(TextureBudget(caps.maxTextureWidth, caps.maxTextureHeight), file, load, &kept.pixels,
+                                &kept.error);
+        kept.file = file;
+        kept.load = load;
+        kept.maxTextureWidth = caps.maxTextureWidth;
+        kept.maxTextureHeight = caps.maxTextureHeight;
+        kept.made = true;
+    }
+    return kept.ok || Fail(error, kept.error);
 }
 
 bool CreateTextureFromPixels(gfx::Device& device, const TexturePixels& pixels, gfx::TexturePtr* out, std::string* error)

@@ -16,6 +16,8 @@ struct ImageInfo {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t channels = 0; // as stored in the file: 1 grey, 2 grey+alpha, 3 colour, 4 colour+alpha
+
+    bool operator==(const ImageInfo&) const = default;
 };
 
 // Reads the size of an image from the file's header.
@@ -29,8 +31,10 @@ struct ImageFile {
     ImageInfo info;
 };
 
-// GetImageInfo keeping what it read.
-bool ReadImageFile(const std::string& path, ImageFile* file, std::string* error);
+// GetImageInfo keeping what it read. With `before`, a file this function read without failing:
+// when the file at `path` holds the same bytes as `before` (read from the same path), they are
+// not checked again and the information is taken from `before`.
+bool ReadImageFile(const std::string& path, ImageFile* file, std::string* error, const ImageFile* before = nullptr);
 
 // How CreateTextureFromFile makes the texture. The zero value is the file's own size and format
 // with a full mip chain in the managed pool and no colour key.
@@ -44,6 +48,8 @@ struct TextureLoad {
     // A8R8G8B8 colour key, 0 for none: pixels of the file equal to it (all four channels) become
     // transparent black before the resize.
     gfx::Color colorKey = 0;
+
+    bool operator==(const TextureLoad&) const = default;
 };
 
 // Decodes the file, applies the colour key, resizes, converts into the texture's format and creates
@@ -71,6 +77,24 @@ bool PrepareTexturePixels(gfx::Device& device, const ImageFile& file, const Text
                           std::string* error);
 bool CreateTextureFromPixels(gfx::Device& device, const TexturePixels& pixels, gfx::TexturePtr* out,
                              std::string* error);
+
+// The pixels PrepareTexturePixels made last, with all that decided them: the file (its path,
+// bytes and information), the load and the device's largest texture.
+struct PreparedPixels {
+    bool made = false;
+    ImageFile file;
+    TextureLoad load;
+    uint32_t maxTextureWidth = 0;
+    uint32_t maxTextureHeight = 0;
+    bool ok = false;
+    std::string error; // why they could not be made
+    TexturePixels pixels;
+};
+// PrepareTexturePixels through `kept`: the same file with the same load for a device with the
+// same largest texture gives the kept pixels (kept.pixels) without decoding again; anything else
+// is prepared and kept.
+bool PrepareTexturePixels(gfx::Device& device, const ImageFile& file, const TextureLoad& load, PreparedPixels& kept,
+                          std::string* error);
 // Both steps, for one texture of a file already read.
 bool CreateTextureFromImage(gfx::Device& device, const ImageFile& file, const TextureLoad& load, gfx::TexturePtr* out,
                             std::string* error);

@@ -97,6 +97,38 @@ TEST_F(InputTest, MouseFailureFailsThePollWithoutARow)
     EXPECT_EQ(ReadTextFile("gamelog.html"), before);
 }
 
+TEST(ScriptedInput, FramesAreReadInTheOrderPushedWhileTheQueueNeverRunsEmpty)
+{
+    platform::ScriptedInputSource source;
+    uint8_t keys[256];
+    // Two frames wait ahead of every read; key n marks the n-th frame pushed.
+    uint8_t pushed = 0, read = 0;
+    for (int i = 0; i < 2; ++i)
+        source.Push(ScriptedFrame{}.Key(++pushed));
+    for (int step = 0; step < 200; ++step) {
+        source.Push(ScriptedFrame{}.Key(uint8_t(1 + pushed++ % 250)));
+        ASSERT_EQ(source.ReadKeyboard(keys), DeviceRead::Ok);
+        ++read;
+        EXPECT_EQ(keys[1 + (read - 1) % 250], 0x80) << "read " << int(read);
+        EXPECT_EQ(source.Pending(), 2u);
+    }
+    // A frame lost for two reads at the head of the queue, then the rest, then nothing held.
+    ScriptedFrame lost = ScriptedFrame{}.Key(dik::kA);
+    lost.lostReads = 2;
+    while (source.Pending() > 0)
+        source.ReadKeyboard(keys);
+    source.Push(lost);
+    source.Push(ScriptedFrame{}.Key(dik::kB));
+    EXPECT_EQ(source.ReadKeyboard(keys), DeviceRead::InputLost);
+    EXPECT_EQ(source.ReadKeyboard(keys), DeviceRead::InputLost);
+    ASSERT_EQ(source.ReadKeyboard(keys), DeviceRead::Ok);
+    EXPECT_EQ(keys[dik::kA], 0x80);
+    ASSERT_EQ(source.ReadKeyboard(keys), DeviceRead::Ok);
+    EXPECT_EQ(keys[dik::kB], 0x80);
+    ASSERT_EQ(source.ReadKeyboard(keys), DeviceRead::Ok);
+    EXPECT_EQ(keys[dik::kB], 0);
+}
+
 TEST_F(InputTest, MissingDevicesReadAsNothing)
 {
     platform::ScriptedInputSource none;

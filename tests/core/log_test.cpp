@@ -1,4 +1,5 @@
 #include "game/base/log.h"
+#include "game/base/log_rows.h"
 #include "game/base/settings.h"
 #include "platform/clock.h"
 #include "tests/support/temp_dir.h"
@@ -109,6 +110,38 @@ TEST_F(LogTest, RowsCarryTimeSinceStartAndNoRowBeforeLogBegin)
     EXPECT_NE(log.find("\n<TD BGCOLOR=\"#000000\"><FONT COLOR=\"#000000\">1234&nbsp;&nbsp;</FONT></TD>"
                        "<TD WIDTH=\"100%\">&nbsp;&nbsp;value 7%</TD><TR>"),
               std::string::npos);
+}
+
+TEST_F(LogTest, KeptRowsAreWrittenAgainAsTheLevelOfTheTimeAllows)
+{
+    ::Setup().logging = 1;
+    LogBegin();
+    std::vector<LogRow> kept;
+    LogRowWriter writer(&kept);
+    const std::size_t start = ReadTextFile("gamelog.html").size();
+    writer.Error("E %d", 1);
+    writer.Info("I %s", "x");
+    writer.Detail("D %d%%", 5);
+    writer.Warning("W");
+    const std::string low = ReadTextFile("gamelog.html").substr(start);
+    EXPECT_EQ(kept.size(), 4u) << "every row is kept, also the one the level leaves out";
+    EXPECT_EQ(low.find("D 5%"), std::string::npos);
+    EXPECT_NE(low.find("Warning: W"), std::string::npos);
+    EXPECT_EQ(LoggedErrorCount(), 1);
+
+    // Written again at logging high, the rows read as the calls themselves would write them.
+    ::Setup().logging = 2;
+    const std::size_t before = ReadTextFile("gamelog.html").size();
+    WriteLogRows(kept);
+    const std::size_t middle = ReadTextFile("gamelog.html").size();
+    LogError("E %d", 1);
+    LogInfo("I %s", "x");
+    LogDetail("D %d%%", 5);
+    LogWarning("W");
+    const std::string log = ReadTextFile("gamelog.html");
+    EXPECT_EQ(log.substr(before, middle - before), log.substr(middle));
+    EXPECT_NE(log.find("D 5%", before), std::string::npos);
+    EXPECT_EQ(LoggedErrorCount(), 3);
 }
 
 TEST_F(LogTest, HtmlEscapesMarkup)

@@ -441,6 +441,56 @@ TEST_F(ImageTest, AFileReadOnceMakesTheTexturesItsPathWould)
     }
 }
 
+TEST_F(ImageTest, KeptPixelsAreMadeAgainOnlyForAnotherFileOrLoad)
+{
+    ImageSurface other = Picture(16, 8);
+    other.pixels.assign(other.pixels.size(), 0xFF123456u);
+    struct Step {
+        const char* what;
+        const ImageSurface* picture; // written before the step, or none
+        uint32_t width;              // of the load
+        bool broken = false;         // the file cut short before the step
+    };
+    const ImageSurface first = Picture(16, 8);
+    const Step steps[] = {
+        {"first preparation", &first, 8},
+        {"the same file and load", nullptr, 8},
+        {"another load", nullptr, 4},
+        {"the file rewritten with other pixels", &other, 4},
+        {"the file cut short", nullptr, 4, true},
+    };
+    image::PreparedPixels kept;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.picture) {
+            ASSERT_TRUE(image::SaveBmp(Path("kept.bmp"), *s.picture, 32, nullptr));
+        }
+        if (s.broken)
+            std::filesystem::resize_file(Path("kept.bmp"), 70);
+        image::ImageFile file;
+        std::string error, freshError;
+        // What a first read and preparation of the file gives, against the same through `kept`.
+        image::ImageFile fresh;
+        const bool readFresh = image::ReadImageFile(Path("kept.bmp"), &fresh, &freshError);
+        const bool read = image::ReadImageFile(Path("kept.bmp"), &file, &error, kept.made ? &kept.file : nullptr);
+        ASSERT_EQ(read, readFresh);
+        EXPECT_EQ(error, freshError);
+        if (!read)
+            continue;
+        EXPECT_EQ(file.info, fresh.info);
+        image::TextureLoad load;
+        load.width = s.width;
+        load.height = 4;
+        image::TexturePixels pixels;
+        ASSERT_TRUE(image::PrepareTexturePixels(*device_, fresh, load, &pixels, &error)) << error;
+        ASSERT_TRUE(image::PrepareTexturePixels(*device_, file, load, kept, &error)) << error;
+        EXPECT_EQ(kept.pixels.rgba, pixels.rgba);
+        EXPECT_EQ(kept.pixels.width, pixels.width);
+        EXPECT_EQ(kept.pixels.mipLevels, pixels.mipLevels);
+        EXPECT_EQ(kept.pixels.format, pixels.format);
+    }
+}
+
 TEST_F(ImageTest, ATextureTooLargeForTheDeviceFails)
 {
     ASSERT_TRUE(image::SaveBmp(Path("big.bmp"), Picture(4, 4), 24, nullptr));

@@ -3,13 +3,16 @@
 #include "game/models/model_file.h"
 #include "game/models/model_load.h"
 #include "game/models/model_texture_size.h"
+#include "platform/clock.h"
 #include "platform/gfx/recording_device.h"
 #include "platform/xfile/x_text_writer.h"
 #include "tests/objects/objects_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -22,9 +25,9 @@ namespace {
 
 namespace gfx = platform::gfx;
 
-void WritePicture(const std::string& path, int w, int h)
+void WritePicture(const std::string& path, int w, int h, uint8_t grey = 128)
 {
-    std::vector<uint8_t> pixels(std::size_t(w * h * 3), 128);
+    std::vector<uint8_t> pixels(std::size_t(w * h * 3), grey);
     bool jpeg = path.ends_with(".jpg");
     ASSERT_TRUE(jpeg ? stbi_write_jpg(path.c_str(), w, h, 3, pixels.data(), 90)
                      : stbi_write_bmp(path.c_str(), w, h, 3, pixels.data()));
@@ -180,6 +183,114 @@ TEST_F(ModelLoad, ReloadTakesUpNewFilesOfLoadedSlotsOnly)
     // Slot 6 was never loaded and stays empty.
     EXPECT_FALSE(slots[6].loaded());
     EXPECT_FALSE(textures[6].main);
+}
+
+// What one LoadModel gave: the slot, the textures' sizes and top-level texels, the log rows.
+struct LoadedModel {
+    bool loaded = false;
+    ModelSlot slot;
+    std::vector<std::vector<uint8_t>> textures; // per texture: width, height and level 0
+    std::string rows;
+};
+
+std::vector<uint8_t> TextureImage(const gfx::Texture* texture)
+{
+    if (!texture)
+        return {};
+    const gfx::Texture::Desc& d = texture->desc();
+    const auto texels = gfx::RecordingDevice::Contents(texture);
+    std::vector<uint8_t> out = {uint8_t(d.width), uint8_t(d.height), uint8_t(d.levels), uint8_t(d.format)};
+    out.insert(out.end(), texels.begin(), texels.end());
+    return out;
+}
+
+class ModelCacheLoad : public ModelLoad {
+protected:
+    void SetUp() override
+    {
+        ModelLoad::SetUp();
+        platform::UseManualClock(true, 1000); // rows of different loads carry the same time
+    }
+    void TearDown() override
+    {
+        platform::UseManualClock(false);
+        ModelLoad::TearDown();
+    }
+
+    LoadedModel Load(ModelCache* cache)
+    {
+        LoadedModel out;
+        const std::size_t before = Log().size();
+        ModelTextures textures;
+        out.loaded = LoadModel(7, out.slot, textures, *device, cache);
+        out.rows = Log().substr(before);
+        out.textures = {TextureImage(textures.main.get()), TextureImage(textures.alternative.get())};
+        return out;
+    }
+
+    // A load through `cache` against a load without one, both of the files as they are now.
+    void ExpectAsFresh(ModelCache& cache, const char* step)
+    {
+        const LoadedModel fresh = Load(nullptr);
+        const LoadedModel cached = Load(&cache);
+        EXPECT_EQ(cached.loaded, fresh.loaded) << step;
+        EXPECT_EQ(cached.rows, fresh.rows) << step;
+        EXPECT_EQ(cached.textures, fresh.textures) << step;
+        const ModelSlot &a = cached.slot, &b = fresh.slot;
+        EXPECT_EQ(a.indices, b.indices) << step;
+        EXPECT_EQ(a.phaseCount, b.phaseCount) << step;
+        for (int p = 0; p < kMaxModelPhases; ++p)
+            EXPECT_EQ(
+                a.phases[p].size() == b.phases[p].size() &&
+                    std::memcmp(a.phases[p].data(), b.phases[p].data(), a.phases[p].size() * sizeof(ModelVertex)) == 0,
+                true)
+                << step << " phase " << p;
+        EXPECT_EQ(a.maxHorizontal, b.maxHorizontal) << step;
+        EXPECT_EQ(a.maxHeight, b.maxHeight) << step;
+        EXPECT_EQ(a.life, b.life) << step;
+        EXPECT_EQ(a.vanish, b.vanish) << step;
+        EXPECT_EQ(a.movementCount, b.movementCount) << step;
+        EXPECT_EQ(a.movements, b.movements) << step;
+        EXPECT_EQ(a.events, b.events) << step;
+    }
+};
+
+TEST_F(ModelCacheLoad, LoadsThroughTheCacheGiveWhatFreshLoadsGive)
+{
+    WritePicture("Objects/object7.bmp", 32, 16);
+    WritePicture("Objects/object7a.jpg", 8, 8);
+    WritePhases(7, 2);
+    ASSERT_TRUE(ConvertModel(7, false)); // before the loads, which would convert it only in the first
+    // A movement of a phase the model lacks and a key beyond 3: rows of the parse and the checks.
+    const std::string definitions = "Vyska 100 Rotace 0 Osy 0 Zivot 40 Zmizet 1\nPohyb a doba 100\n faze 5 doba 100\n"
+                                    "x\nEvent nicnapraci\n pohyb 0 key 7 doba 10\nend\n";
+    WriteText("Objects/object7.txt", definitions);
+    ModelCache cache;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"first load", [] {}},
+        {"files unchanged", [] {}},
+        {"logging low: the kept rows go unwritten", [] { ::Setup().logging = 1; }},
+        {"definitions changed while logging low",
+         [&] { WriteText("Objects/object7.txt", definitions + "Pohyb b doba 50\n faze 1 doba 100\nx\n"); }},
+        {"logging high: the detail rows kept at low written", [] { ::Setup().logging = 2; }},
+        {"picture changed", [] { WritePicture("Objects/object7.bmp", 32, 16, 40); }},
+        {"picture of another size", [] { WritePicture("Objects/object7.bmp", 64, 32); }},
+        {"texture detail changed", [] { ::Setup().textureDetail = 2; }},
+        {"alternative picture gone", [] { std::filesystem::remove("Objects/object7a.jpg"); }},
+        {"definitions gone", [] { std::filesystem::remove("Objects/object7.txt"); }},
+        {"definitions back as at first", [&] { WriteText("Objects/object7.txt", definitions); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        ExpectAsFresh(cache, step.name);
+    }
+    const LoadedModel last = Load(&cache);
+    EXPECT_EQ(last.slot.life, 40);
+    EXPECT_NE(last.rows.find("Nerealny KEY!!"), std::string::npos);
+    EXPECT_NE(last.rows.find("Pohyb 0, celkova doba 100, fazi 1"), std::string::npos);
 }
 
 } // namespace

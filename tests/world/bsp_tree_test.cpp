@@ -5,6 +5,7 @@
 #include "tests/world/level_fixture.h"
 #include "tests/world/world_test.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -236,6 +237,83 @@ TEST_F(BspTreeTest, ImprovePvsFromSolidChangesNothing)
     tree.ImprovePvs({450, 100, 50}, lights.Used());
     for (uint8_t b : tree.PvsBytes())
         EXPECT_EQ(b, 0);
+}
+
+// The "imp" sampling as the game describes it, every test made: the reference for the one that
+// leaves out the tests whose answer cannot change the set.
+void ImproveTestingAll(BspTree& tree, const Vec3f& eye, std::span<const Light> lights)
+{
+    const int32_t eyeLeaf = tree.FindLeaf(eye);
+    auto mark = [&](int32_t leaf, const Vec3f& target) {
+        if (tree.LineOfSight(0, eye, eye, target) && eyeLeaf != -1) {
+            tree.SetLeafSees(eyeLeaf, leaf, true);
+            tree.SetLeafSees(leaf, eyeLeaf, true);
+        }
+    };
+    for (int pass = 0; pass < 80; ++pass) {
+        for (uint32_t j = 0; j < tree.leafCount(); ++j) {
+            const LeafBox& box = tree.leafBox(int32_t(j));
+            Vec3f p;
+            int draw = 0;
+            for (; draw < 100; ++draw) {
+                p.x = box.min.x + float(GameRand()) * (box.max.x - box.min.x) / 32767.0f;
+                p.y = box.min.y + float(GameRand()) * (box.max.y - box.min.y) / 32767.0f;
+                p.z = box.min.z + float(GameRand()) * (box.max.z - box.min.z) / 32767.0f;
+                if (tree.FindLeaf(p) == int32_t(j))
+                    break;
+            }
+            if (draw < 99)
+                mark(int32_t(j), p);
+        }
+    }
+    for (const Light& light : lights)
+        if (light.leaf > 0)
+            mark(light.leaf, {light.x, light.y, light.z});
+}
+
+TEST_F(BspTreeTest, ImprovePvsEndsAsIfEveryTestWereMade)
+{
+    const LevelFixture f = ThreeRooms();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> pvs;
+        Vec3f eye;
+        bool lights;
+    };
+    const Case cases[] = {
+        {"nothing marked", std::vector<uint8_t>(16, 0), {200, 100, 200}, true},
+        {"everything marked: every test decided", std::vector<uint8_t>(16, 1), {200, 100, 200}, true},
+        {"marked as 2, which a test would make 1", std::vector<uint8_t>(16, 2), {200, 100, 200}, false},
+        {"some pairs marked one way only", {1, 1, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1}, {700, 100, 200}, true},
+        {"the eye in solid", std::vector<uint8_t>(16, 0), {450, 100, 50}, true},
+    };
+    LightTable lights;
+    lights.lights[0] = {700, 250, 200, 1, 2};  // room B, seen through the door
+    lights.lights[1] = {200, 250, 200, 1, 40}; // a leaf beyond the tree
+    lights.lights[2] = {1400, 250, 200, 1, 3}; // room C, sealed off: the last test is blocked
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lights.lightCount = c.lights ? 3 : 0;
+        BspTree improved, reference;
+        ASSERT_TRUE(improved.Assign(f.nodes, f.leaves));
+        ASSERT_TRUE(reference.Assign(f.nodes, f.leaves));
+        improved.SetPvsBytes(c.pvs);
+        reference.SetPvsBytes(c.pvs);
+        GameRandom().Seed(11);
+        const std::size_t logBefore = Log().size();
+        ImproveTestingAll(reference, c.eye, lights.Used());
+        const uint32_t randomAfter = GameRandom().State();
+        const std::string referenceRows = Log().substr(logBefore);
+        GameRandom().Seed(11);
+        const std::size_t logMiddle = Log().size();
+        improved.ImprovePvs(c.eye, lights.Used());
+        EXPECT_EQ(GameRandom().State(), randomAfter);
+        EXPECT_EQ(Log().substr(logMiddle), referenceRows);
+        EXPECT_TRUE(std::ranges::equal(improved.PvsBytes(), reference.PvsBytes()));
+        for (const auto& [got, want] : {std::pair{improved.collisionPlane, reference.collisionPlane},
+                                        std::pair{improved.clipPlane, reference.clipPlane}})
+            EXPECT_TRUE(got.a == want.a && got.b == want.b && got.c == want.c && got.d == want.d);
+    }
 }
 
 TEST_F(BspTreeTest, SavedPvsReloadsByteForByte)
