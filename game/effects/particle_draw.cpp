@@ -127,7 +127,7 @@ void EffectSystem::WriteQuads(void* vertices, float cameraYaw, const TopLevelTes
     bool allMagnified = true;
     // Out of view a sprite gives no pixels: it may go with either batch.
     auto topLevel = [&test](const SpriteQuad& quad) {
-        return SpriteMagnified(test.view, quad.corners, test.texels) || SpriteOutOfView(test.view, quad.corners);
+        return SpriteDrawsTopLevelOnly(test.view, quad.corners, test.texels);
     };
     for (const Particle& p : rings[0].particles) {
         if (!QuadOf(p, rx, rz, q))

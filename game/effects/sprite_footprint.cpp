@@ -51,16 +51,16 @@ SpriteView SpriteViewOf(const gfx::Matrix& world, const gfx::Matrix& view, const
     return v;
 }
 
+namespace {
+
 // A step of one pixel (e on the plane at depth 1) moves the point seen on a plane at distance h
 // from the eye by at most |e| r z / h, r being the point's distance from the eye and z its depth
 // (the derivative of the ray's hit point is h (e (n.d) - d (n.e)) / (n.d)^2, no longer than
 // |e| |d| h / (n.d)^2). Over the quad r and z are largest at corners.
-bool SpriteMagnified(const SpriteView& view, const float corners[4][3], float texels)
+bool MagnifiedInView(const SpriteView& view, const gfx::Vec3 (&c)[4], float texels)
 {
     if (view.pixelAtUnitDepth <= 0.0f || texels <= 0.0f)
         return false;
-    gfx::Vec3 c[4];
-    ToView(view, corners, c);
     float farthest = 0.0f, deepest = 0.0f;
     for (const gfx::Vec3& p : c) {
         farthest = std::max(farthest, gfx::Vec3Length(p));
@@ -75,12 +75,10 @@ bool SpriteMagnified(const SpriteView& view, const float corners[4][3], float te
     return kPixelsPerTexel * view.pixelAtUnitDepth * farthest * deepest <= planeDistance * texel;
 }
 
-bool SpriteOutOfView(const SpriteView& view, const float corners[4][3])
+bool OutOfViewInView(const SpriteView& view, const gfx::Vec3 (&c)[4])
 {
     if (view.pixelAtUnitDepth <= 0.0f)
         return false;
-    gfx::Vec3 c[4];
-    ToView(view, corners, c);
     // How far each corner lies beyond each edge (positive: outside).
     auto allBeyond = [&c](auto&& beyond) {
         return std::all_of(std::begin(c), std::end(c), [&beyond](const gfx::Vec3& p) { return beyond(p) > 0.0f; });
@@ -92,4 +90,27 @@ bool SpriteOutOfView(const SpriteView& view, const float corners[4][3])
            allBeyond([across](const gfx::Vec3& p) { return -p.x - across * p.z; }) ||
            allBeyond([up](const gfx::Vec3& p) { return p.y - up * p.z; }) ||
            allBeyond([up](const gfx::Vec3& p) { return -p.y - up * p.z; });
+}
+
+} // namespace
+
+bool SpriteMagnified(const SpriteView& view, const float corners[4][3], float texels)
+{
+    gfx::Vec3 c[4];
+    ToView(view, corners, c);
+    return MagnifiedInView(view, c, texels);
+}
+
+bool SpriteOutOfView(const SpriteView& view, const float corners[4][3])
+{
+    gfx::Vec3 c[4];
+    ToView(view, corners, c);
+    return OutOfViewInView(view, c);
+}
+
+bool SpriteDrawsTopLevelOnly(const SpriteView& view, const float corners[4][3], float texels)
+{
+    gfx::Vec3 c[4];
+    ToView(view, corners, c);
+    return MagnifiedInView(view, c, texels) || OutOfViewInView(view, c);
 }

@@ -26,3 +26,6 @@ SpriteView SpriteViewOf(const platform::gfx::Matrix& world, const platform::gfx:
 bool SpriteMagnified(const SpriteView& view, const float corners[4][3], float texels);
 // Whether the quad lies wholly beyond one edge of the view or before its near plane.
 bool SpriteOutOfView(const SpriteView& view, const float corners[4][3]);
+// Either of the two: the quad may be drawn from the texture's top level only (its corners taken
+// into the view once).
+bool SpriteDrawsTopLevelOnly(const SpriteView& view, const float corners[4][3], float texels);
