@@ -84,10 +84,10 @@ void SightTree::Clear()
     allAxial_ = false;
     cellEntries_.clear();
     openBoxes_.clear();
-    cells_[0] = cells_[1] = cells_[2] = 0;
-    cellCounts_[0] = cellCounts_[1] = cellCounts_[2] = 0;
-    for (std::vector<float>& e : edges_)
-        e.clear();
+    origin_ = SightVec{0, 0, 0, 1};
+    stride_ = span_ = inverseStride_ = SightVec{};
+    cells_ = SightUnsigned{0, 0, 0, 1};
+    cellCounts_ = SightVec{0, 0, 0, 1};
 }
 
 void SightTree::Build(std::span<const BspNode> nodes, std::span<const LeafBox> leaves)
