@@ -101,28 +101,56 @@ template <SightTree::Planes Kind>
 int32_t SightTree::Descend(int32_t link, const Part& part, int32_t& index) const
 {
     const char* base = reinterpret_cast<const char*>(nodes_.data());
-    for (;;) {
-        const uint32_t slot = uint32_t(link) & kSightSlotMask;
-        const SightNode& n = *reinterpret_cast<const SightNode*>(base + (uint32_t(link) & ~uint32_t(kSightNodeMask)));
-        bool front, behind;
+    // The sides of the part at node `at`: front, behind, or neither (it crosses the plane).
+    auto sides = [&](int32_t at, const SightNode& n, bool& front, bool& behind) {
+        const uint32_t slot = uint32_t(at) & kSightSlotMask;
         if (Kind == Planes::Axial || (Kind == Planes::Mixed && slot < kSightFullSlot)) {
             front = part.least[slot] > n.front;
             behind = part.most[slot] < n.behind;
         } else {
-            const Plane& p = plane(SightLinkNode(link));
+            const Plane& p = plane(SightLinkNode(at));
             const float ds = PlaneValue(p, part.s), de = PlaneValue(p, part.e);
-            front = ds > kSightTolerance && de > kSightTolerance;
-            behind = ds < kSightTolerance && de < kSightTolerance;
+            front = (ds > kSightTolerance) & (de > kSightTolerance);
+            behind = (ds < kSightTolerance) & (de < kSightTolerance);
         }
-        // The side is a select, not a branch: it is as often one as the other.
-        if (!(front | behind)) {
-            index = SightLinkNode(link);
+    };
+    if (Kind == Planes::Full) {
+        for (;;) {
+            const SightNode& n =
+                *reinterpret_cast<const SightNode*>(base + (uint32_t(link) & ~uint32_t(kSightNodeMask)));
+            bool front, behind;
+            sides(link, n, front, behind);
+            if (!(front | behind)) {
+                index = SightLinkNode(link);
+                return kSightCrossing;
+            }
+            const int32_t next = n.child[front];
+            if (next < 0)
+                return next;
+            link = next;
+        }
+    }
+    // Most descents end within two nodes: two steps run without a branch, then one test. A step
+    // from a code (the end reached) or from a node the part crosses stays where it is.
+    // Masks, not branches (the compiler would make branches of selects here).
+    auto step = [&](int32_t at) {
+        const int32_t ended = at >> 31; // all ones for a code
+        const int32_t node = (at & ~ended) | (sinkLink_ & ended);
+        const SightNode& n = *reinterpret_cast<const SightNode*>(base + (uint32_t(node) & ~uint32_t(kSightNodeMask)));
+        bool front, behind;
+        sides(node, n, front, behind);
+        const int32_t stay = -int32_t(!(front | behind)) | ended;
+        return (n.child[front] & ~stay) | (at & stay);
+    };
+    for (;;) {
+        const int32_t first = step(link), second = step(first);
+        if (second < 0)
+            return second;
+        if (second == first) {
+            index = SightLinkNode(second);
             return kSightCrossing;
         }
-        const int32_t next = n.child[front];
-        if (next < 0)
-            return next;
-        link = next;
+        link = second;
     }
 }
 

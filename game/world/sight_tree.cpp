@@ -113,8 +113,11 @@ void SightTree::Build(std::span<const BspNode> nodes, std::span<const LeafBox> l
         planes_.push_back(n.plane);
         source_.push_back(int32_t(i));
     }
+    sinkLink_ = int32_t(nodes_.size() << kSightNodeShift);
+    nodes_.push_back({-INFINITY, -INFINITY, {kSightLeaf, kSightLeaf}});
+    source_.push_back(0);
     allAxial_ = std::all_of(links_.begin(), links_.end(), [](int32_t l) { return SightLinkSlot(l) < kSightFullSlot; });
-    if (!nodes_.empty() && !leaves.empty())
+    if (!links_.empty() && !leaves.empty())
         BuildCells(leaves);
 }
 

@@ -162,11 +162,14 @@ private:
     // The tree below `link` cut down to the box; new nodes are added to the arrays.
     int32_t CutToBox(int32_t link, const Box& box, Interned& interned);
 
-    std::vector<SightNode> nodes_; // the whole tree's, then those of the cells' trees
+    std::vector<SightNode> nodes_; // the whole tree's, the sink, then those of the cells' trees
     std::vector<Plane> planes_;    // per node of the whole tree
     std::vector<int32_t> source_;
     std::vector<int32_t> links_; // per node of the whole tree, the link that leads to it
     bool allAxial_ = false;
+    // A node of one axis whose both children lead into a leaf: where a two-step descent that has
+    // reached its end takes its second step.
+    int32_t sinkLink_ = 0;
     // The loose grid: cell (i, j, k) spans origin + (i, j, k) * stride ... that + span, where the
     // span is a stride and a reach: a segment whose lesser corner lies in a cell's first stride and
     // that is no longer than the reach on each axis fits in it. In the fourth lane: origin 1,
