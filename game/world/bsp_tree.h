@@ -100,8 +100,7 @@ private:
     void Clear();
     // The walks of LineOfSight (line_of_sight.cpp): the fast one of a part from a SightTree link,
     // and the one that logs each step from a node.
-    bool WalkPart(int32_t link, const Vec3f& origin, float sx, float sy, float sz, float ex, float ey, float ez,
-                  const SightTree::Box* cell);
+    bool WalkPart(int32_t link, const Vec3f& origin, SightVec s, SightVec e, const SightTree::LaneBox* cell);
     bool EndOfDescent(int32_t code, const Vec3f& origin);
     bool DebugSight(int32_t node, const Vec3f& origin, const Vec3f& s, const Vec3f& e);
     // Takes clipPlane as the blocking plane unless the one kept is nearer to `origin`; true if taken.

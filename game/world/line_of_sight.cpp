@@ -8,7 +8,8 @@
 // of the lesser or greater slot coordinate of the part's ends with the node's threshold, every
 // other plane (and every plane for a part whose coordinates are not all finite) by its full sum.
 // A segment that fits in a cell of the tree's grid walks that cell's cut-down tree; one inside
-// the cell's open box is answered without the walk: free, with the planes as reset at the root.
+// one of the cell's open boxes is answered without the walk: free, with the planes as reset at
+// the root.
 // Asked for debug rows, the recursion runs as written over the file's nodes and logs each step.
 
 #include "game/base/log.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -24,11 +26,8 @@ Vec3f Lerp(const Vec3f& s, const Vec3f& e, float t)
     return {s.x + t * (e.x - s.x), s.y + t * (e.y - s.y), s.z + t * (e.z - s.z)};
 }
 
-// The plane value of the point (x, y, z) at p[0 ... 2], summed as Plane::ValueAt sums it.
-float PlaneValue(const Plane& plane, const float* p)
-{
-    return plane.a * p[0] + plane.b * p[1] + plane.c * p[2] + plane.d;
-}
+// The plane value of the point, summed as Plane::ValueAt sums it.
+float PlaneValue(const Plane& plane, SightVec p) { return plane.a * p[0] + plane.b * p[1] + plane.c * p[2] + plane.d; }
 
 // Where the segment meets the plane, as the recursion computes it.
 Vec3f Crossing(const Plane& p, const Vec3f& s, const Vec3f& e)
@@ -60,17 +59,18 @@ bool BspTree::LineOfSight(int32_t node, const Vec3f& origin, const Vec3f& from, 
         clipPlane = {};
         // A finite sum means finite coordinates (an overflow only costs speed).
         if (!debug && std::isfinite(from.x + from.y + from.z + to.x + to.y + to.z)) {
-            SightTree::Box cell;
-            const int32_t entry = sight_.CellEntry(from, to, cell);
+            const SightVec s = SightPoint(from), e = SightPoint(to);
+            SightTree::LaneBox cell;
+            const int32_t entry = sight_.CellEntry(s, e, cell);
             if (entry == kSightLeaf)
                 return true;
             if (entry != kSightNoCell)
-                return WalkPart(entry, origin, from.x, from.y, from.z, to.x, to.y, to.z, &cell);
+                return WalkPart(entry, origin, s, e, &cell);
         }
     }
     if (debug)
         return DebugSight(node, origin, from, to);
-    return WalkPart(sight_.Link(node), origin, from.x, from.y, from.z, to.x, to.y, to.z, nullptr);
+    return WalkPart(sight_.Link(node), origin, SightPoint(from), SightPoint(to), nullptr);
 }
 
 // Where a descent ended: an empty leaf (free), solid space (blocked, the working plane kept as
@@ -101,50 +101,79 @@ template <SightTree::Planes Kind>
 int32_t SightTree::Descend(int32_t link, const Part& part, int32_t& index) const
 {
     const char* base = reinterpret_cast<const char*>(nodes_.data());
-    for (;;) {
-        const uint32_t slot = uint32_t(link) & kSightSlotMask;
-        const SightNode& n = *reinterpret_cast<const SightNode*>(base + (uint32_t(link) & ~uint32_t(kSightNodeMask)));
-        bool front, behind;
+    // The sides of the part at node `at`: front, behind, or neither (it crosses the plane).
+    auto sides = [&](int32_t at, const SightNode& n, bool& front, bool& behind) {
+        const uint32_t slot = uint32_t(at) & kSightSlotMask;
         if (Kind == Planes::Axial || (Kind == Planes::Mixed && slot < kSightFullSlot)) {
             front = part.least[slot] > n.front;
             behind = part.most[slot] < n.behind;
         } else {
-            const Plane& p = plane(SightLinkNode(link));
-            const float ds = PlaneValue(p, part.ends), de = PlaneValue(p, part.ends + 3);
-            front = ds > kSightTolerance && de > kSightTolerance;
-            behind = ds < kSightTolerance && de < kSightTolerance;
+            const Plane& p = plane(SightLinkNode(at));
+            const float ds = PlaneValue(p, part.s), de = PlaneValue(p, part.e);
+            front = (ds > kSightTolerance) & (de > kSightTolerance);
+            behind = (ds < kSightTolerance) & (de < kSightTolerance);
         }
-        // Selects, not branches: the side is as often one as the other; one exit test remains.
-        const int32_t crossing = -int32_t(!(front | behind)); // all ones when the part crosses
-        const int32_t next = (n.child[front] & ~crossing) | (kSightCrossing & crossing);
-        if (next < 0) {
-            index = SightLinkNode(link);
-            return next;
+    };
+    if (Kind == Planes::Full) {
+        for (;;) {
+            const SightNode& n =
+                *reinterpret_cast<const SightNode*>(base + (uint32_t(link) & ~uint32_t(kSightNodeMask)));
+            bool front, behind;
+            sides(link, n, front, behind);
+            if (!(front | behind)) {
+                index = SightLinkNode(link);
+                return kSightCrossing;
+            }
+            const int32_t next = n.child[front];
+            if (next < 0)
+                return next;
+            link = next;
         }
-        link = next;
+    }
+    // Most descents end within two nodes: two steps run without a branch, then one test. A step
+    // from a code (the end reached) or from a node the part crosses stays where it is.
+    // Masks, not branches (the compiler would make branches of selects here).
+    auto step = [&](int32_t at) {
+        const int32_t ended = at >> 31; // all ones for a code
+        const int32_t node = (at & ~ended) | (sinkLink_ & ended);
+        const SightNode& n = *reinterpret_cast<const SightNode*>(base + (uint32_t(node) & ~uint32_t(kSightNodeMask)));
+        bool front, behind;
+        sides(node, n, front, behind);
+        const int32_t stay = -int32_t(!(front | behind)) | ended;
+        return (n.child[front] & ~stay) | (at & stay);
+    };
+    for (;;) {
+        const int32_t first = step(link), second = step(first);
+        if (second < 0)
+            return second;
+        if (second == first) {
+            index = SightLinkNode(second);
+            return kSightCrossing;
+        }
+        link = second;
     }
 }
 
 // One part of the segment from `link` on; recurses only where the part crosses a plane. The
-// ends travel as six scalars (in registers).
-bool BspTree::WalkPart(int32_t link, const Vec3f& origin, float sx, float sy, float sz, float ex, float ey, float ez,
-                       const SightTree::Box* cell)
+// ends travel in two vector registers.
+bool BspTree::WalkPart(int32_t link, const Vec3f& origin, SightVec s, SightVec e, const SightTree::LaneBox* cell)
 {
     if (link < 0) // a child of a cell's tree that ends the descent, or a runaway node index
         return EndOfDescent(link, origin);
     SightTree::Part part;
-    part.ends[0] = sx, part.ends[1] = sy, part.ends[2] = sz;
-    part.ends[3] = ex, part.ends[4] = ey, part.ends[5] = ez;
-    // Both ends in front: the lesser one is; behind: the greater one is (finite values).
-    part.least[0] = std::min(sx, ex), part.least[1] = std::min(sy, ey), part.least[2] = std::min(sz, ez);
-    part.most[0] = std::max(sx, ex), part.most[1] = std::max(sy, ey), part.most[2] = std::max(sz, ez);
-    part.least[3] = -part.most[0], part.least[4] = -part.most[1], part.least[5] = -part.most[2];
-    part.most[3] = -part.least[0], part.most[4] = -part.least[1], part.most[5] = -part.least[2];
+    part.s = s, part.e = e;
+    // Both ends in front: the lesser one is; behind: the greater one is (finite values). Slots
+    // 3 ... 5 take the coordinates negated, stored over the fourth lane of slots 0 ... 2.
+    const SightVec least = SightMin(s, e), most = SightMax(s, e), negatedLeast = -most, negatedMost = -least;
+    std::memcpy(part.least, &least, sizeof least);
+    std::memcpy(part.least + 3, &negatedLeast, sizeof negatedLeast);
+    std::memcpy(part.most, &most, sizeof most);
+    std::memcpy(part.most + 3, &negatedMost, sizeof negatedMost);
     // Without finite coordinates every plane takes its full sum (a finite sum means finite
     // coordinates; an overflow only costs speed). The ends of a part in a cell are in its box.
     int32_t index;
     int32_t reached;
-    if (!cell && !std::isfinite(sx + sy + sz + ex + ey + ez))
+    if (!cell && !std::isfinite(s[0] + s[1] + s[2] + e[0] + e[1] + e[2]))
         reached = sight_.Descend<SightTree::Planes::Full>(link, part, index);
     else if (sight_.allAxial())
         reached = sight_.Descend<SightTree::Planes::Axial>(link, part, index);
@@ -163,25 +192,26 @@ bool BspTree::WalkPart(int32_t link, const Vec3f& origin, float sx, float sy, fl
     const Plane savedClip = clipPlane;
     clipPlane = q;
     // [s, hit] goes to the front child only when s is clearly in front and e clearly behind.
-    const float ds = q.a * sx + q.b * sy + q.c * sz + q.d, de = q.a * ex + q.b * ey + q.c * ez + q.d;
-    const bool startsInFront = ds > kSightTolerance && de < kSightTolerance;
+    const float ds = PlaneValue(q, s), de = PlaneValue(q, e);
+    const bool startsInFront = (ds > kSightTolerance) & (de < kSightTolerance);
     // The crossing point, as the recursion computes it.
-    const float t = -(q.a * sx + q.b * sy + q.c * sz + q.d) / (q.a * (ex - sx) + q.b * (ey - sy) + q.c * (ez - sz));
-    const float hx = sx + t * (ex - sx), hy = sy + t * (ey - sy), hz = sz + t * (ez - sz);
-    if (cell && !SightTree::InBox({hx, hy, hz}, *cell)) {
+    const SightVec d = e - s;
+    const float t = -ds / (q.a * d[0] + q.b * d[1] + q.c * d[2]);
+    const SightVec hit = s + t * d;
+    if (cell && !SightTree::InBox(hit, *cell)) {
         // The crossing point lies outside the cell: its parts go on in the whole tree.
         n = &sight_.node(sight_.source(index));
         cell = nullptr;
     }
     // A child that ends the descent at once (in a cell's tree) is answered without a call.
-    auto walk = [&](int32_t child, float ax, float ay, float az, float bx, float by, float bz) {
-        return child < 0 ? EndOfDescent(child, origin) : WalkPart(child, origin, ax, ay, az, bx, by, bz, cell);
+    auto walk = [&](int32_t child, SightVec a, SightVec b) {
+        return child < 0 ? EndOfDescent(child, origin) : WalkPart(child, origin, a, b, cell);
     };
     if (n->child[1] == kSightLeaf) {
-        if (!(startsInFront ? walk(n->child[0], hx, hy, hz, ex, ey, ez) : walk(n->child[0], sx, sy, sz, hx, hy, hz)))
+        // Only the part behind the plane can meet solid space.
+        if (!walk(n->child[0], SightSelect(startsInFront, hit, s), SightSelect(startsInFront, e, hit)))
             return false;
-    } else if (!walk(n->child[startsInFront], sx, sy, sz, hx, hy, hz) ||
-               !walk(n->child[!startsInFront], hx, hy, hz, ex, ey, ez)) {
+    } else if (!walk(n->child[startsInFront], s, hit) || !walk(n->child[!startsInFront], hit, e)) {
         return false;
     }
     clipPlane = savedClip;

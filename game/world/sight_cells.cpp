@@ -7,14 +7,21 @@
 #include "game/world/bsp_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
 namespace {
 
 // The finest stride tried; it is doubled until the grid has at most kMaxCells cells.
-constexpr float kFirstStride = 128;
-constexpr std::size_t kMaxCells = std::size_t(1) << 16;
+constexpr float kFirstStride = 32;
+// How long a segment may be on each axis to fit in a cell.
+constexpr float kReach = 128;
+// What an open box is chosen for: segments that reach this far on each axis.
+constexpr float kTypicalExtent = 16;
+constexpr std::size_t kMaxCells = std::size_t(1) << 18;
+// Open boxes are numbered in 16 bits; cells beyond get none.
+constexpr int32_t kMaxOpenBox = 65535;
 // Cells whose trees would take the node count past this keep no tree.
 constexpr std::size_t kMaxNodes = std::size_t(1) << 18;
 // No grid over leaf boxes beyond this distance from the level's origin.
@@ -22,6 +29,21 @@ constexpr float kMaxExtent = 1e6f;
 // A leaf's box is tried this far inside its sides, where the walk's values are clear of the
 // tolerance on every plane the leaf lies against.
 constexpr float kInset = 0.05f;
+
+// A cell serves the segments whose lesser corner lies in its first stride. How many of them an
+// open box holds: the volume of those corners from which a segment of a typical extent on each
+// axis stays in the box.
+float AnchorsHeld(const SightTree::Box& cell, const SightTree::Box& box, float stride)
+{
+    const float lo[3] = {cell.lo.x, cell.lo.y, cell.lo.z}, boxLo[3] = {box.lo.x, box.lo.y, box.lo.z},
+                boxHi[3] = {box.hi.x, box.hi.y, box.hi.z};
+    float volume = 1;
+    for (int a = 0; a < 3; ++a)
+        volume *= std::max(0.0f, std::min(lo[a] + stride, boxHi[a] - kTypicalExtent) - std::max(lo[a], boxLo[a]));
+    return volume;
+}
+
+SightTree::LaneBox InLanes(const SightTree::Box& b) { return {SightPoint(b.lo), SightPoint(b.hi)}; }
 
 } // namespace
 
@@ -104,25 +126,25 @@ void SightTree::BuildCells(std::span<const LeafBox> leaves)
     for (float x : extent)
         if (!(x >= 0 && x <= kMaxExtent) || !(std::abs(lo.x) + std::abs(lo.y) + std::abs(lo.z) <= kMaxExtent))
             return; // no grid over boxes that are not numbers, inverted or beyond any level
-    // A stride more below the leaf boxes: a segment that starts in them and is no longer than a
-    // stride on any axis fits in a cell, even where it leaves the level.
+    // Cells start every stride from a reach below the leaf boxes and span a stride and a reach: a
+    // segment that starts in them and is no longer than the reach on any axis fits in the cell
+    // of its lesser corner, even where it leaves the level.
     float stride = kFirstStride;
     for (;; stride *= 2) {
         std::size_t cells = 1;
         for (int a = 0; a < 3; ++a) {
-            cells_[a] = uint32_t(extent[a] / stride) + 2;
+            cells_[a] = uint32_t((extent[a] + kReach) / stride) + 1;
             cells *= cells_[a];
         }
         if (cells <= kMaxCells)
             break;
     }
-    inverseStride_ = 1 / stride;
+    stride_ = SightVec{stride, stride, stride, 0};
+    span_ = SightVec{stride + kReach, stride + kReach, stride + kReach, 0};
+    inverseStride_ = SightSplat(1 / stride);
     for (int a = 0; a < 3; ++a)
         cellCounts_[a] = float(cells_[a]);
-    origin_[0] = lo.x - stride, origin_[1] = lo.y - stride, origin_[2] = lo.z - stride;
-    for (int a = 0; a < 3; ++a)
-        for (uint32_t n = 0; n < cells_[a] + 2; ++n)
-            edges_[a].push_back(origin_[a] + float(n) * stride);
+    origin_ = SightVec{lo.x - kReach, lo.y - kReach, lo.z - kReach, 1};
     FindOpenBoxes(leaves);
     cellEntries_.assign(std::size_t(cells_[0]) * cells_[1] * cells_[2], {kSightNoCell, 0});
     Interned interned;
@@ -134,24 +156,30 @@ void SightTree::BuildCells(std::span<const LeafBox> leaves)
     ChooseOpenBoxes(leaves);
 }
 
-// Each cell takes the open box that overlaps it most: a leaf's whole inset box where every point
-// of it descends into the leaf, else the part of it inside the cell where that holds.
+// Each cell takes the kOpenBoxes open boxes that hold most of the corners it serves, each of
+// another leaf (AnchorsHeld): the leaf's whole inset box where every point of it descends into the leaf, else the part
+// of it inside the cell where that holds.
 void SightTree::ChooseOpenBoxes(std::span<const LeafBox> leaves)
 {
-    std::vector<float> overlap(cellEntries_.size(), 0);
+    struct Choice {
+        float volume = 0;
+        int32_t box = 0; // into openBoxes_, or -1 - n for partial box n
+    };
+    std::vector<std::array<Choice, kOpenBoxes>> chosen(cellEntries_.size());
+    std::vector<Box> partial;
     for (std::size_t leaf = 0; leaf < leaves.size(); ++leaf) {
         const LeafBox& b = leaves[leaf];
         const Box o{{b.min.x + kInset, b.min.y + kInset, b.min.z + kInset},
                     {b.max.x - kInset, b.max.y - kInset, b.max.z - kInset}};
         if (!(o.lo.x <= o.hi.x && o.lo.y <= o.hi.y && o.lo.z <= o.hi.z))
             continue;
-        const int32_t whole = openBoxes_[leaf + 1].lo.x <= openBoxes_[leaf + 1].hi.x ? int32_t(leaf + 1) : 0;
-        // The cells that may overlap it: those starting one stride below it up to its end.
+        const int32_t whole = openBoxes_[leaf + 1].lo[0] <= openBoxes_[leaf + 1].hi[0] ? int32_t(leaf + 1) : 0;
+        // The cells whose first stride may hold corners it serves.
         int32_t first[3], last[3];
         const float l[3] = {o.lo.x, o.lo.y, o.lo.z}, h[3] = {o.hi.x, o.hi.y, o.hi.z};
         for (int a = 0; a < 3; ++a) {
-            first[a] = std::max(int32_t(CellIndex(l[a], a)) - 1, 0);
-            last[a] = std::min(int32_t(CellIndex(h[a], a)), int32_t(cells_[a]) - 1);
+            first[a] = std::max(int32_t(CellIndex(l[a] - stride_[a], a)), 0);
+            last[a] = std::min(int32_t(CellIndex(h[a] - kTypicalExtent, a)), int32_t(cells_[a]) - 1);
         }
         for (uint32_t i = uint32_t(first[0]); int32_t(i) <= last[0]; ++i)
             for (uint32_t j = uint32_t(first[1]); int32_t(j) <= last[1]; ++j)
@@ -159,27 +187,45 @@ void SightTree::ChooseOpenBoxes(std::span<const LeafBox> leaves)
                     const Box c = CellBounds(i, j, k);
                     const Box in{{std::max(c.lo.x, o.lo.x), std::max(c.lo.y, o.lo.y), std::max(c.lo.z, o.lo.z)},
                                  {std::min(c.hi.x, o.hi.x), std::min(c.hi.y, o.hi.y), std::min(c.hi.z, o.hi.z)}};
-                    const float volume = std::max(0.0f, in.hi.x - in.lo.x) * std::max(0.0f, in.hi.y - in.lo.y) *
-                                         std::max(0.0f, in.hi.z - in.lo.z);
-                    const std::size_t at = (std::size_t(i) * cells_[1] + j) * cells_[2] + k;
-                    if (!(volume > overlap[at]))
+                    const float volume = AnchorsHeld(c, o, stride_[0]);
+                    std::array<Choice, kOpenBoxes>& cell = chosen[(std::size_t(i) * cells_[1] + j) * cells_[2] + k];
+                    if (!(volume > cell.back().volume))
                         continue;
-                    if (whole) {
-                        cellEntries_[at].openBox = whole;
-                    } else if (LeadsIntoOneLeaf(in)) {
-                        cellEntries_[at].openBox = int32_t(openBoxes_.size());
-                        openBoxes_.push_back(in);
-                    } else {
-                        continue;
+                    Choice made{volume, whole};
+                    if (!whole) {
+                        if (!LeadsIntoOneLeaf(in))
+                            continue;
+                        made.box = -1 - int32_t(partial.size());
+                        partial.push_back(in);
                     }
-                    overlap[at] = volume;
+                    // Kept from the most corners held down.
+                    std::size_t n = kOpenBoxes - 1;
+                    for (; n > 0 && cell[n - 1].volume < volume; --n)
+                        cell[n] = cell[n - 1];
+                    cell[n] = made;
                 }
     }
+    // Only the partial boxes that stayed chosen are kept.
+    std::vector<int32_t> kept(partial.size(), 0);
+    for (std::size_t at = 0; at < chosen.size(); ++at)
+        for (std::size_t n = 0; n < kOpenBoxes; ++n) {
+            int32_t box = chosen[at][n].box;
+            if (box < 0) {
+                int32_t& index = kept[std::size_t(-1 - box)];
+                if (!index && openBoxes_.size() <= kMaxOpenBox) {
+                    index = int32_t(openBoxes_.size());
+                    openBoxes_.push_back(InLanes(partial[std::size_t(-1 - box)]));
+                }
+                box = index;
+            }
+            cellEntries_[at].openBox[n] = uint16_t(box <= kMaxOpenBox ? box : 0);
+        }
 }
 
 SightTree::Box SightTree::CellBounds(uint32_t i, uint32_t j, uint32_t k) const
 {
-    return {{edges_[0][i], edges_[1][j], edges_[2][k]}, {edges_[0][i + 2], edges_[1][j + 2], edges_[2][k + 2]}};
+    const LaneBox b = CellBox(SightMask{int32_t(i), int32_t(j), int32_t(k), 0});
+    return {{b.lo[0], b.lo[1], b.lo[2]}, {b.hi[0], b.hi[1], b.hi[2]}};
 }
 
 bool SightTree::LeadsIntoOneLeaf(const Box& box) const
@@ -197,11 +243,11 @@ bool SightTree::LeadsIntoOneLeaf(const Box& box) const
 void SightTree::FindOpenBoxes(std::span<const LeafBox> leaves)
 {
     const Box none{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
-    openBoxes_.assign(1, none);
+    openBoxes_.assign(1, InLanes(none));
     for (const LeafBox& b : leaves) {
         Box box{{b.min.x + kInset, b.min.y + kInset, b.min.z + kInset},
                 {b.max.x - kInset, b.max.y - kInset, b.max.z - kInset}};
         const bool sound = box.lo.x <= box.hi.x && box.lo.y <= box.hi.y && box.lo.z <= box.hi.z;
-        openBoxes_.push_back(sound && LeadsIntoOneLeaf(box) ? box : none);
+        openBoxes_.push_back(InLanes(sound && LeadsIntoOneLeaf(box) ? box : none));
     }
 }

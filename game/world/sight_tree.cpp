@@ -84,10 +84,10 @@ void SightTree::Clear()
     allAxial_ = false;
     cellEntries_.clear();
     openBoxes_.clear();
-    cells_[0] = cells_[1] = cells_[2] = 0;
-    cellCounts_[0] = cellCounts_[1] = cellCounts_[2] = 0;
-    for (std::vector<float>& e : edges_)
-        e.clear();
+    origin_ = SightVec{0, 0, 0, 1};
+    stride_ = span_ = inverseStride_ = SightVec{};
+    cells_ = SightUnsigned{0, 0, 0, 1};
+    cellCounts_ = SightVec{0, 0, 0, 1};
 }
 
 void SightTree::Build(std::span<const BspNode> nodes, std::span<const LeafBox> leaves)
@@ -113,8 +113,11 @@ void SightTree::Build(std::span<const BspNode> nodes, std::span<const LeafBox> l
         planes_.push_back(n.plane);
         source_.push_back(int32_t(i));
     }
+    sinkLink_ = int32_t(nodes_.size() << kSightNodeShift);
+    nodes_.push_back({-INFINITY, -INFINITY, {kSightLeaf, kSightLeaf}});
+    source_.push_back(0);
     allAxial_ = std::all_of(links_.begin(), links_.end(), [](int32_t l) { return SightLinkSlot(l) < kSightFullSlot; });
-    if (!nodes_.empty() && !leaves.empty())
+    if (!links_.empty() && !leaves.empty())
         BuildCells(leaves);
 }
 

@@ -6,10 +6,12 @@
 // tree cut down to it. In a cell's tree a node whose plane leaves the whole cell on one side is
 // replaced by that side's child, so a part with both ends in the cell descends as in the whole
 // tree, minus the nodes that could not split it. Where a part's crossing point leaves the cell
-// the walk goes on in the whole tree. Each cell also names an open box, a leaf's box (or its part
-// in the cell) a little inset whose every point the walk takes down one path into that leaf: a
-// segment with both ends in it is free without splitting, leaving both planes at zero.
+// the walk goes on in the whole tree. Each cell also names two open boxes of two leaves, a leaf's
+// box (or its part in the cell) a little inset whose every point the walk takes down one path
+// into that leaf: a segment with both ends in one is free without splitting, leaving both planes
+// at zero. The walk's side of the grid works on four floats at a time (sight_vec.h).
 
+#include "game/world/sight_vec.h"
 #include "game/world/world_types.h"
 
 #include <algorithm>
@@ -60,12 +62,16 @@ public:
     struct Box {
         Vec3f lo, hi; // closed
     };
+    // A box in lanes (sight_vec.h), the fourth lane 1 in both corners.
+    struct LaneBox {
+        SightVec lo, hi; // closed
+    };
 
-    // A part of the segment being walked: its ends (x, y, z of the start, then of the end), and
-    // for each slot the lesser and the greater of their two slot coordinates.
+    // A part of the segment being walked: for each slot the lesser and the greater of the slot
+    // coordinates of its ends, and the ends (fourth lane 1).
     struct Part {
-        float ends[6];
         float least[8], most[8];
+        SightVec s, e;
     };
 
     // `nodes` must have passed the tree's checks (children in range, no cycle, bounded depth).
@@ -92,37 +98,28 @@ public:
     // For a segment of finite points: kSightLeaf when it lies in the open box of the cell at its
     // lesser corner, else the link into the tree of that cell with the cell's box when the cell
     // holds it, else kSightNoCell.
-    [[gnu::always_inline]] int32_t CellEntry(const Vec3f& s, const Vec3f& e, Box& cell) const
+    [[gnu::always_inline]] int32_t CellEntry(SightVec s, SightVec e, LaneBox& cell) const
     {
-        const Box span{{std::min(s.x, e.x), std::min(s.y, e.y), std::min(s.z, e.z)},
-                       {std::max(s.x, e.x), std::max(s.y, e.y), std::max(s.z, e.z)}};
-        const uint32_t i = CellIndex(span.lo.x, 0), j = CellIndex(span.lo.y, 1), k = CellIndex(span.lo.z, 2);
-        if ((i >= cells_[0]) | (j >= cells_[1]) | (k >= cells_[2]))
+        const SightVec lo = SightMin(s, e), hi = SightMax(s, e);
+        const SightMask at = CellAt(lo);
+        if (!SightAll(SightUnsigned(at) < cells_))
             return kSightNoCell;
-        const float* x = edges_[0].data() + i;
-        const float* y = edges_[1].data() + j;
-        const float* z = edges_[2].data() + k;
-        cell = {{x[0], y[0], z[0]}, {x[2], y[2], z[2]}};
-        const Cell& c = cellEntries_[(std::size_t(i) * cells_[1] + j) * cells_[2] + k];
-        const bool open = Holds(openBoxes_[std::size_t(c.openBox)], span);
-        // Nearly always held: tests that branch are cheaper here. A segment too long for a cell
+        cell = CellBox(at);
+        const Cell& c =
+            cellEntries_[(std::size_t(at[0]) * cells_[1] + std::size_t(at[1])) * cells_[2] + std::size_t(at[2])];
+        bool open = false;
+        for (int32_t box : c.openBox) {
+            const LaneBox& b = openBoxes_[std::size_t(box)];
+            open |= SightAll((lo >= b.lo) & (hi <= b.hi));
+        }
+        // Nearly always held: a test that branches is cheaper here. A segment too long for a cell
         // may still lie in the open box.
-        if (!(span.hi.x <= cell.hi.x && span.hi.y <= cell.hi.y && span.hi.z <= cell.hi.z && span.lo.x >= cell.lo.x &&
-              span.lo.y >= cell.lo.y && span.lo.z >= cell.lo.z))
+        if (!SightAll((lo >= cell.lo) & (hi <= cell.hi)))
             return open ? kSightLeaf : kSightNoCell;
         return open ? kSightLeaf : c.link;
     }
-    // Does the box hold the point, or the other box?
-    static bool InBox(const Vec3f& p, const Box& b)
-    {
-        return (p.x >= b.lo.x) & (p.x <= b.hi.x) & (p.y >= b.lo.y) & (p.y <= b.hi.y) & (p.z >= b.lo.z) &
-               (p.z <= b.hi.z);
-    }
-    static bool Holds(const Box& b, const Box& inner)
-    {
-        return (inner.lo.x >= b.lo.x) & (inner.hi.x <= b.hi.x) & (inner.lo.y >= b.lo.y) & (inner.hi.y <= b.hi.y) &
-               (inner.lo.z >= b.lo.z) & (inner.hi.z <= b.hi.z);
-    }
+    // Does the box hold the point?
+    static bool InBox(SightVec p, const LaneBox& b) { return SightAll((p >= b.lo) & (p <= b.hi)); }
 
 private:
     class Interned;
@@ -131,17 +128,31 @@ private:
     // behind, -1 not one side for all.
     int BoxSide(int32_t link, const Box& box) const;
     void BuildCells(std::span<const LeafBox> leaves);
+    static constexpr std::size_t kOpenBoxes = 2;
     struct Cell {
-        int32_t link;    // into the cell's tree
-        int32_t openBox; // the open box that overlaps the cell most (0: none)
+        int32_t link;                 // into the cell's tree
+        uint16_t openBox[kOpenBoxes]; // the open boxes that serve the cell best (0: none)
     };
 
-    // The cell on `axis` that starts just below q; clamped to -1 ... cells before the conversion,
-    // so that outside the grid it runs past the grid.
+    // Per axis, the cell that starts just below the point's coordinate; clamped to -1 ... cells
+    // before the conversion, so that outside the grid it runs past the grid.
+    SightMask CellAt(SightVec p) const
+    {
+        const SightVec at = (p - origin_) * inverseStride_;
+        return __builtin_convertvector(SightMin(cellCounts_, SightMax(SightSplat(-1.0f), at)), SightMask);
+    }
     uint32_t CellIndex(float q, int axis) const
     {
-        const float at = (q - origin_[axis]) * inverseStride_;
-        return uint32_t(int32_t(std::min(cellCounts_[axis], std::max(-1.0f, at))));
+        SightVec p = origin_;
+        p[axis] = q;
+        return uint32_t(CellAt(p)[axis]);
+    }
+    // The box of the cell that starts at `at` (fourth lane 0): from origin + at * stride on, a
+    // span long.
+    LaneBox CellBox(SightMask at) const
+    {
+        const SightVec lo = origin_ + __builtin_convertvector(at, SightVec) * stride_;
+        return {lo, lo + span_};
     }
     // True when every point of the box descends into an empty leaf, never split.
     bool LeadsIntoOneLeaf(const Box& box) const;
@@ -151,21 +162,27 @@ private:
     // The tree below `link` cut down to the box; new nodes are added to the arrays.
     int32_t CutToBox(int32_t link, const Box& box, Interned& interned);
 
-    std::vector<SightNode> nodes_; // the whole tree's, then those of the cells' trees
+    std::vector<SightNode> nodes_; // the whole tree's, the sink, then those of the cells' trees
     std::vector<Plane> planes_;    // per node of the whole tree
     std::vector<int32_t> source_;
     std::vector<int32_t> links_; // per node of the whole tree, the link that leads to it
     bool allAxial_ = false;
-    // The loose grid: cell (i, j, k) spans edges (i, j, k) ... edges (i + 2, j + 2, k + 2), so
-    // cells overlap by half and a segment no longer than a stride on each axis fits in one.
-    float origin_[3]{};
-    float inverseStride_ = 0;
-    uint32_t cells_[3]{};
-    float cellCounts_[3]{};       // cells_ as floats
-    std::vector<float> edges_[3]; // per axis, where the cells start: origin + n * stride, n = 0 ... cells + 1
+    // A node of one axis whose both children lead into a leaf: where a two-step descent that has
+    // reached its end takes its second step.
+    int32_t sinkLink_ = 0;
+    // The loose grid: cell (i, j, k) spans origin + (i, j, k) * stride ... that + span, where the
+    // span is a stride and a reach: a segment whose lesser corner lies in a cell's first stride and
+    // that is no longer than the reach on each axis fits in it. In the fourth lane: origin 1,
+    // stride and span 0, cells 1.
+    SightVec origin_{0, 0, 0, 1};
+    SightVec stride_{};
+    SightVec span_{};
+    SightVec inverseStride_{};
+    SightUnsigned cells_{0, 0, 0, 1};
+    SightVec cellCounts_{0, 0, 0, 1}; // cells_ as floats
     std::vector<Cell> cellEntries_;
     // 0: a box that holds no point; 1 + leaf: the leaf's box a little inset where every point of
     // it descends into that leaf, else one that holds no point; then parts of such boxes inside a
     // cell where the whole box does not lead into its leaf but the part does.
-    std::vector<Box> openBoxes_;
+    std::vector<LaneBox> openBoxes_;
 };
