@@ -1,6 +1,8 @@
 // Drawing of the particles and the device buffers they are drawn from. Sprites that show every
 // texel of the atlas magnified are drawn without the mipmap filter: the same pixels, at a much
 // smaller cost per pixel on a software rasteriser (a sprite near the camera covers the screen).
+// A sprite has one colour at all four corners, so it is drawn flat shaded: the same pixels again,
+// with no colour interpolated per pixel.
 
 #include "game/effects/effect_system.h"
 
@@ -169,6 +171,7 @@ void EffectSystem::DrawRings(const ParticleBatches& batches)
 {
     gfx::Device& d = *device_;
     d.SetRenderState(gfx::RenderState::ZWriteEnable, 0);
+    d.SetRenderState(gfx::RenderState::ShadeMode, gfx::ShadeFlat);
     d.SetTexture(1, nullptr);
     d.SetStreamSource(0, vertexBuffer_.get(), kStride);
     d.SetVertexFormat(gfx::kFvfSprite);
@@ -200,6 +203,7 @@ void EffectSystem::DrawRings(const ParticleBatches& batches)
     sampleTopLevel(false);
     DrawBatch(1, batches.Quads(0), batches.asSet[1]);
     d.SetRenderState(gfx::RenderState::ZWriteEnable, 1);
+    d.SetRenderState(gfx::RenderState::ShadeMode, gfx::ShadeGouraud);
     d.SetRenderState(gfx::RenderState::DestBlend, gfx::BlendZero);
     d.SetTextureStageState(0, gfx::StageState::AlphaArg1, gfx::TaTexture);
 }
@@ -215,6 +219,7 @@ void EffectSystem::AppendDrawSetups(std::vector<gfx::DrawSetup>& setups) const
     s.destBlend = gfx::BlendInvSrcAlpha;
     s.depthTest = true;
     s.depthWrite = false;
+    s.flatShading = true;
     gfx::DrawSetup::Stage& stage = s.stages[0];
     stage.colorArg1 = gfx::TaTexture;
     stage.colorArg2 = gfx::TaDiffuse;

@@ -7,9 +7,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-// Every texel at least this many pixels wide: the mipmap level then stays at or below -1, with room
-// for a rasteriser that takes its derivatives from neighbouring pixels or adds their components.
-constexpr float kPixelsPerTexel = 2.0f;
 // A quad counts as out of view only beyond a view this much wider (and a near plane this much nearer).
 constexpr float kViewMargin = 0.01f;
 
@@ -72,7 +69,7 @@ bool MagnifiedInView(const SpriteView& view, const gfx::Vec3 (&c)[4], float texe
     const float texel = std::min(gfx::Vec3Length(across), gfx::Vec3Length(up)) / texels;
     if (!(planeDistance > 0.0f) || !(deepest > 0.0f) || !(texel > 0.0f))
         return false;
-    return kPixelsPerTexel * view.pixelAtUnitDepth * farthest * deepest <= planeDistance * texel;
+    return kSpritePixelsPerTexel * view.pixelAtUnitDepth * farthest * deepest <= planeDistance * texel;
 }
 
 bool OutOfViewInView(const SpriteView& view, const gfx::Vec3 (&c)[4])

@@ -1,11 +1,17 @@
 #pragma once
-// Whether a flat textured quad is drawn magnified all over: every texel at least two pixels wide
-// wherever the quad lies on the screen. The sampler then reads the texture's top level only, so
-// drawing the quad without the mipmap filter gives the same pixels, and a software rasteriser
-// spends far less on each of them. A quad wholly outside the view gives no pixels at all.
+// Whether a flat textured quad is drawn magnified all over: every texel at least
+// kSpritePixelsPerTexel pixels wide wherever the quad lies on the screen. The sampler then reads
+// the texture's top level only, so drawing the quad without the mipmap filter gives the same
+// pixels, and a software rasteriser spends far less on each of them. A quad wholly outside the
+// view gives no pixels at all.
 
 #include "platform/gfx/matrix.h"
 #include "platform/gfx/render_device.h"
+
+// A sampler may measure a pixel's footprint by adding the texel steps along u and v, up to sqrt(2)
+// times its length, and from the differences of neighbouring pixels: with every texel 1.5 pixels
+// wide the level of detail stays below zero (magnified) for any of them.
+constexpr float kSpritePixelsPerTexel = 1.5f;
 
 // A frame's camera as far as the footprint of a pixel goes, in view space (the eye at the origin,
 // looking along +z).

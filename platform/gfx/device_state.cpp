@@ -101,6 +101,7 @@ void SetDefaultState(DeviceStateBlock* s, const PresentParameters& params)
     rs(RenderState::Lighting, 1);
     rs(RenderState::TextureFactor, 0xFFFFFFFFu);
     rs(RenderState::MultisampleAntialias, 1);
+    rs(RenderState::ShadeMode, ShadeGouraud);
     for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
         auto& t = s->tss[stage];
         t[static_cast<uint32_t>(StageState::ColorOp)] = stage == 0 ? TopModulate : TopDisable;
@@ -249,6 +250,7 @@ constexpr StateRule kRenderStateRules[] = {
     {0, ~0u, 0},                                     // Lighting: not emulated
     {0, ~0u, DirtyFactor},                           // TextureFactor
     {0, ~0u, DirtyRaster, 13, 1, true},              // MultisampleAntialias
+    {ShadeFlat, ShadeGouraud, DirtyProgram, 14, 2},  // ShadeMode
 };
 static_assert(std::size(kRenderStateRules) == kRenderStateCount);
 constexpr StateRule kStageStateRules[] = {
@@ -699,6 +701,7 @@ DeviceStateBlock WithSetup(const DeviceStateBlock& current, const DrawSetup& s)
     b.rs[static_cast<uint32_t>(RenderState::DestBlend)] = s.destBlend;
     b.rs[static_cast<uint32_t>(RenderState::ZEnable)] = s.depthTest ? ZbTrue : ZbFalse;
     b.rs[static_cast<uint32_t>(RenderState::ZWriteEnable)] = s.depthWrite ? 1 : 0;
+    b.rs[static_cast<uint32_t>(RenderState::ShadeMode)] = s.flatShading ? ShadeFlat : ShadeGouraud;
     for (uint32_t stage = 0; stage < kPipelineStages; ++stage) {
         const DrawSetup::Stage& t = s.stages[stage];
         auto& tss = b.tss[stage];

@@ -10,6 +10,7 @@ namespace {
 // Bit layout of one stage in the program key (20 bits).
 constexpr int kStageBits = 20;
 constexpr uint64_t kDiffuseBit = 1ull << (2 * kStageBits);
+constexpr uint64_t kFlatDiffuseBit = kDiffuseBit << 1;
 
 bool UsesArg1(uint32_t op) { return op != TopDisable && op != TopSelectArg2; }
 bool UsesArg2(uint32_t op) { return op != TopDisable && op != TopSelectArg1; }
@@ -122,8 +123,11 @@ uint64_t ProgramKey(const DeviceStateBlock& st)
         if (st.get(1, StageState::ColorOp) != TopDisable)
             key |= StageBits(st, 1, texSets, alphaMatters) << kStageBits;
     }
-    if (st.fvf & FvfDiffuse)
+    if (st.fvf & FvfDiffuse) {
         key |= kDiffuseBit;
+        if (st.get(RenderState::ShadeMode) == ShadeFlat)
+            key |= kFlatDiffuseBit;
+    }
     return key;
 }
 
@@ -143,6 +147,8 @@ ProgramStage ProgramStageOf(uint64_t key, uint32_t stage)
 }
 
 bool ProgramHasDiffuse(uint64_t key) { return (key & kDiffuseBit) != 0; }
+
+bool ProgramHasFlatDiffuse(uint64_t key) { return (key & kFlatDiffuseBit) != 0; }
 
 DrawState DrawStateOf(const DeviceStateBlock& st, const PresentParameters& frame)
 {

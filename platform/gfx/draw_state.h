@@ -29,10 +29,11 @@ constexpr uint32_t kNoCoordSet = 2;
 // operations and arguments, the coordinate set read (0, 1, or none) and whether a texture is bound;
 // plus whether the vertices carry a diffuse colour. Parts that nothing reads are zero (arguments
 // the operations do not take, and the alpha operations unless blending reads the source alpha),
-// so equivalent set-ups share a program.
+// so equivalent set-ups share a program. A diffuse colour is flat when the shade mode asks for it.
 uint64_t ProgramKey(const DeviceStateBlock& state);
 ProgramStage ProgramStageOf(uint64_t programKey, uint32_t stage);
 bool ProgramHasDiffuse(uint64_t programKey);
+bool ProgramHasFlatDiffuse(uint64_t programKey);
 
 struct DrawState {
     uint64_t program = 0;  // ProgramKey

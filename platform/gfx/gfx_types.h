@@ -69,12 +69,14 @@ enum class RenderState : uint32_t {
     Lighting,             // 0/1; vertex lighting is not emulated: the game always turns it off
     TextureFactor,        // Color used by the TFactor argument
     MultisampleAntialias, // 0/1: use the samples of a multisampled frame
+    ShadeMode,            // Shade value: a triangle's diffuse colour blended over it, or its last vertex's
     Count
 };
 constexpr uint32_t kRenderStateCount = static_cast<uint32_t>(RenderState::Count);
 
 enum ZBuffer : uint32_t { ZbFalse = 0, ZbTrue = 1 };
 enum Fill : uint32_t { FillPoint = 1, FillWireframe = 2, FillSolid = 3 };
+enum Shade : uint32_t { ShadeFlat = 1, ShadeGouraud = 2 };
 enum Blend : uint32_t {
     BlendZero = 1,
     BlendOne = 2,

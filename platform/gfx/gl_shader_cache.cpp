@@ -40,6 +40,12 @@ void WriteOp(ShaderText& out, uint32_t op, Operand a1, Operand a2)
     }
 }
 
+// Flat shading takes the colour of a triangle's last vertex (GL's own convention: choosing the
+// first makes the rasteriser set up every triangle from another corner, which moves the rounding of
+// everything it interpolates). A colour the same at every vertex reads the same, with no
+// interpolation per pixel.
+const char* ColorQualifier(uint64_t key) { return ProgramHasFlatDiffuse(key) ? "flat " : ""; }
+
 bool StageActive(const ProgramStage& k) { return k.colorOp != 0 && k.colorOp != TopDisable; }
 
 GLuint Compile(GLenum type, const ShaderText& source, char (&error)[1024])
@@ -93,7 +99,8 @@ void WriteVertexShader(uint64_t key, ShaderText& out)
            "layout(location = 2) in vec2 aTex0;\n"
            "layout(location = 3) in vec2 aTex1;\n"
            "uniform mat4 uWvp;\n"
-           "out vec4 vColor;\n"
+        << ColorQualifier(key)
+        << "out vec4 vColor;\n"
            "out vec2 vUv0;\n"
            "out vec2 vUv1;\n"
            "void main() {\n"
@@ -113,7 +120,8 @@ void WriteVertexShader(uint64_t key, ShaderText& out)
 void WriteFragmentShader(uint64_t key, ShaderText& out)
 {
     out << "#version 330 core\n"
-           "in vec4 vColor;\n"
+        << ColorQualifier(key)
+        << "in vec4 vColor;\n"
            "in vec2 vUv0;\n"
            "in vec2 vUv1;\n"
            "uniform sampler2D uTex0;\n"

@@ -135,6 +135,7 @@ struct DrawSetup {
     uint32_t destBlend = BlendZero;
     bool depthTest = false;
     bool depthWrite = true;
+    bool flatShading = false;
 };
 
 class Device {

@@ -114,6 +114,7 @@ TEST_F(ParticleDrawTest, TwoPassesAlphaBlendedThenAdditiveAndTheStatesLeftBehind
         EXPECT_EQ(s.rs(gfx::RenderState::DestBlend), passes[i].destBlend);
         EXPECT_EQ(s.rs(gfx::RenderState::SrcBlend), static_cast<uint32_t>(gfx::BlendSrcAlpha));
         EXPECT_EQ(s.rs(gfx::RenderState::ZWriteEnable), 0u);
+        EXPECT_EQ(s.rs(gfx::RenderState::ShadeMode), static_cast<uint32_t>(gfx::ShadeFlat)) << "one colour a sprite";
         EXPECT_EQ(s.fvf, gfx::kFvfSprite);
         EXPECT_EQ(s.streamSource, effects.vertexBuffer());
         EXPECT_EQ(s.streamStride, 24u);
@@ -130,6 +131,7 @@ TEST_F(ParticleDrawTest, TwoPassesAlphaBlendedThenAdditiveAndTheStatesLeftBehind
     ASSERT_NE(effects.texture(), nullptr);
     const gfx::StateSnapshot end = device->state();
     EXPECT_EQ(end.rs(gfx::RenderState::ZWriteEnable), 1u);
+    EXPECT_EQ(end.rs(gfx::RenderState::ShadeMode), static_cast<uint32_t>(gfx::ShadeGouraud));
     EXPECT_EQ(end.rs(gfx::RenderState::DestBlend), static_cast<uint32_t>(gfx::BlendZero));
     EXPECT_EQ(end.tss(0, gfx::StageState::AlphaArg1), static_cast<uint32_t>(gfx::TaTexture));
 }

@@ -1,4 +1,4 @@
-// The test that tells a sprite magnified all over (every texel at least two pixels wide) against
+// The test that tells a sprite magnified all over (every texel at least 1.5 pixels wide) against
 // the footprint measured on the screen, and the test that tells a sprite out of view.
 
 #include "game/effects/sprite_footprint.h"
@@ -139,7 +139,7 @@ TEST(SpriteFootprintTest, APixelAtUnitDepthFromThePerspectiveAndTheViewport)
     EXPECT_FALSE(SpriteMagnified(SpriteView{}, nearQuad.corners, kTexels)) << "no view, nothing magnified";
 }
 
-TEST(SpriteFootprintTest, MagnifiedSpritesShowEveryTexelAtLeastTwoPixelsWide)
+TEST(SpriteFootprintTest, MagnifiedSpritesShowEveryTexelAtLeastOneAndAHalfPixelsWide)
 {
     struct Case {
         const char* what;
@@ -151,6 +151,8 @@ TEST(SpriteFootprintTest, MagnifiedSpritesShowEveryTexelAtLeastTwoPixelsWide)
         {"face on, nearer than its own size, off to the side", 0.0f, 0.0f, 6.0f, 15.0f, 10.0f, 26.0f, 0.0f, true},
         {"face on at 100 units", 1.0f, 0.0f, 100.0f, 20.0f, -10.0f, 26.0f, 0.0f, true},
         {"looking up at a sprite overhead", 0.0f, 0.7f, 40.0f, 0.0f, 5.0f, 20.0f, 0.0f, true},
+        {"face on at 200 units, texels 1.7 pixels wide", 0.5f, 0.0f, 200.0f, 0.0f, 0.0f, 26.0f, 0.0f, true},
+        {"face on at 260 units, texels 1.3 pixels wide", 0.5f, 0.0f, 260.0f, 0.0f, 0.0f, 26.0f, 0.0f, false},
         {"small and far", 0.0f, 0.0f, 2000.0f, 0.0f, 0.0f, 24.0f, 0.0f, false},
         {"seen almost edge on", 0.0f, 0.0f, 50.0f, 0.0f, 0.0f, 20.0f, 1.5f, false},
     };
@@ -163,12 +165,12 @@ TEST(SpriteFootprintTest, MagnifiedSpritesShowEveryTexelAtLeastTwoPixelsWide)
         const bool magnified = SpriteMagnified(camera.Sprites(), quad.corners, kTexels);
         EXPECT_EQ(magnified, c.magnified);
         if (magnified) {
-            EXPECT_GE(FewestPixelsPerTexel(camera, quad), 2.0);
+            EXPECT_GE(FewestPixelsPerTexel(camera, quad), kSpritePixelsPerTexel);
         }
     }
 
     // Cameras and sprites all around, at both frame sizes: never magnified where a texel shows
-    // narrower than two pixels.
+    // narrower than 1.5 pixels.
     std::mt19937 random(7);
     std::uniform_real_distribution<float> angle(-3.1f, 3.1f), pitch(-1.2f, 1.2f), unit(-1.0f, 1.0f);
     std::uniform_real_distribution<float> distance(kNear, 300.0f), size(1.0f, 70.0f);
@@ -186,7 +188,7 @@ TEST(SpriteFootprintTest, MagnifiedSpritesShowEveryTexelAtLeastTwoPixelsWide)
         ++magnified;
         const double fewest = FewestPixelsPerTexel(camera, quad);
         if (fewest < 1e29) { // some of the quad in front of the near plane
-            ASSERT_GE(fewest, 2.0) << "case " << i;
+            ASSERT_GE(fewest, kSpritePixelsPerTexel) << "case " << i;
         }
     }
     EXPECT_GT(magnified, 400) << "the test leaves out most sprites that it could take";

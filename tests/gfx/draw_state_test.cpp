@@ -118,6 +118,13 @@ const StateChange kStateChanges[] = {
     {"depth_write_under_the_depth_test", nullptr, Rs(RenderState::ZWriteEnable, 0), false},
     {"depth_write_without_the_depth_test", Rs(RenderState::ZEnable, ZbFalse), Rs(RenderState::ZWriteEnable, 0), true},
     {"filter", nullptr, Tss(StageState::MagFilter, TexfLinear), false},
+    {"flat_shading_of_a_diffuse_colour", nullptr, Rs(RenderState::ShadeMode, ShadeFlat), false},
+    {"flat_shading_without_a_diffuse_colour",
+     [](DrawStateTest&, Device& d) {
+         d.SetVertexFormat(kFvfMesh);
+         d.SetTextureStageState(0, StageState::ColorArg2, TaCurrent);
+     },
+     Rs(RenderState::ShadeMode, ShadeFlat), true},
     {"vertex_format", nullptr, [](DrawStateTest&, Device& d) { d.SetVertexFormat(kFvfMesh); }, false},
     // The same program (diffuse colour, the first set read), another vertex layout.
     {"coordinate_sets_of_the_vertex_format", nullptr,

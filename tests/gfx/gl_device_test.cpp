@@ -725,6 +725,42 @@ TEST_F(GlDeviceTest, WireframeDrawsOnlyEdges)
     EXPECT_GT(litOnLeftEdge, 40u);
 }
 
+TEST_F(GlDeviceTest, FlatShadingTakesTheLastVertexColourAndGouraudBlends)
+{
+    // One triangle over the whole frame with red, green and blue corners: flat shading shows the
+    // last vertex's blue everywhere, Gouraud shading a mix of the three inside.
+    Begin2D();
+    device_->SetTextureStageState(0, StageState::ColorArg1, TaDiffuse);
+    device_->SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
+    const float l = -float(kW) / 2, b = -float(kH) / 2;
+    const std::vector<SpriteVertex> triangle = {{l, b, 1.0f, 0xFFFF0000, 0, 0},
+                                                {l, b + 3.0f * kH, 1.0f, 0xFF00FF00, 0, 0},
+                                                {l + 3.0f * kW, b, 1.0f, 0xFF0000FF, 0, 0}};
+    const struct {
+        uint32_t mode;
+        bool flat;
+    } cases[] = {{ShadeFlat, true}, {ShadeGouraud, false}, {ShadeFlat, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flat ? "flat" : "Gouraud");
+        device_->Clear(ClearTarget, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(device_->SetRenderState(RenderState::ShadeMode, c.mode), Result::Ok);
+        Upload(triangle, kFvfSprite);
+        ASSERT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), Result::Ok);
+        const ImageSurface frame = Frame();
+        for (const auto& [x, y] : {std::pair{2u, 2u}, std::pair{32u, 32u}, std::pair{60u, 5u}}) {
+            const Rgb got = ToRgb(At(frame, x, y));
+            if (c.flat) {
+                EXPECT_TRUE(Near(At(frame, x, y), {0, 0, 255}, 0)) << x << "," << y;
+            } else {
+                EXPECT_LT(got.b, 250) << x << "," << y;
+                EXPECT_GT(got.r + got.g, 0) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(device_->SetRenderState(RenderState::ShadeMode, 0), Result::InvalidCall);
+    EXPECT_EQ(device_->SetRenderState(RenderState::ShadeMode, 3), Result::InvalidCall);
+}
+
 TEST_F(GlDeviceTest, MipChainIsRegeneratedAfterALock)
 {
     // A 16 x 16 texture with its full chain, rewritten through a lock: drawn minified to 2 x 2
