@@ -14,7 +14,7 @@
 namespace {
 
 // The finest stride tried; it is doubled until the grid has at most kMaxCells cells.
-constexpr float kFirstStride = 32;
+constexpr float kFirstStride = 64;
 // How long a segment may be on each axis to fit in a cell.
 constexpr float kReach = 128;
 // What an open box is chosen for: segments that reach this far on each axis.
