@@ -43,6 +43,14 @@ float AnchorsHeld(const SightTree::Box& cell, const SightTree::Box& box, float s
     return volume;
 }
 
+// The leaf's box kInset inside its sides; false when nothing is left of it.
+bool Inset(const LeafBox& b, SightTree::Box& box)
+{
+    box = {{b.min.x + kInset, b.min.y + kInset, b.min.z + kInset},
+           {b.max.x - kInset, b.max.y - kInset, b.max.z - kInset}};
+    return box.lo.x <= box.hi.x && box.lo.y <= box.hi.y && box.lo.z <= box.hi.z;
+}
+
 SightTree::LaneBox InLanes(const SightTree::Box& b) { return {SightPoint(b.lo), SightPoint(b.hi)}; }
 
 } // namespace
@@ -168,10 +176,8 @@ void SightTree::ChooseOpenBoxes(std::span<const LeafBox> leaves)
     std::vector<std::array<Choice, kOpenBoxes>> chosen(cellEntries_.size());
     std::vector<Box> partial;
     for (std::size_t leaf = 0; leaf < leaves.size(); ++leaf) {
-        const LeafBox& b = leaves[leaf];
-        const Box o{{b.min.x + kInset, b.min.y + kInset, b.min.z + kInset},
-                    {b.max.x - kInset, b.max.y - kInset, b.max.z - kInset}};
-        if (!(o.lo.x <= o.hi.x && o.lo.y <= o.hi.y && o.lo.z <= o.hi.z))
+        Box o;
+        if (!Inset(leaves[leaf], o))
             continue;
         const int32_t whole = openBoxes_[leaf + 1].lo[0] <= openBoxes_[leaf + 1].hi[0] ? int32_t(leaf + 1) : 0;
         // The cells whose first stride may hold corners it serves.
@@ -245,9 +251,8 @@ void SightTree::FindOpenBoxes(std::span<const LeafBox> leaves)
     const Box none{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
     openBoxes_.assign(1, InLanes(none));
     for (const LeafBox& b : leaves) {
-        Box box{{b.min.x + kInset, b.min.y + kInset, b.min.z + kInset},
-                {b.max.x - kInset, b.max.y - kInset, b.max.z - kInset}};
-        const bool sound = box.lo.x <= box.hi.x && box.lo.y <= box.hi.y && box.lo.z <= box.hi.z;
+        Box box;
+        const bool sound = Inset(b, box);
         openBoxes_.push_back(InLanes(sound && LeadsIntoOneLeaf(box) ? box : none));
     }
 }

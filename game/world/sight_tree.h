@@ -95,9 +95,9 @@ public:
     // Every plane is one of one axis.
     bool allAxial() const { return allAxial_; }
 
-    // For a segment of finite points: kSightLeaf when it lies in the open box of the cell at its
-    // lesser corner, else the link into the tree of that cell with the cell's box when the cell
-    // holds it, else kSightNoCell.
+    // For a segment of finite points: kSightLeaf when it lies in one of the open boxes of the cell
+    // at its lesser corner, else the link into the tree of that cell with the cell's box when the
+    // cell holds it, else kSightNoCell.
     [[gnu::always_inline]] int32_t CellEntry(SightVec s, SightVec e, LaneBox& cell) const
     {
         const SightVec lo = SightMin(s, e), hi = SightMax(s, e);
@@ -113,7 +113,7 @@ public:
             open |= SightAll((lo >= b.lo) & (hi <= b.hi));
         }
         // Nearly always held: a test that branches is cheaper here. A segment too long for a cell
-        // may still lie in the open box.
+        // may still lie in an open box.
         if (!SightAll((lo >= cell.lo) & (hi <= cell.hi)))
             return open ? kSightLeaf : kSightNoCell;
         return open ? kSightLeaf : c.link;
